@@ -1,0 +1,5 @@
+add_library(storvane_warnings INTERFACE)
+target_compile_options(storvane_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+if(STORVANE_WERROR)
+  target_compile_options(storvane_warnings INTERFACE -Werror)
+endif()

@@ -1,0 +1,5 @@
+#include "storvane/config.h"
+
+int main() {
+    return 0;
+}
