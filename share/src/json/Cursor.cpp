@@ -1,7 +1,10 @@
 #include "json/Cursor.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -44,6 +47,37 @@ int hex_value(unsigned char c) {
 // Bytes that end the fast scan of a string: the quote, the backslash and the
 // control characters.
 bool ends_plain_run(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
+// The offset of the first byte from `at` on that ends a plain run, or the
+// size; `high` gathers the bytes passed, so that bit 7 of any of its bytes
+// tells that a byte at or above 0x80 was among them. Eight bytes at a time:
+// a byte of `hits` has bit 7 set where the quote, the backslash or a byte
+// below 0x20 stands; the lowest such byte is exact, borrows only reaching up.
+std::size_t plain_run_end(unsigned char const* data, std::size_t at, std::size_t size, std::uint64_t& high) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t tops = 0x8080808080808080ull;
+    while (size - at >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, data + at, 8);
+        std::uint64_t const quote = x ^ (ones * '"');
+        std::uint64_t const backslash = x ^ (ones * '\\');
+        std::uint64_t const hits =
+            (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((x - ones * 0x20) & ~x)) & tops;
+        if (hits) {
+            int const before = std::countr_zero(hits) & ~7;
+            if (before)
+                high |= x & (~std::uint64_t{0} >> (64 - before));
+            return at + static_cast<std::size_t>(before / 8);
+        }
+        high |= x;
+        at += 8;
+    }
+    while (at < size && !ends_plain_run(data[at])) {
+        high |= data[at];
+        ++at;
+    }
+    return at;
+}
 
 } // namespace
 
@@ -139,15 +173,12 @@ Status Cursor::read_escape(bool keep) {
 Result<std::string_view> Cursor::read_string() {
     std::size_t start = index_;
     bool escaped = false;
-    bool non_ascii = false;
+    std::uint64_t high = 0;
     scratch_.clear();
     auto const* data = reinterpret_cast<unsigned char const*>(input_.data());
     std::size_t const size = input_.size();
     for (;;) {
-        while (index_ < size && !ends_plain_run(data[index_])) {
-            non_ascii |= data[index_] >= 0x80;
-            ++index_;
-        }
+        index_ = plain_run_end(data, index_, size, high);
         if (index_ == size)
             return fail(error(syntax::eof_string));
         unsigned char c = data[index_];
@@ -160,7 +191,7 @@ Result<std::string_view> Cursor::read_string() {
                 text = scratch_;
             }
             ++index_;
-            if (non_ascii && !is_valid_utf8(text))
+            if ((high & 0x8080808080808080ull) && !is_valid_utf8(text))
                 return fail(error(syntax::invalid_unicode));
             return text;
         }
@@ -203,17 +234,36 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
             eat();
     }
     if (peek() == 'e' || peek() == 'E') {
+        std::size_t const mantissa_end = index_;
         eat();
-        if (peek() == '+' || peek() == '-')
+        bool exponent_negative = false;
+        if (peek() == '+' || peek() == '-') {
+            exponent_negative = peek() == '-';
             eat();
+        }
         if (index_ >= input_.size())
             return fail(error(syntax::eof_value));
         if (!is_digit(static_cast<unsigned char>(input_[index_]))) {
             ++index_;
             return fail(error(syntax::invalid_number));
         }
-        while (is_digit(peek()))
+        // An exponent beyond 32 bits settles the matter at the digit that
+        // overflows: a non-zero number with such a positive exponent is out
+        // of range; anything else is a zero.
+        std::int64_t exponent = 0;
+        while (is_digit(peek())) {
+            exponent = exponent * 10 + (peek() - '0');
             eat();
+            if (exponent > std::numeric_limits<std::int32_t>::max()) {
+                std::string_view mantissa = input_.substr(start, mantissa_end - start);
+                bool const zero = mantissa.find_first_of("123456789") == std::string_view::npos;
+                if (!zero && !exponent_negative)
+                    return fail(error(syntax::number_out_of_range));
+                while (is_digit(peek()))
+                    eat();
+                return negative ? -0.0 : 0.0;
+            }
+        }
     }
 
     std::string_view literal = input_.substr(start, index_ - start);
@@ -222,7 +272,7 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
     if (ec == std::errc::result_out_of_range) {
         // Tell overflow from underflow by the decimal magnitude of the
         // literal: the position of its first significant digit plus its
-        // exponent.
+        // exponent (which fits 32 bits here).
         std::string_view body = literal.substr(negative ? 1 : 0);
         auto e_at = body.find_first_of("eE");
         std::string_view mantissa = body.substr(0, e_at);
@@ -232,9 +282,8 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
             bool exp_negative = !exp_text.empty() && exp_text[0] == '-';
             if (!exp_text.empty() && (exp_text[0] == '-' || exp_text[0] == '+'))
                 exp_text.remove_prefix(1);
-            for (char ch : exp_text) {
-                exponent = std::min<long long>(exponent * 10 + (ch - '0'), 1'000'000'000'000LL);
-            }
+            for (char ch : exp_text)
+                exponent = exponent * 10 + (ch - '0');
             if (exp_negative)
                 exponent = -exponent;
         }
@@ -299,13 +348,52 @@ Result<Number> Cursor::read_number() {
     return Number::of_signed(static_cast<std::int64_t>(0 - significand));
 }
 
+Status Cursor::skip_number() {
+    // A skipped number is checked for its form only; its value, however
+    // large, is never computed.
+    if (peek() == '-')
+        eat();
+    int first = peek();
+    if (first != end_of_input)
+        eat();
+    if (first == '0') {
+        if (is_digit(peek()))
+            return fail(peek_error(syntax::invalid_number));
+    } else if (first >= '1' && first <= '9') {
+        while (is_digit(peek()))
+            eat();
+    } else {
+        return fail(error(syntax::invalid_number));
+    }
+    if (peek() == '.') {
+        eat();
+        if (!is_digit(peek()))
+            return fail(peek_error(syntax::invalid_number));
+        while (is_digit(peek()))
+            eat();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+        eat();
+        if (peek() == '+' || peek() == '-')
+            eat();
+        int digit = peek();
+        if (digit != end_of_input)
+            eat();
+        if (!is_digit(digit))
+            return fail(error(syntax::invalid_number));
+        while (is_digit(peek()))
+            eat();
+    }
+    return {};
+}
+
 Status Cursor::skip_string() {
     // Strings inside skipped values are scanned, not decoded nor checked as
     // UTF-8; control characters and malformed escapes still fail.
     auto const* data = reinterpret_cast<unsigned char const*>(input_.data());
+    std::uint64_t high = 0;
     for (;;) {
-        while (index_ < input_.size() && !ends_plain_run(data[index_]))
-            ++index_;
+        index_ = plain_run_end(data, index_, input_.size(), high);
         if (index_ == input_.size())
             return fail(error(syntax::eof_string));
         unsigned char c = data[index_++];
@@ -333,7 +421,7 @@ Status Cursor::skip_value() {
         case '-':
         case '0': case '1': case '2': case '3': case '4':
         case '5': case '6': case '7': case '8': case '9':
-            SV_CHECK(read_number());
+            SV_CHECK(skip_number());
             break;
         case '"':
             eat();

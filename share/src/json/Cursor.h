@@ -67,7 +67,9 @@ public:
     // Takes the rest of null, true or false after its first letter.
     Status read_ident(std::string_view rest);
     // Passes over one whole value without holding it and without drawing on
-    // the nesting budget, at any depth.
+    // the nesting budget, at any depth. It must be well-formed JSON; its
+    // strings are not decoded nor checked as UTF-8, and its numbers are
+    // checked for their form, not their range.
     Status skip_value();
 
     // Inside an array: whether another element follows; handles the comma.
@@ -107,6 +109,7 @@ public:
 
 private:
     Status skip_string();
+    Status skip_number();
     Status read_escape(bool keep);
     Status read_unicode_escape();
     Result<unsigned> read_hex4();

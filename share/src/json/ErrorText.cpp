@@ -7,11 +7,22 @@ namespace storvane::json {
 
 namespace {
 
-void append_debug_string(std::string& out, std::string_view text) {
+void append_hex_escape(std::string& out, unsigned code) {
     static constexpr char hex[] = "0123456789abcdef";
+    out += "\\u{";
+    if (code >= 0x10)
+        out += hex[code >> 4];
+    out += hex[code & 0xf];
+    out += '}';
+}
+
+// The text between double quotes, with the quotation mark, the backslash and
+// the control characters escaped so that the message stays on one line:
+// \t \r \n \0 by name, the other C0 and C1 controls and DEL as \u{..}.
+void append_debug_string(std::string& out, std::string_view text) {
     out += '"';
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        auto c = static_cast<unsigned char>(text[k]);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -20,16 +31,14 @@ void append_debug_string(std::string& out, std::string_view text) {
         case '\n': out += "\\n"; break;
         case 0: out += "\\0"; break;
         default:
-            // Other control characters are shown as \u{..} so that the text
-            // stays on one line and readable.
             if (c < 0x20 || c == 0x7f) {
-                out += "\\u{";
-                if (c >= 0x10)
-                    out += hex[c >> 4];
-                out += hex[c & 0xf];
-                out += '}';
+                append_hex_escape(out, c);
+            } else if (c == 0xc2 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) < 0xa0 &&
+                       static_cast<unsigned char>(text[k + 1]) >= 0x80) {
+                append_hex_escape(out, static_cast<unsigned char>(text[k + 1]));
+                ++k;
             } else {
-                out += ch;
+                out += static_cast<char>(c);
             }
         }
     }

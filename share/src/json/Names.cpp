@@ -88,11 +88,12 @@ Result<std::size_t> read_name(Cursor& c, NameTable const& names) {
         return fail(c.invalid_type_here("unit"));
     }
 
+    // The byte looked at is named, as for every unexpected character.
     b = c.skip_blanks();
     if (b == end_of_input)
-        return fail(c.error(syntax::eof_object));
+        return fail(c.peek_error(syntax::eof_object));
     if (b != '}')
-        return fail(c.error(syntax::expected_value));
+        return fail(c.peek_error(syntax::expected_value));
     c.eat();
     c.leave();
     return k;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <boost/describe/enum.hpp>
@@ -60,8 +61,9 @@ std::string_view wire_name(T value) {
     return EnumNames<T>::table()[EnumNames<T>::position(value)];
 }
 
-template <PlainEnum T>
-struct Codec<T> {
+// Selected through the Enable parameter: see the codec of records.
+template <class T>
+struct Codec<T, std::enable_if_t<PlainEnum<T>>> {
     using Names = EnumNames<T>;
 
     static void write(std::string& out, T value) { write_string(out, wire_name(value)); }

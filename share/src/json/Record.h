@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <boost/describe/members.hpp>
 #include <boost/mp11/algorithm.hpp>
@@ -169,8 +170,12 @@ struct RecordFields {
     }
 };
 
-template <DescribedRecord T>
-struct Codec<T> {
+// Selected through the Enable parameter, not by a constraint: g++ 12 gives
+// the instantiations of a class template's constrained partial
+// specializations internal linkage when there are two or more, so each file
+// would keep its own copy and none could be compiled once for all.
+template <class T>
+struct Codec<T, std::enable_if_t<DescribedRecord<T>>> {
     using Fields = RecordFields<T>;
 
     static std::string const& expecting() {

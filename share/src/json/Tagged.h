@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -86,8 +87,9 @@ std::string_view wire_tag(T const& value) {
     return TaggedKinds<T>::tags()[value.index()];
 }
 
-template <TaggedEnum T>
-struct Codec<T> {
+// Selected through the Enable parameter: see the codec of records.
+template <class T>
+struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
     using Meta = TaggedKinds<T>;
     using Kinds = typename Meta::Kinds;
     static constexpr std::size_t count = Meta::count;
@@ -121,24 +123,23 @@ struct Codec<T> {
         boost::mp11::mp_with_index<count>(k, [&](auto i) {
             using K = boost::mp11::mp_at_c<Kinds, i>;
             K kind{};
+            // One path for both kinds of kind: g++ 12 takes a lambda that
+            // ends in `if constexpr` for one that may end without a return.
+            constexpr bool unit = RecordFields<K>::count == 0;
             auto read = read_here<bool>(c, [&]() -> Result<bool> {
                 int b = c.peek();
-                if constexpr (RecordFields<K>::count == 0) {
-                    if (b == 'n') {
-                        c.eat();
-                        SV_CHECK(c.read_ident("ull"));
-                        return true;
-                    }
-                    return fail(c.invalid_type_here(Meta::texts().unit[i]));
-                } else {
-                    if (b == '{') {
-                        SV_CHECK(c.enter());
-                        c.eat();
-                        SV_CHECK(c.close_object(RecordFields<K>::read_object(c, kind)));
-                        return true;
-                    }
-                    return fail(c.invalid_type_here(Meta::texts().payload[i]));
+                if (unit && b == 'n') {
+                    c.eat();
+                    SV_CHECK(c.read_ident("ull"));
+                    return true;
                 }
+                if (!unit && b == '{') {
+                    SV_CHECK(c.enter());
+                    c.eat();
+                    SV_CHECK(c.close_object(RecordFields<K>::read_object(c, kind)));
+                    return true;
+                }
+                return fail(c.invalid_type_here(unit ? Meta::texts().unit[i] : Meta::texts().payload[i]));
             });
             if (read)
                 result = T(std::move(kind));

@@ -20,66 +20,90 @@ Found Value::found() const {
 
 namespace {
 
-Result<Value> read_value_at(Cursor& c) {
-    int b = c.skip_blanks();
-    switch (b) {
-    case end_of_input: return fail(c.peek_error(syntax::eof_value));
-    case 'n': c.eat(); SV_CHECK(c.read_ident("ull")); return Value();
-    case 't': c.eat(); SV_CHECK(c.read_ident("rue")); return Value(true);
-    case 'f': c.eat(); SV_CHECK(c.read_ident("alse")); return Value(false);
-    case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': {
-        Number n = SV_TRY(c.read_number());
-        switch (n.kind) {
-        case Number::Kind::unsigned_integer: return Value::of_unsigned(n.u);
-        case Number::Kind::signed_integer: return Value::of_signed(n.i);
-        case Number::Kind::floating: return Value::of_float(n.f);
+// Reads one value into a tree. The elements and members of the arrays and
+// objects being read wait on two stacks shared by every level, so that each
+// array or object is allocated once, at its final size.
+class TreeReader {
+public:
+    explicit TreeReader(Cursor& cursor) : c_(cursor) {}
+
+    Result<Value> read() {
+        int b = c_.skip_blanks();
+        switch (b) {
+        case end_of_input: return fail(c_.peek_error(syntax::eof_value));
+        case 'n': c_.eat(); SV_CHECK(c_.read_ident("ull")); return Value();
+        case 't': c_.eat(); SV_CHECK(c_.read_ident("rue")); return Value(true);
+        case 'f': c_.eat(); SV_CHECK(c_.read_ident("alse")); return Value(false);
+        case '-':
+        case '0': case '1': case '2': case '3': case '4':
+        case '5': case '6': case '7': case '8': case '9': {
+            Number n = SV_TRY(c_.read_number());
+            switch (n.kind) {
+            case Number::Kind::unsigned_integer: return Value::of_unsigned(n.u);
+            case Number::Kind::signed_integer: return Value::of_signed(n.i);
+            case Number::Kind::floating: return Value::of_float(n.f);
+            }
+            return Value();
         }
-        return Value();
+        case '"': {
+            c_.eat();
+            std::string_view s = SV_TRY(c_.read_string());
+            return Value(std::string(s));
+        }
+        case '[': return read_array();
+        case '{': return read_object();
+        default: return fail(c_.peek_error(syntax::expected_value));
+        }
     }
-    case '"': {
-        c.eat();
-        std::string_view s = SV_TRY(c.read_string());
-        return Value(std::string(s));
-    }
-    case '[': {
-        SV_CHECK(c.enter());
-        c.eat();
-        Value::Array items;
+
+private:
+    Result<Value> read_array() {
+        SV_CHECK(c_.enter());
+        c_.eat();
+        std::size_t const base = items_.size();
         auto content = [&]() -> Status {
             bool first = true;
-            while (SV_TRY(c.next_element(first)))
-                items.push_back(SV_TRY(read_value_at(c)));
+            while (SV_TRY(c_.next_element(first)))
+                items_.push_back(SV_TRY(read()));
             return {};
         }();
-        SV_CHECK(c.close_array(std::move(content)));
-        return Value(std::move(items));
+        SV_CHECK(c_.close_array(std::move(content)));
+        auto const from = items_.begin() + static_cast<std::ptrdiff_t>(base);
+        Value::Array array(std::make_move_iterator(from), std::make_move_iterator(items_.end()));
+        items_.erase(from, items_.end());
+        return Value(std::move(array));
     }
-    case '{': {
-        SV_CHECK(c.enter());
-        c.eat();
-        Value::Object members;
+
+    Result<Value> read_object() {
+        SV_CHECK(c_.enter());
+        c_.eat();
+        std::size_t const base = members_.size();
         auto content = [&]() -> Status {
             bool first = true;
-            while (SV_TRY(c.next_key(first))) {
-                std::string key(SV_TRY(c.read_key()));
-                SV_CHECK(c.colon());
-                members.emplace_back(std::move(key), SV_TRY(read_value_at(c)));
+            while (SV_TRY(c_.next_key(first))) {
+                std::string key(SV_TRY(c_.read_key()));
+                SV_CHECK(c_.colon());
+                Value item = SV_TRY(read());
+                members_.emplace_back(std::move(key), std::move(item));
             }
             return {};
         }();
-        SV_CHECK(c.close_object(std::move(content)));
-        return Value(std::move(members));
+        SV_CHECK(c_.close_object(std::move(content)));
+        auto const from = members_.begin() + static_cast<std::ptrdiff_t>(base);
+        Value::Object object(std::make_move_iterator(from), std::make_move_iterator(members_.end()));
+        members_.erase(from, members_.end());
+        return Value(std::move(object));
     }
-    default: return fail(c.peek_error(syntax::expected_value));
-    }
-}
+
+    Cursor& c_;
+    std::vector<Value> items_;
+    std::vector<Value::Member> members_;
+};
 
 } // namespace
 
 Result<Value> read_value(Cursor& cursor) {
-    auto value = read_value_at(cursor);
+    auto value = TreeReader(cursor).read();
     if (!value)
         return fail(cursor.fix(std::move(value).error()));
     return value;

@@ -1,5 +1,6 @@
 #include "time/Timestamp.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace storvane::time {
@@ -12,8 +13,8 @@ constexpr std::string_view invalid = "input contains invalid characters";
 constexpr std::string_view too_short = "premature end of input";
 constexpr std::string_view too_long = "trailing input";
 
-// Years beyond this many either way are refused; the limit keeps every
-// accepted instant, with any offset, far inside 64-bit seconds.
+// The instants that are read lie within these years either way, judged in
+// UTC, so that every instant read is written in a form that reads back.
 constexpr std::int64_t max_year = 262'143;
 
 bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -23,29 +24,63 @@ unsigned days_in_month(std::int64_t y, unsigned m) {
     return m == 2 && is_leap(y) ? 29 : days[m - 1];
 }
 
+using Step = std::expected<void, std::string_view>;
+
 class Scanner {
 public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     bool at_end() const { return pos_ >= text_.size(); }
-    char peek() const { return text_[pos_]; }
-    void skip_blanks() {
-        while (!at_end() && is_blank(peek()))
-            ++pos_;
-    }
-    static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+    std::size_t left() const { return text_.size() - pos_; }
+    char peek(std::size_t ahead = 0) const { return text_[pos_ + ahead]; }
+    void advance(std::size_t count = 1) { pos_ += count; }
+
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-    // Between min and max digits; more digits than max is an invalid
-    // character.
-    std::expected<std::int64_t, std::string_view> number(std::size_t min, std::size_t max) {
-        skip_blanks();
+    // The byte length of the white space character at the position, or 0.
+    // White space is Unicode's, as the peers' date parser knows it.
+    std::size_t space_length() const {
+        std::string_view rest = text_.substr(pos_);
+        if (rest.empty())
+            return 0;
+        auto c = static_cast<unsigned char>(rest[0]);
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            return 1;
+        auto byte = [&](std::size_t k) { return k < rest.size() ? static_cast<unsigned char>(rest[k]) : 0u; };
+        if (c == 0xc2 && (byte(1) == 0x85 || byte(1) == 0xa0))
+            return 2; // U+0085, U+00A0
+        if (c == 0xe1 && byte(1) == 0x9a && byte(2) == 0x80)
+            return 3; // U+1680
+        if (c == 0xe2 && byte(1) == 0x80) {
+            unsigned const last = byte(2);
+            if ((last >= 0x80 && last <= 0x8a) || last == 0xa8 || last == 0xa9 || last == 0xaf)
+                return 3; // U+2000..U+200A, U+2028, U+2029, U+202F
+        }
+        if (c == 0xe2 && byte(1) == 0x81 && byte(2) == 0x9f)
+            return 3; // U+205F
+        if (c == 0xe3 && byte(1) == 0x80 && byte(2) == 0x80)
+            return 3; // U+3000
+        return 0;
+    }
+    void skip_blanks() {
+        while (std::size_t n = space_length())
+            pos_ += n;
+    }
+
+    // White space, then between min and max digits: fewer is a premature
+    // end at the end of the text and an invalid character elsewhere; a digit
+    // beyond max is an invalid character where it stands. Values beyond
+    // what a year can be stop growing, to be refused as out of range.
+    std::expected<std::int64_t, std::string_view> number(std::size_t min, std::size_t max,
+                                                          bool blanks = true) {
+        if (blanks)
+            skip_blanks();
         std::int64_t value = 0;
         std::size_t count = 0;
         while (!at_end() && is_digit(peek())) {
             if (count == max)
                 return std::unexpected(invalid);
-            value = value * 10 + (peek() - '0');
+            value = std::min<std::int64_t>(value * 10 + (peek() - '0'), 1'000'000'000'000);
             ++pos_;
             ++count;
         }
@@ -54,9 +89,9 @@ public:
         return value;
     }
 
-    std::expected<void, std::string_view> literal(char c, bool blanks_before = true) {
-        if (blanks_before)
-            skip_blanks();
+    // White space, then the character c.
+    Step literal(char c) {
+        skip_blanks();
         if (at_end())
             return std::unexpected(too_short);
         if (peek() != c)
@@ -65,16 +100,8 @@ public:
         return {};
     }
 
-    bool take(std::string_view s) {
-        if (text_.substr(pos_, s.size()) == s) {
-            pos_ += s.size();
-            return true;
-        }
-        return false;
-    }
-
     bool take_case_insensitive(std::string_view s) {
-        if (text_.size() - pos_ < s.size())
+        if (left() < s.size())
             return false;
         for (std::size_t k = 0; k < s.size(); ++k) {
             char c = text_[pos_ + k];
@@ -87,7 +114,12 @@ public:
         return true;
     }
 
-    void advance() { ++pos_; }
+    bool take(std::string_view s) {
+        if (text_.substr(pos_, s.size()) != s)
+            return false;
+        pos_ += s.size();
+        return true;
+    }
 
 private:
     std::string_view text_;
@@ -107,6 +139,55 @@ private:
         if (!ts_r_)                                                                                          \
             return std::unexpected(std::string(ts_r_.error()));                                              \
     } while (false)
+
+// The offset after the time: "Z" or "z", "UTC" in any case, or a sign ("+",
+// "-" or U+2212 MINUS SIGN), two digits of hours, any run of ":" and white
+// space, two digits of minutes. Gives the offset in seconds east of UTC.
+std::expected<std::int64_t, std::string_view> read_offset(Scanner& s) {
+    if (s.at_end())
+        return std::unexpected(too_short);
+    if (s.take_case_insensitive("UTC"))
+        return 0;
+    if (s.peek() == 'Z' || s.peek() == 'z') {
+        s.advance();
+        return 0;
+    }
+    int sign;
+    if (s.peek() == '+') {
+        sign = 1;
+        s.advance();
+    } else if (s.peek() == '-') {
+        sign = -1;
+        s.advance();
+    } else if (s.take("\xE2\x88\x92")) {
+        sign = -1;
+    } else {
+        return std::unexpected(invalid);
+    }
+    if (s.left() < 2)
+        return std::unexpected(too_short);
+    if (!Scanner::is_digit(s.peek()) || !Scanner::is_digit(s.peek(1)))
+        return std::unexpected(invalid);
+    std::int64_t hours = (s.peek() - '0') * 10 + (s.peek(1) - '0');
+    s.advance(2);
+    while (!s.at_end()) {
+        if (s.peek() == ':')
+            s.advance();
+        else if (std::size_t n = s.space_length())
+            s.advance(n);
+        else
+            break;
+    }
+    if (s.left() < 2)
+        return std::unexpected(too_short);
+    if (!Scanner::is_digit(s.peek()) || !Scanner::is_digit(s.peek(1)))
+        return std::unexpected(invalid);
+    if (s.peek() > '5')
+        return std::unexpected(out_of_range);
+    std::int64_t minutes = (s.peek() - '0') * 10 + (s.peek(1) - '0');
+    s.advance(2);
+    return sign * (hours * 3600 + minutes * 60);
+}
 
 } // namespace
 
@@ -135,7 +216,8 @@ CivilDate civil_from_days(std::int64_t z) {
 std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
     Scanner s(text);
 
-    // Date.
+    // Date. A year has one to four digits, or any number right after an
+    // explicit sign.
     s.skip_blanks();
     if (s.at_end())
         return std::unexpected(std::string(too_short));
@@ -143,7 +225,7 @@ std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
     if (s.peek() == '+' || s.peek() == '-') {
         bool negative = s.peek() == '-';
         s.advance();
-        year = TS_TRY(s.number(1, 9));
+        year = TS_TRY(s.number(1, std::size_t(-1), false));
         if (negative)
             year = -year;
     } else {
@@ -167,6 +249,8 @@ std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
     TS_CHECK(s.literal(':'));
     auto second = TS_TRY(s.number(1, 2));
 
+    // Up to nine digits of a fraction are kept; further digits are read and
+    // dropped.
     std::uint32_t nanos = 0;
     if (!s.at_end() && s.peek() == '.') {
         s.advance();
@@ -184,42 +268,17 @@ std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
             nanos *= 10;
     }
 
-    // Offset.
     s.skip_blanks();
-    if (s.at_end())
-        return std::unexpected(std::string(too_short));
-    std::int64_t offset_seconds = 0;
-    if (s.peek() == 'Z' || s.peek() == 'z') {
-        s.advance();
-    } else if (s.take_case_insensitive("UTC")) {
-    } else {
-        int sign;
-        if (s.peek() == '+') {
-            sign = 1;
-            s.advance();
-        } else if (s.peek() == '-') {
-            sign = -1;
-            s.advance();
-        } else if (s.take("\xE2\x88\x92")) { // U+2212 MINUS SIGN
-            sign = -1;
-        } else {
-            return std::unexpected(std::string(invalid));
-        }
-        auto hours = TS_TRY(s.number(2, 2));
-        while (!s.at_end() && (s.peek() == ':' || Scanner::is_blank(s.peek())))
-            s.advance();
-        auto minutes = TS_TRY(s.number(2, 2));
-        if (hours >= 24 || minutes > 59)
-            return std::unexpected(std::string(out_of_range));
-        offset_seconds = sign * (hours * 3600 + minutes * 60);
-    }
+    std::int64_t offset_seconds = TS_TRY(read_offset(s));
     s.skip_blanks();
     if (!s.at_end())
         return std::unexpected(std::string(too_long));
 
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    // The fields are judged once the whole text has been read.
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
+        offset_seconds <= -86400 || offset_seconds >= 86400)
         return std::unexpected(std::string(out_of_range));
-    if (year > max_year || year < -max_year)
+    if (year > max_year + 1 || year < -max_year - 1)
         return std::unexpected(std::string(out_of_range));
     if (static_cast<unsigned>(day) > days_in_month(year, static_cast<unsigned>(month)))
         return std::unexpected(std::string(impossible));
@@ -231,6 +290,10 @@ std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
     }
     std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offset_seconds;
+    static std::int64_t const first = days_from_civil(-max_year, 1, 1) * 86400;
+    static std::int64_t const last = days_from_civil(max_year + 1, 1, 1) * 86400 - 1;
+    if (seconds < first || seconds > last)
+        return std::unexpected(std::string(out_of_range));
     return Timestamp{seconds, nanos};
 }
 

@@ -21,9 +21,12 @@ struct Timestamp {
 
 // Reads an RFC 3339 date and time with its offset and converts it to UTC.
 // The grammar is lenient in the ways the service's peers are: "T", "t" or a
-// blank between date and time, "Z", "z", "UTC" or a numeric offset, blanks
-// around numbers. A refusal gives one of the fixed reasons ("input is out of
-// range", "premature end of input", ...).
+// blank between date and time; one or two digits for month, day and time,
+// up to four for the year or more after a sign; "Z", "z", "UTC" or a signed
+// offset below 24 hours; white space before numbers, separators and the
+// offset and after the whole. A refusal gives one of the fixed reasons
+// ("input is out of range", "premature end of input", ...); fields are
+// judged for their range once the whole text has been read.
 std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text);
 
 // YYYY-MM-DDTHH:MM:SS[.fff|.ffffff|.fffffffff]Z; the fraction only when not
