@@ -1,0 +1,139 @@
+#include "database/Database.h"
+
+#include "json/JsonReadError.h"
+#include <atomic>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <exception>
+#include <mutex>
+#include <sqlite3.h>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace asio = boost::asio;
+
+namespace storvane::database {
+
+namespace detail {
+
+namespace {
+
+// Connections kept open for reuse; the worker pool bounds how many are in
+// use at once, and a few idle ones keep their prepared statements warm.
+constexpr std::size_t idle_connection_limit = 8;
+
+sqlite::Error cancelled_error() {
+    return {SQLITE_INTERRUPT, "the database work was cancelled"};
+}
+
+} // namespace
+
+struct DatabaseState {
+    std::filesystem::path path;
+    asio::thread_pool::executor_type workers;
+    std::mutex mutex;
+    std::vector<sqlite::Connection> idle;
+
+    DatabaseState(std::filesystem::path path, asio::thread_pool::executor_type workers)
+        : path(std::move(path)), workers(workers) {}
+
+    sqlite::Result<sqlite::Connection> acquire() {
+        {
+            std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                auto connection = std::move(idle.back());
+                idle.pop_back();
+                return connection;
+            }
+        }
+        return sqlite::Connection::open(path);
+    }
+
+    void release(sqlite::Connection connection) {
+        // Work that left a transaction open must not hand it, and the write
+        // lock with it, to the next job.
+        if (!connection.rollback_if_active()) return;
+        std::lock_guard lock(mutex);
+        if (idle.size() < idle_connection_limit) idle.push_back(std::move(connection));
+    }
+
+    void run_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
+        if (cancelled.load()) {
+            job(std::unexpected(cancelled_error()));
+            return;
+        }
+        auto connection = acquire();
+        if (!connection) {
+            job(std::unexpected(std::move(connection).error()));
+            return;
+        }
+        struct Lease {
+            DatabaseState& state;
+            sqlite::Connection& connection;
+            ~Lease() {
+                connection.watch_interrupt(nullptr);
+                state.release(std::move(connection));
+            }
+        } lease{*this, *connection};
+        connection->watch_interrupt(&cancelled);
+        job(&*connection);
+    }
+};
+
+namespace {
+
+template <class Handler>
+void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, Handler handler) {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto slot = asio::get_associated_cancellation_slot(handler);
+    if (slot.is_connected()) slot.assign([cancelled](asio::cancellation_type) { cancelled->store(true); });
+    // The caller's executor must not run out of work while the job runs.
+    auto caller =
+        asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+    auto workers = state->workers;
+    asio::post(workers,
+               [state = std::move(state), cancelled, &job, handler = std::move(handler), caller]() mutable {
+                   std::exception_ptr failure;
+                   try {
+                       state->run_job(job, *cancelled);
+                   } catch (...) {
+                       failure = std::current_exception();
+                   }
+                   asio::post(caller, [handler = std::move(handler), failure]() mutable {
+                       asio::get_associated_cancellation_slot(handler).clear();
+                       std::move(handler)(failure);
+                   });
+               });
+}
+
+} // namespace
+
+} // namespace detail
+
+sqlite::Result<Database> Database::open(std::filesystem::path path,
+                                        asio::thread_pool::executor_type workers) {
+    // Later connections open the same file even if the working directory changes.
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return sqlite::fail(SQLITE_CANTOPEN,
+                            "unable to open database file " + path.string() + ": " + error.message());
+    auto first = SV_TRY(sqlite::Connection::open(absolute));
+    auto state = std::make_shared<detail::DatabaseState>(std::move(absolute), workers);
+    state->idle.push_back(std::move(first));
+    return Database(std::move(state));
+}
+
+asio::awaitable<void> Database::submit(std::shared_ptr<detail::DatabaseState> const& state, Job& job) {
+    auto initiation = [state, &job](auto handler) { detail::start_job(state, job, std::move(handler)); };
+    co_await asio::async_initiate<asio::use_awaitable_t<> const, void(std::exception_ptr)>(
+        std::move(initiation), asio::use_awaitable);
+}
+
+} // namespace storvane::database

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "sqlite/Connection.h"
+#include "sqlite/Error.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <concepts>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace storvane::database {
+
+namespace detail {
+struct DatabaseState;
+using DatabaseJob = std::move_only_function<void(sqlite::Result<sqlite::Connection*>)>;
+} // namespace detail
+
+// Work for the database: called with a connection on a worker thread; returns
+// a std::expected whose error can also say why the work got no connection.
+template <class F>
+concept DatabaseWork = requires {
+    typename std::invoke_result_t<F&, sqlite::Connection&>::error_type;
+}
+&&std::constructible_from<typename std::invoke_result_t<F&, sqlite::Connection&>::error_type, sqlite::Error>;
+
+// The shared handle to the local database file. Copies share one set of
+// connections; safe to use from any thread.
+//
+// Blocking SQLite work runs on the worker pool given at opening, each job
+// with a connection of its own (connections are kept for reuse, with their
+// prepared statements), and the awaiting coroutine resumes on its own
+// executor. A job is one unit of work: it opens and ends its transactions
+// itself; should it leave one open, it is rolled back before the connection
+// is used again.
+class Database {
+  public:
+    // Opens (and creates, owner-only) the file at `path`; the first
+    // connection is opened here so that a file that cannot be opened is
+    // reported at once.
+    static sqlite::Result<Database> open(std::filesystem::path path,
+                                         boost::asio::thread_pool::executor_type workers);
+
+    // Copy-only: a moved-from handle would have no state.
+    Database(Database const&) = default;
+    Database& operator=(Database const&) = default;
+
+    // Runs `work(connection)` on a worker and gives its result.
+    //
+    // Cancelling the awaiting operation (terminal, partial or total) stops
+    // work that has not started: it then gets no connection and the result
+    // is an interruption error. Work that runs has its statements
+    // interrupted (they fail with SQLITE_INTERRUPT, and the transaction they
+    // are in rolls back); the caller resumes only after the work has
+    // returned, so the work may refer to the caller's locals.
+    //
+    // With g++ 12, name a lambda that captures anything with a destructor
+    // before the co_await:   auto work = [id](sqlite::Connection& c) {...};
+    //                        auto result = co_await database.run(std::move(work));
+    template <DatabaseWork F>
+    boost::asio::awaitable<std::invoke_result_t<F&, sqlite::Connection&>> run(F work) const {
+        // The coroutine keeps its own share of the state: it starts only when
+        // awaited, and this handle may be gone by then.
+        return run_with(state_, std::move(work));
+    }
+
+  private:
+    using Job = detail::DatabaseJob;
+
+    explicit Database(std::shared_ptr<detail::DatabaseState> state) : state_(std::move(state)) {}
+
+    template <class F>
+    static boost::asio::awaitable<std::invoke_result_t<F&, sqlite::Connection&>>
+    run_with(std::shared_ptr<detail::DatabaseState> state, F work) {
+        using R = std::invoke_result_t<F&, sqlite::Connection&>;
+        using E = typename R::error_type;
+        std::optional<R> result;
+        Job job = [&work, &result](sqlite::Result<sqlite::Connection*> connection) {
+            if (connection)
+                result.emplace(std::invoke(work, **connection));
+            else
+                result.emplace(std::unexpect, E(std::move(connection).error()));
+        };
+        co_await submit(state, job);
+        co_return std::move(*result);
+    }
+
+    // Runs `job` on a worker with a connection, or with the reason it has
+    // none; completes on the caller's executor after `job` has returned.
+    // An exception thrown by `job` is rethrown here.
+    static boost::asio::awaitable<void> submit(std::shared_ptr<detail::DatabaseState> const& state, Job& job);
+
+    std::shared_ptr<detail::DatabaseState> state_;
+};
+
+} // namespace storvane::database

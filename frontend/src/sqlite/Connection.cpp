@@ -1,0 +1,162 @@
+#include "sqlite/Connection.h"
+
+#include "sqlite/ConnectionState.h"
+
+#include <cctype>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace storvane::sqlite {
+
+namespace {
+
+// Several connections write one file (a sync page, a read marker, the
+// session task); a writer holds the lock for one page at most.
+constexpr int busy_timeout_milliseconds = 5000;
+
+// How many virtual machine steps run between two looks at the interrupt flag.
+constexpr int interrupt_check_interval = 1000;
+
+// Statements are fixed texts, so the cache stays small; the bound only
+// guards against a caller that prepares texts without end.
+constexpr std::size_t idle_statement_limit = 256;
+
+// SQLite would create the file with the process's default rights (0644
+// under the usual umask). Create it first, owner-only, and narrow an
+// existing file of ours that is readable by others.
+Status create_private_file(std::filesystem::path const& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        auto reason = std::error_code(errno, std::generic_category()).message();
+        return fail(SQLITE_CANTOPEN, "unable to open database file " + path.string() + ": " + reason);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & 077) != 0)
+        (void)::fchmod(fd, status.st_mode & 0700);
+    ::close(fd);
+    return {};
+}
+
+int progress_handler(void* context) {
+    auto const& state = *static_cast<detail::ConnectionState const*>(context);
+    if (state.uninterruptible || state.interrupt_flag == nullptr) return 0;
+    return state.interrupt_flag->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+bool is_blank(std::string_view text) {
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+
+ConnectionState::~ConnectionState() {
+    for (auto& [sql, statements] : idle_statements)
+        for (auto* statement : statements)
+            sqlite3_finalize(statement);
+    // A statement still lent out (a caller's fault) keeps the connection
+    // alive as a zombie instead of leaving it half-closed.
+    sqlite3_close_v2(db);
+}
+
+void ConnectionState::give_back(std::vector<sqlite3_stmt*>& idle, sqlite3_stmt* statement) noexcept {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (idle_count >= idle_statement_limit) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    try {
+        idle.push_back(statement);
+        ++idle_count;
+    } catch (...) {
+        sqlite3_finalize(statement);
+    }
+}
+
+} // namespace detail
+
+Result<Connection> Connection::open(std::filesystem::path const& path) {
+    if (auto created = create_private_file(path); !created)
+        return std::unexpected(std::move(created).error());
+
+    auto state = std::make_unique<detail::ConnectionState>();
+    int rc = sqlite3_open_v2(path.c_str(), &state->db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return fail_with_engine_error(state->db, rc);
+    sqlite3_extended_result_codes(state->db, 1);
+    sqlite3_busy_timeout(state->db, busy_timeout_milliseconds);
+    sqlite3_progress_handler(state->db, interrupt_check_interval, progress_handler, state.get());
+    return Connection(std::move(state));
+}
+
+Connection::Connection(std::unique_ptr<detail::ConnectionState> state) : state_(std::move(state)) {}
+Connection::Connection(Connection&& other) noexcept = default;
+Connection& Connection::operator=(Connection&& other) noexcept = default;
+Connection::~Connection() = default;
+
+Result<Statement> Connection::prepare_statement(std::string_view sql) {
+    auto& state = *state_;
+    auto entry = state.idle_statements.find(sql);
+    if (entry != state.idle_statements.end() && !entry->second.empty()) {
+        auto& idle = entry->second;
+        auto* statement = idle.back();
+        idle.pop_back();
+        --state.idle_count;
+        return Statement(&state, statement, &idle);
+    }
+
+    sqlite3_stmt* statement = nullptr;
+    char const* tail = nullptr;
+    int rc = sqlite3_prepare_v3(state.db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &statement, &tail);
+    if (rc != SQLITE_OK) return fail_with_engine_error(state.db, rc);
+    if (statement == nullptr) return fail(SQLITE_MISUSE, "no statement to prepare");
+    if (!is_blank(std::string_view(tail, sql.data() + sql.size()))) {
+        sqlite3_finalize(statement);
+        return fail(SQLITE_MISUSE, "one statement at a time: text follows the first statement");
+    }
+    if (entry == state.idle_statements.end())
+        entry = state.idle_statements.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
+    return Statement(&state, statement, &entry->second);
+}
+
+Status Connection::execute_script(std::string_view sql) {
+    auto& state = *state_;
+    char* message = nullptr;
+    int rc = sqlite3_exec(state.db, std::string(sql).c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return {};
+    Error error{rc, message != nullptr ? message : sqlite3_errstr(rc)};
+    sqlite3_free(message);
+    (void)rollback_if_active();
+    return std::unexpected(std::move(error));
+}
+
+bool Connection::in_transaction() const {
+    return sqlite3_get_autocommit(state_->db) == 0;
+}
+
+Status Connection::rollback_if_active() {
+    auto& state = *state_;
+    if (sqlite3_get_autocommit(state.db) != 0) return {};
+    // A rollback that stopped half-way would leave the write lock held.
+    state.uninterruptible = true;
+    int rc = sqlite3_exec(state.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    state.uninterruptible = false;
+    if (rc != SQLITE_OK) return fail_with_engine_error(state.db, rc);
+    return {};
+}
+
+void Connection::watch_interrupt(std::atomic<bool> const* flag) {
+    state_->interrupt_flag = flag;
+}
+
+} // namespace storvane::sqlite

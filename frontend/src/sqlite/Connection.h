@@ -1,0 +1,84 @@
+#pragma once
+
+#include "sqlite/Error.h"
+#include "sqlite/Statement.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace storvane::sqlite {
+
+namespace detail {
+struct ConnectionState;
+}
+
+// One connection to a database file. Several connections may write the same
+// file: each waits up to a few seconds for another's write lock instead of
+// failing with "database is locked". Use from one thread at a time; it may
+// move between threads.
+//
+// Statements are fixed texts with numbered parameters; values never become
+// part of the SQL.
+class Connection {
+  public:
+    // Opens the file for reading and writing and creates it when missing.
+    // The file is made readable and writable by its owner only (it holds
+    // personal data and the session); a file of ours with wider rights is
+    // narrowed to that.
+    static Result<Connection> open(std::filesystem::path const& path);
+
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    ~Connection();
+
+    // One statement, with `values` bound to ?1..?N when any are given. Equal
+    // texts share prepared statements through the connection's cache; a
+    // text that is in use already is prepared once more, so statements can
+    // nest.
+    template <class... Values> Result<Statement> prepare(std::string_view sql, Values const&... values) {
+        auto statement = prepare_statement(sql);
+        if (!statement) return statement;
+        if constexpr (sizeof...(Values) > 0) {
+            if (auto bound = statement->bind_all(values...); !bound)
+                return std::unexpected(std::move(bound).error());
+        }
+        return statement;
+    }
+
+    // Runs one statement with its parameters to its end; the number of rows
+    // it changed.
+    template <class... Values> Result<std::int64_t> execute(std::string_view sql, Values const&... values) {
+        auto statement = prepare_statement(sql);
+        if (!statement) return std::unexpected(std::move(statement).error());
+        if (auto bound = statement->bind_all(values...); !bound)
+            return std::unexpected(std::move(bound).error());
+        return statement->execute();
+    }
+
+    // Several statements without parameters, in order, stopping at the
+    // first failure. A transaction that the script began and did not end is
+    // rolled back when it fails, so a failed script leaves the file as it
+    // was and the connection usable.
+    Status execute_script(std::string_view sql);
+
+    bool in_transaction() const;
+
+    // Rolls back the open transaction, if there is one. Never interrupted.
+    Status rollback_if_active();
+
+    // While `*flag` is true, statements of this connection stop with
+    // SQLITE_INTERRUPT; the flag may be set from any thread. nullptr stops
+    // watching. The flag must outlive the watch.
+    void watch_interrupt(std::atomic<bool> const* flag);
+
+  private:
+    explicit Connection(std::unique_ptr<detail::ConnectionState> state);
+    Result<Statement> prepare_statement(std::string_view sql);
+
+    std::unique_ptr<detail::ConnectionState> state_;
+};
+
+} // namespace storvane::sqlite

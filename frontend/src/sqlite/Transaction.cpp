@@ -1,0 +1,31 @@
+#include "sqlite/Transaction.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+namespace storvane::sqlite {
+
+Result<Transaction> Transaction::begin_immediate(Connection& connection) {
+    if (auto begun = connection.execute("BEGIN IMMEDIATE"); !begun)
+        return std::unexpected(std::move(begun).error());
+    Transaction transaction(connection);
+    transaction.open_ = true;
+    return transaction;
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : connection_(other.connection_), open_(std::exchange(other.open_, false)) {}
+
+Transaction::~Transaction() {
+    if (open_) (void)connection_->rollback_if_active();
+}
+
+Status Transaction::commit() {
+    if (!open_) return fail(SQLITE_MISUSE, "the transaction has ended already");
+    if (auto committed = connection_->execute("COMMIT"); !committed)
+        return std::unexpected(std::move(committed).error());
+    open_ = false;
+    return {};
+}
+
+} // namespace storvane::sqlite

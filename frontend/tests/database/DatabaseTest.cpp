@@ -1,0 +1,238 @@
+#include "database/Database.h"
+
+#include "sqlite/Transaction.h"
+#include "support/Expected.h"
+#include "support/TempDirectory.h"
+
+#include "json/JsonReadError.h"
+#include <atomic>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+#include <future>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace asio = boost::asio;
+using namespace storvane;
+using storvane::testing::ok;
+
+namespace {
+
+// An error type of a caller's own, to show that work may return any error
+// that can also take the database's.
+struct PageError {
+    std::string text;
+    PageError(std::string text) : text(std::move(text)) {}
+    PageError(sqlite::Error const& error) : text(error.message) {}
+};
+
+constexpr std::string_view count_items = "SELECT count(*) FROM items";
+
+sqlite::Result<std::int64_t> read_count(sqlite::Connection& connection) {
+    auto query = SV_TRY(connection.prepare(count_items));
+    SV_TRY(query.step());
+    return query.column_int64(0);
+}
+
+class DatabaseHandle : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto connection = ok(sqlite::Connection::open(path));
+        ok(connection.execute_script("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                                     "CREATE TABLE counter (value INTEGER NOT NULL);"
+                                     "INSERT INTO counter VALUES (0);"));
+    }
+
+    template <class T> T run_on_io(asio::awaitable<T> task) {
+        auto result = asio::co_spawn(io, std::move(task), asio::use_future);
+        io.restart();
+        io.run();
+        return result.get();
+    }
+
+    storvane::testing::TempDirectory directory;
+    std::filesystem::path path = directory.file("stov-local.db");
+    asio::thread_pool workers{2};
+    asio::io_context io;
+    database::Database database = ok(database::Database::open(path, workers.get_executor()));
+};
+
+TEST_F(DatabaseHandle, WorkRunsOnAWorkerAndTheCallerResumesOnItsExecutor) {
+    auto const caller_thread = std::this_thread::get_id();
+    auto task = [&]() -> asio::awaitable<bool> {
+        std::thread::id work_thread;
+        auto work = [&](sqlite::Connection& connection) -> sqlite::Result<std::int64_t> {
+            work_thread = std::this_thread::get_id();
+            return connection.execute("INSERT INTO items (name) VALUES (?1)", "from a worker");
+        };
+        auto inserted = co_await database.run(work);
+        EXPECT_EQ(ok(std::move(inserted)), 1);
+        EXPECT_NE(work_thread, caller_thread);
+        co_return std::this_thread::get_id() == caller_thread;
+    };
+    EXPECT_TRUE(run_on_io(task()));
+}
+
+TEST_F(DatabaseHandle, ErrorsComeBackInTheWorksOwnErrorType) {
+    auto task = [&]() -> asio::awaitable<std::expected<int, PageError>> {
+        auto work = [](sqlite::Connection& connection) -> std::expected<int, PageError> {
+            auto missing = connection.execute("DELETE FROM nothing_here");
+            if (!missing) return std::unexpected(PageError(missing.error()));
+            return 0;
+        };
+        co_return co_await database.run(work);
+    };
+    auto result = run_on_io(task());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, "no such table: nothing_here");
+}
+
+TEST_F(DatabaseHandle, ManyCallersOnSeveralThreadsWriteWithoutLosingAnUpdate) {
+    constexpr int callers = 12;
+    constexpr int increments = 8;
+    auto increment = [](sqlite::Connection& connection) -> sqlite::Status {
+        auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
+        auto read = SV_TRY(connection.prepare("SELECT value FROM counter"));
+        SV_TRY(read.step());
+        auto value = SV_TRY(read.column_int64(0));
+        SV_TRY(read.reset());
+        SV_TRY(connection.execute("UPDATE counter SET value = ?1", value + 1));
+        return transaction.commit();
+    };
+    std::atomic<int> failures{0};
+    auto caller = [&]() -> asio::awaitable<void> {
+        for (int k = 0; k < increments; ++k) {
+            auto done = co_await database.run(increment);
+            if (!done) ++failures;
+        }
+    };
+    for (int c = 0; c < callers; ++c)
+        asio::co_spawn(io, caller, asio::detached);
+    std::vector<std::thread> io_threads;
+    for (int t = 0; t < 3; ++t)
+        io_threads.emplace_back([this] { io.run(); });
+    for (auto& thread : io_threads)
+        thread.join();
+
+    EXPECT_EQ(failures, 0);
+    auto connection = ok(sqlite::Connection::open(path));
+    auto read = ok(connection.prepare("SELECT value FROM counter"));
+    ASSERT_TRUE(ok(read.step()));
+    EXPECT_EQ(ok(read.column_int64(0)), callers * increments);
+}
+
+TEST_F(DatabaseHandle, CancellingRunningWorkInterruptsItAndRollsItBack) {
+    asio::cancellation_signal cancel;
+    auto task = [&]() -> asio::awaitable<sqlite::Result<std::int64_t>> {
+        auto work = [&](sqlite::Connection& connection) -> sqlite::Result<std::int64_t> {
+            auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
+            SV_TRY(connection.execute("INSERT INTO items (name) VALUES (?1)", "never kept"));
+            // Running now: cancel from the caller's executor.
+            asio::post(io, [&] { cancel.emit(asio::cancellation_type::terminal); });
+            auto endless = SV_TRY(connection.prepare(
+                "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n"));
+            SV_TRY(endless.step());
+            return endless.column_int64(0);
+        };
+        co_return co_await database.run(work);
+    };
+    auto result = asio::co_spawn(io, task(), asio::bind_cancellation_slot(cancel.slot(), asio::use_future));
+    io.run();
+    auto outcome = result.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().code, SQLITE_INTERRUPT);
+
+    auto check = [&]() -> asio::awaitable<sqlite::Result<std::int64_t>> {
+        auto work = [](sqlite::Connection& connection) -> sqlite::Result<std::int64_t> {
+            if (connection.in_transaction())
+                return sqlite::fail(SQLITE_MISUSE, "a transaction was left open");
+            return read_count(connection);
+        };
+        co_return co_await database.run(work);
+    };
+    EXPECT_EQ(ok(run_on_io(check())), 0);
+}
+
+TEST_F(DatabaseHandle, CancelledWorkThatHasNotStartedNeverRuns) {
+    asio::thread_pool one_worker{1};
+    auto single = ok(database::Database::open(path, one_worker.get_executor()));
+    std::promise<void> release;
+    std::atomic<bool> second_ran{false};
+
+    auto blocker = [&](sqlite::Connection&) -> sqlite::Status {
+        release.get_future().wait();
+        return {};
+    };
+    auto second = [&](sqlite::Connection&) -> sqlite::Status {
+        second_ran = true;
+        return {};
+    };
+    auto first_task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await single.run(blocker); };
+    auto second_task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await single.run(second); };
+
+    asio::cancellation_signal cancel;
+    auto first_done = asio::co_spawn(io, first_task(), asio::use_future);
+    auto second_done =
+        asio::co_spawn(io, second_task(), asio::bind_cancellation_slot(cancel.slot(), asio::use_future));
+    io.poll();
+    cancel.emit(asio::cancellation_type::terminal);
+    release.set_value();
+    io.run();
+
+    EXPECT_TRUE(first_done.get());
+    auto outcome = second_done.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().code, SQLITE_INTERRUPT);
+    EXPECT_EQ(outcome.error().message, "the database work was cancelled");
+    EXPECT_FALSE(second_ran);
+}
+
+TEST_F(DatabaseHandle, ATransactionLeftOpenByWorkIsRolledBackBeforeTheConnectionIsReused) {
+    auto careless = [](sqlite::Connection& connection) -> sqlite::Status {
+        SV_TRY(connection.execute("BEGIN IMMEDIATE"));
+        SV_TRY(connection.execute("INSERT INTO items (name) VALUES (?1)", "left open"));
+        return {};
+    };
+    auto task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await database.run(careless); };
+    ok(run_on_io(task()));
+
+    // The write lock is free and the row is gone.
+    auto other = ok(sqlite::Connection::open(path));
+    ok(other.execute_script("PRAGMA busy_timeout = 0"));
+    EXPECT_TRUE(other.execute("INSERT INTO items (name) VALUES (?1)", "other"));
+    EXPECT_EQ(ok(read_count(other)), 1);
+}
+
+TEST_F(DatabaseHandle, AnExceptionFromWorkReachesTheCallerAndTheConnectionIsKept) {
+    auto throwing = [](sqlite::Connection& connection) -> sqlite::Status {
+        (void)connection.execute("BEGIN IMMEDIATE");
+        throw std::runtime_error("work failed");
+    };
+    auto task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await database.run(throwing); };
+    EXPECT_THROW(run_on_io(task()), std::runtime_error);
+
+    auto check = [&]() -> asio::awaitable<sqlite::Result<std::int64_t>> {
+        co_return co_await database.run(read_count);
+    };
+    EXPECT_EQ(ok(run_on_io(check())), 0);
+}
+
+TEST(DatabaseOpen, AFileThatCannotBeOpenedIsReportedAtOnce) {
+    storvane::testing::TempDirectory directory;
+    asio::thread_pool workers{1};
+    auto database =
+        database::Database::open(directory.file("missing") / "stov-local.db", workers.get_executor());
+    ASSERT_FALSE(database);
+    EXPECT_EQ(database.error().code, SQLITE_CANTOPEN);
+}
+
+} // namespace

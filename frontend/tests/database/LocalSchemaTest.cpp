@@ -1,0 +1,225 @@
+#include "database/LocalSchema.h"
+
+#include "support/Expected.h"
+#include "support/TempDirectory.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace storvane;
+using storvane::testing::ok;
+
+namespace {
+
+constexpr char const* current_tables = "bill_projection\n"
+                                       "conversation_member_projection\n"
+                                       "conversation_projection\n"
+                                       "conversation_read_state\n"
+                                       "current_user_projection\n"
+                                       "local_session\n"
+                                       "message_sync_progress\n"
+                                       "notification_projection\n"
+                                       "pending_store_projection\n"
+                                       "product_category_cache\n"
+                                       "product_category_sync_progress\n"
+                                       "store_group_projection\n"
+                                       "store_projection\n"
+                                       "sub_order_projection\n"
+                                       "supplier_product_projection\n"
+                                       "synced_messages\n";
+
+// An old layout: the four obsolete tables and a different session table,
+// all holding data.
+constexpr char const* earlier_layout =
+    "CREATE TABLE rebuilt_projection (x);"
+    "CREATE TABLE billing_account_projection (x);"
+    "CREATE TABLE projection_meta (x);"
+    "CREATE TABLE sync_cursor (x);"
+    "CREATE TABLE local_session (slot INTEGER PRIMARY KEY, token TEXT);"
+    "CREATE TABLE synced_messages (inbox_id INTEGER PRIMARY KEY, body TEXT);"
+    "INSERT INTO rebuilt_projection VALUES (1);"
+    "INSERT INTO billing_account_projection VALUES (1);"
+    "INSERT INTO projection_meta VALUES (1);"
+    "INSERT INTO sync_cursor VALUES (1);"
+    "INSERT INTO local_session VALUES (1, 'old-token');"
+    "INSERT INTO synced_messages VALUES (7, 'old message');";
+
+class LocalSchema : public ::testing::Test {
+  protected:
+    sqlite::Connection open() { return ok(sqlite::Connection::open(path)); }
+
+    // What Debian's command-line tool prints for `sql` on the file.
+    std::string sqlite3_tool(std::string const& sql) {
+        auto script = directory.file("query.sql");
+        std::ofstream{script} << sql;
+        std::string command =
+            "/usr/bin/sqlite3 -batch '" + path.string() + "' < '" + script.string() + "' 2>&1";
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (auto n = std::fread(buffer, 1, sizeof buffer, pipe))
+                output.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return output;
+    }
+
+    std::string current_session_token() {
+        return sqlite3_tool("SELECT coalesce((SELECT token FROM local_session WHERE slot = 1), '-');");
+    }
+
+    void stamp(std::int64_t version) {
+        auto connection = open();
+        ok(connection.execute_script("PRAGMA user_version = " + std::to_string(version)));
+    }
+
+    void store_session() {
+        auto connection = open();
+        ok(connection.execute(
+            "INSERT INTO local_session (slot, token, expires_at, role) VALUES (1, ?1, ?2, ?3)", "kept-token",
+            "2030-01-01T00:00:00Z", "merchant"));
+    }
+
+    storvane::testing::TempDirectory directory;
+    std::filesystem::path path = directory.file("stov-local.db");
+};
+
+TEST_F(LocalSchema, ANewFileGetsTheCurrentLayoutReadableByTheCommandLineTool) {
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+
+    EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), std::to_string(database::LOCAL_SCHEMA_VERSION) + "\n");
+    EXPECT_EQ(sqlite3_tool("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name;"),
+              current_tables);
+    EXPECT_EQ(sqlite3_tool("PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(sqlite3_tool("SELECT last_inbox_id FROM message_sync_progress WHERE slot = 1;"
+                           "SELECT last_revision FROM product_category_sync_progress WHERE slot = 1;"
+                           "SELECT count(*) FROM local_session;"),
+              "0\n0\n0\n");
+}
+
+class LocalSchemaReset : public LocalSchema, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(LocalSchemaReset, AnOlderFileIsResetAndLosesItsData) {
+    {
+        auto connection = open();
+        ok(connection.execute_script(earlier_layout));
+    }
+    stamp(GetParam());
+
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+
+    EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), "22\n");
+    EXPECT_EQ(sqlite3_tool("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name;"),
+              current_tables);
+    EXPECT_EQ(current_session_token(), "-\n");
+    EXPECT_EQ(sqlite3_tool("SELECT count(*) FROM synced_messages;"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, LocalSchemaReset, ::testing::Values(21, 1, -1));
+
+class LocalSchemaKept : public LocalSchema, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(LocalSchemaKept, AFileAtTheCurrentVersionOrAboveIsKept) {
+    {
+        auto connection = open();
+        ok(database::prepare_local_schema(connection));
+    }
+    store_session();
+    stamp(GetParam());
+
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+
+    EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), std::to_string(GetParam()) + "\n");
+    EXPECT_EQ(current_session_token(), "kept-token\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, LocalSchemaKept, ::testing::Values(22, 23));
+
+TEST_F(LocalSchema, AScriptThatFailsLeavesTheFileAsItWas) {
+    {
+        auto connection = open();
+        ok(connection.execute_script(earlier_layout));
+        // A view where the script expects a table makes its drop fail
+        // part-way, after other tables were dropped in its transaction.
+        ok(connection.execute_script("CREATE VIEW sub_order_projection AS SELECT 1"));
+    }
+    stamp(5);
+
+    auto connection = open();
+    auto prepared = database::prepare_local_schema(connection);
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error().message, "use DROP VIEW to delete view sub_order_projection");
+    EXPECT_FALSE(connection.in_transaction());
+
+    EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), "5\n");
+    EXPECT_EQ(current_session_token(), "old-token\n");
+    EXPECT_EQ(sqlite3_tool("SELECT count(*) FROM rebuilt_projection;"), "1\n");
+}
+
+// The layout's keys and checks, each on a freshly prepared file.
+TEST_F(LocalSchema, TheTablesKeepTheirKeysAndChecks) {
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+    ok(connection.execute_script(
+        "INSERT INTO current_user_projection (slot, role, profile_json) VALUES (1, 'merchant', '{}');"
+        "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (1, 'm1', '{}');"
+        "INSERT INTO conversation_projection (conversation_id, subject_json, context_json) VALUES (5, '{}', "
+        "'{}');"));
+
+    struct Refused {
+        char const* statement;
+        int code;
+    };
+    Refused const refused[] = {
+        {"INSERT INTO local_session (slot, token, expires_at, role) VALUES (2, 't', 'e', 'merchant')",
+         SQLITE_CONSTRAINT_CHECK},
+        {"INSERT INTO current_user_projection (slot, role, profile_json) VALUES (2, 'merchant', '{}')",
+         SQLITE_CONSTRAINT_CHECK},
+        {"INSERT INTO product_category_sync_progress (slot, last_revision) VALUES (2, 0)",
+         SQLITE_CONSTRAINT_CHECK},
+        {"INSERT INTO message_sync_progress (slot, last_inbox_id) VALUES (2, 0)", SQLITE_CONSTRAINT_CHECK},
+        {"UPDATE current_user_projection SET frozen_amount_minor = -1", SQLITE_CONSTRAINT_CHECK},
+        {"UPDATE current_user_projection SET credit_limit_minor = -1", SQLITE_CONSTRAINT_CHECK},
+        {"UPDATE conversation_projection SET is_closed = 2", SQLITE_CONSTRAINT_CHECK},
+        {"INSERT INTO notification_projection (message_id, notification_json, created_at, is_read) "
+         "VALUES ('m', '{}', 't', 2)",
+         SQLITE_CONSTRAINT_CHECK},
+        {"INSERT INTO conversation_member_projection (conversation_id, user_id, metadata_json) VALUES (5, "
+         "'u', NULL)",
+         SQLITE_CONSTRAINT_NOTNULL},
+        {"INSERT INTO bill_projection (bill_id, bill_json) VALUES (1, NULL)", SQLITE_CONSTRAINT_NOTNULL},
+        {"INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (1, 'm2', '{}')",
+         SQLITE_CONSTRAINT_PRIMARYKEY},
+        {"INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (2, 'm1', '{}')",
+         SQLITE_CONSTRAINT_UNIQUE},
+    };
+    for (auto const& r : refused) {
+        auto result = connection.execute(r.statement);
+        ASSERT_FALSE(result) << r.statement;
+        EXPECT_EQ(result.error().code, r.code) << r.statement << ": " << result.error().message;
+    }
+
+    EXPECT_EQ(
+        ok(connection.execute("INSERT OR IGNORE INTO synced_messages (inbox_id, message_id, message_json) "
+                              "VALUES (?1, ?2, ?3)",
+                              2, "m1", "{}")),
+        0);
+    EXPECT_EQ(ok(connection.execute("INSERT INTO conversation_member_projection (conversation_id, user_id, "
+                                    "metadata_json) VALUES (?1, ?2, ?3)",
+                                    5, "u", "{}")),
+              1);
+    ok(connection.execute("INSERT INTO store_projection (store_id, definition_json, status, conversation_id) "
+                          "VALUES (?1, ?2, ?3, ?4)",
+                          3, "{}", "active", 9));
+    auto categories =
+        ok(connection.prepare("SELECT category_ids_json FROM store_projection WHERE store_id = 3"));
+    ASSERT_TRUE(ok(categories.step()));
+    EXPECT_EQ(ok(categories.column_text(0)), "[]");
+}
+
+} // namespace

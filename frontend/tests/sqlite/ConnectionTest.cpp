@@ -1,0 +1,178 @@
+#include "sqlite/Connection.h"
+
+#include "sqlite/Transaction.h"
+#include "support/Expected.h"
+#include "support/TempDirectory.h"
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace storvane;
+using storvane::testing::ok;
+
+namespace {
+
+unsigned permissions(std::filesystem::path const& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("no file " + path.string());
+    return status.st_mode & 07777;
+}
+
+std::int64_t count_items(sqlite::Connection& connection) {
+    auto query = ok(connection.prepare("SELECT count(*) FROM items"));
+    EXPECT_TRUE(ok(query.step()));
+    return ok(query.column_int64(0));
+}
+
+class SqliteConnection : public ::testing::Test {
+  protected:
+    sqlite::Connection open() { return ok(sqlite::Connection::open(path)); }
+
+    void SetUp() override {
+        auto connection = open();
+        ok(connection.execute_script("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"));
+    }
+
+    storvane::testing::TempDirectory directory;
+    std::filesystem::path path = directory.file("store.db");
+};
+
+TEST_F(SqliteConnection, CreatesTheFileAndItsJournalForTheOwnerOnly) {
+    EXPECT_EQ(permissions(path), 0600u);
+
+    auto connection = open();
+    auto transaction = ok(sqlite::Transaction::begin_immediate(connection));
+    ok(connection.execute("INSERT INTO items (name) VALUES (?1)", "a"));
+    EXPECT_EQ(permissions(path.string() + "-journal"), 0600u);
+}
+
+TEST_F(SqliteConnection, NarrowsAnExistingFileReadableByOthers) {
+    auto older = directory.file("older.db");
+    std::ofstream{older}.put('\0').flush();
+    ::chmod(older.c_str(), 0644);
+    ok(sqlite::Connection::open(older));
+    EXPECT_EQ(permissions(older), 0600u);
+}
+
+TEST_F(SqliteConnection, OpeningAFileThatCannotBeCreatedFailsWithItsPath) {
+    auto missing = directory.file("no-such-folder") / "store.db";
+    auto connection = sqlite::Connection::open(missing);
+    ASSERT_FALSE(connection);
+    EXPECT_EQ(connection.error().code, SQLITE_CANTOPEN);
+    EXPECT_NE(connection.error().message.find(missing.string()), std::string::npos)
+        << connection.error().message;
+}
+
+TEST_F(SqliteConnection, AFileThatIsNoDatabaseFailsAtTheFirstStatement) {
+    auto text = directory.file("notes.txt");
+    std::ofstream{text} << std::string(4096, 'x');
+    auto connection = ok(sqlite::Connection::open(text));
+    auto statement = ok(connection.prepare("PRAGMA user_version"));
+    auto version = statement.step();
+    ASSERT_FALSE(version);
+    EXPECT_EQ(version.error().code, SQLITE_NOTADB);
+    EXPECT_EQ(version.error().message, "file is not a database");
+}
+
+TEST_F(SqliteConnection, AWriterWaitsForAnotherWritersLockInsteadOfFailing) {
+    auto holder = open();
+    auto other = open();
+    std::promise<void> locked;
+    std::thread writer([&] {
+        auto transaction = ok(sqlite::Transaction::begin_immediate(holder));
+        ok(holder.execute("INSERT INTO items (name) VALUES (?1)", "first"));
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ok(transaction.commit());
+    });
+    locked.get_future().wait();
+
+    auto inserted = other.execute("INSERT INTO items (name) VALUES (?1)", "second");
+    writer.join();
+    ASSERT_TRUE(inserted) << inserted.error().message;
+    EXPECT_EQ(count_items(other), 2);
+}
+
+TEST_F(SqliteConnection, EngineErrorsCarryTheEnginesMessageAndCode) {
+    auto connection = open();
+    auto missing = connection.prepare("SELECT * FROM nothing_here");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, SQLITE_ERROR);
+    EXPECT_EQ(missing.error().message, "no such table: nothing_here");
+
+    ok(connection.execute("INSERT INTO items (id, name) VALUES (?1, ?2)", 1, "a"));
+    auto duplicate = connection.execute("INSERT INTO items (id, name) VALUES (?1, ?2)", 1, "b");
+    ASSERT_FALSE(duplicate);
+    EXPECT_EQ(duplicate.error().code, SQLITE_CONSTRAINT_PRIMARYKEY);
+    EXPECT_EQ(duplicate.error().primary_code(), SQLITE_CONSTRAINT);
+    EXPECT_EQ(duplicate.error().message, "UNIQUE constraint failed: items.id");
+}
+
+TEST_F(SqliteConnection, PrepareTakesExactlyOneStatement) {
+    auto connection = open();
+    auto two = connection.prepare("DELETE FROM items; DROP TABLE items");
+    ASSERT_FALSE(two);
+    EXPECT_EQ(two.error().code, SQLITE_MISUSE);
+    EXPECT_TRUE(connection.prepare("SELECT 1;  \n"));
+    EXPECT_EQ(count_items(connection), 0);
+}
+
+TEST_F(SqliteConnection, AFailedScriptRollsBackTheTransactionItBegan) {
+    auto connection = open();
+    auto script = connection.execute_script("BEGIN;\n"
+                                            "INSERT INTO items (name) VALUES ('kept?');\n"
+                                            "INSERT INTO nothing_here VALUES (1);\n"
+                                            "COMMIT;");
+    ASSERT_FALSE(script);
+    EXPECT_EQ(script.error().message, "no such table: nothing_here");
+    EXPECT_FALSE(connection.in_transaction());
+    EXPECT_EQ(count_items(connection), 0);
+    // The write lock is free for others.
+    EXPECT_TRUE(open().execute("INSERT INTO items (name) VALUES (?1)", "other"));
+}
+
+TEST_F(SqliteConnection, CachedStatementsNestWhenTheSameTextIsInUse) {
+    auto connection = open();
+    for (char const* name : {"a", "b", "c"})
+        ok(connection.execute("INSERT INTO items (name) VALUES (?1)", name));
+
+    constexpr std::string_view select = "SELECT name FROM items ORDER BY id";
+    std::string seen;
+    auto outer = ok(connection.prepare(select));
+    while (ok(outer.step())) {
+        seen += ok(outer.column_text(0));
+        auto inner = ok(connection.prepare(select));
+        while (ok(inner.step()))
+            seen += ok(inner.column_text(0));
+        seen += '|';
+    }
+    EXPECT_EQ(seen, "aabc|babc|cabc|");
+}
+
+TEST_F(SqliteConnection, AnInterruptStopsStatementsButNotTheRollback) {
+    auto connection = open();
+    std::atomic<bool> interrupt{false};
+    connection.watch_interrupt(&interrupt);
+    {
+        auto transaction = ok(sqlite::Transaction::begin_immediate(connection));
+        ok(connection.execute("INSERT INTO items (name) VALUES (?1)", "undone"));
+        interrupt = true;
+        auto endless = connection.prepare("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                                          "SELECT count(*) FROM n");
+        auto stopped = ok(std::move(endless)).step();
+        ASSERT_FALSE(stopped);
+        EXPECT_EQ(stopped.error().code, SQLITE_INTERRUPT);
+    }
+    EXPECT_FALSE(connection.in_transaction());
+    interrupt = false;
+    EXPECT_EQ(count_items(connection), 0);
+    EXPECT_TRUE(open().execute("INSERT INTO items (name) VALUES (?1)", "other"));
+    connection.watch_interrupt(nullptr);
+}
+
+} // namespace
