@@ -1,0 +1,124 @@
+#pragma once
+
+// The HTTP/1.1 exchange shared by the plain and the TLS transport. Included
+// only by their two translation units: it pulls in Beast.
+
+#include "http/DownloadFile.h"
+#include "http/Exchange.h"
+#include "http/TransportError.h"
+
+#include <array>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+namespace storvane::http {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+
+inline constexpr auto use_tuple = net::as_tuple(net::use_awaitable);
+
+inline void arm(beast::tcp_stream& stream, std::optional<Deadlines::Clock::time_point> deadline) {
+    if (deadline)
+        stream.expires_at(*deadline);
+    else
+        stream.expires_never();
+}
+
+inline beast::http::verb verb_of(Method method) {
+    switch (method) {
+    case Method::get:
+        return beast::http::verb::get;
+    case Method::post:
+        return beast::http::verb::post;
+    case Method::delete_:
+        return beast::http::verb::delete_;
+    }
+    return beast::http::verb::get;
+}
+
+inline beast::http::request<beast::http::string_body> build_request(Exchange const& exchange) {
+    namespace bhttp = beast::http;
+    bhttp::request<bhttp::string_body> request{verb_of(exchange.method), exchange.url.target, 11};
+    request.set(bhttp::field::host, exchange.url.host_header());
+    request.set(bhttp::field::user_agent, "storvane-desktop");
+    if (exchange.bearer_token) request.set(bhttp::field::authorization, "Bearer " + *exchange.bearer_token);
+    if (exchange.json_body) {
+        request.set(bhttp::field::content_type, "application/json");
+        request.body() = *exchange.json_body;
+    }
+    request.prepare_payload();
+    return request;
+}
+
+// Writes the request, then reads the final reply (interim 1xx replies are
+// skipped). The body is read in pieces so that the byte limit holds however
+// the reply is framed, and so that a download never sits in memory whole.
+template <class Stream>
+net::awaitable<Result<Response>> send_and_receive(Stream& stream, beast::tcp_stream& tcp,
+                                                  Exchange const& exchange) {
+    namespace bhttp = beast::http;
+    auto const request = build_request(exchange);
+    arm(tcp, exchange.deadlines.whole);
+    auto [write_ec, written] = co_await bhttp::async_write(stream, request, use_tuple);
+    if (write_ec) co_return std::unexpected(transport_error(write_ec, Step::send, exchange.url));
+
+    beast::flat_buffer buffer;
+    std::optional<bhttp::response_parser<bhttp::buffer_body>> parser;
+    for (;;) {
+        parser.emplace();
+        parser->body_limit(exchange.body_limit);
+        arm(tcp, exchange.deadlines.whole);
+        auto [header_ec, header_bytes] =
+            co_await bhttp::async_read_header(stream, buffer, *parser, use_tuple);
+        if (header_ec) co_return std::unexpected(transport_error(header_ec, Step::receive, exchange.url));
+        auto const status = parser->get().result_int();
+        if (status < 100 || status > 199) break;
+    }
+
+    Response response;
+    response.status = parser->get().result_int();
+    for (auto const& field : parser->get())
+        response.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+
+    std::optional<DownloadFile> file;
+    if (exchange.download_file && response.is_success()) {
+        auto created = DownloadFile::create(*exchange.download_file);
+        if (!created) co_return std::unexpected(std::move(created.error()));
+        file.emplace(std::move(*created));
+    }
+
+    std::array<char, 64 * 1024> chunk;
+    while (!parser->is_done()) {
+        parser->get().body().data = chunk.data();
+        parser->get().body().size = chunk.size();
+        arm(tcp, exchange.deadlines.whole);
+        auto [read_ec, read_bytes] = co_await bhttp::async_read(stream, buffer, *parser, use_tuple);
+        if (read_ec == bhttp::error::need_buffer) read_ec = {};
+        std::span<char const> const got(chunk.data(), chunk.size() - parser->get().body().size);
+        if (file) {
+            if (auto written_ok = file->write(got); !written_ok)
+                co_return std::unexpected(std::move(written_ok.error()));
+        } else {
+            response.body.append(got.data(), got.size());
+        }
+        if (read_ec) {
+            auto error = transport_error(read_ec, Step::receive, exchange.url);
+            error.status = response.status;
+            co_return std::unexpected(std::move(error));
+        }
+    }
+    if (file) {
+        if (auto finished = file->finish(); !finished) co_return std::unexpected(std::move(finished.error()));
+    }
+    co_return response;
+}
+
+} // namespace storvane::http

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "http/Error.h"
+#include "http/Url.h"
+
+#include <boost/system/error_code.hpp>
+
+namespace storvane::http {
+
+// The step of a connection that failed, for the message.
+enum class Step : std::uint8_t { resolve, connect, tls_handshake, send, receive, upgrade, read_frame };
+
+// Classifies a failure of Asio, Beast or OpenSSL and words it with the step
+// and the peer's host and port (never the path, a query or a header).
+Error transport_error(boost::system::error_code ec, Step step, Url const& url);
+
+} // namespace storvane::http

@@ -1,0 +1,82 @@
+#include "websocket/Connection.h"
+
+#include "http/HeaderValue.h"
+#include "http/TlsContext.h"
+#include "websocket/Socket.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace storvane::websocket {
+
+namespace net = boost::asio;
+
+namespace {
+
+constexpr std::chrono::seconds opening_time_limit{30};
+
+// Runs on the socket's strand; owning the socket keeps it alive for the read.
+net::awaitable<Result<FrameKind>> read_on_strand(std::shared_ptr<Socket> socket) {
+    co_return co_await socket->read_frame();
+}
+
+net::awaitable<Result<FrameKind>> wait_for_frame(std::shared_ptr<Socket> socket) {
+    if (!socket) co_return http::fail(ErrorKind::connection_closed, "the WebSocket connection is not open");
+    auto const executor = socket->executor();
+    auto task = read_on_strand(std::move(socket));
+    co_return co_await net::co_spawn(executor, std::move(task), net::use_awaitable);
+}
+
+} // namespace
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        drop();
+        socket_ = std::move(other.socket_);
+    }
+    return *this;
+}
+
+Connection::~Connection() {
+    drop();
+}
+
+void Connection::drop() {
+    if (!socket_) return;
+    auto const executor = socket_->executor();
+    net::post(executor, [socket = std::move(socket_)] { socket->drop(); });
+}
+
+net::awaitable<Result<FrameKind>> Connection::next_frame() {
+    return wait_for_frame(socket_);
+}
+
+net::awaitable<Result<Connection>> connect(net::any_io_executor io, std::string url_text,
+                                           std::string bearer_token) {
+    auto url = http::parse_url(url_text);
+    if (!url) co_return std::unexpected(std::move(url.error()));
+    if (url->scheme != "ws" && url->scheme != "wss")
+        co_return http::fail(ErrorKind::invalid_request, "invalid URL: the scheme must be ws or wss");
+    if (!http::is_valid_header_value(bearer_token))
+        co_return http::fail(ErrorKind::invalid_request,
+                             "the Authorization header value holds a control character");
+
+    Opening opening{std::move(*url), std::move(bearer_token),
+                    std::chrono::steady_clock::now() + opening_time_limit, nullptr};
+    bool const secure = opening.url.is_secure();
+    if (secure) {
+        auto tls = http::tls_context();
+        if (!tls) co_return std::unexpected(std::move(tls.error()));
+        opening.tls = std::move(*tls);
+    }
+
+    auto task = secure ? open_tls(std::move(opening)) : open_plain(std::move(opening));
+    auto const strand = net::make_strand(io);
+    auto socket = co_await net::co_spawn(strand, std::move(task), net::use_awaitable);
+    if (!socket) co_return std::unexpected(std::move(socket.error()));
+    co_return Connection(std::move(*socket));
+}
+
+} // namespace storvane::websocket

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ServiceCore.h"
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace storvane::test_support {
+
+struct SelfSignedCertificate;
+
+// Each binds 127.0.0.1 on a free port, starts accepting on `io` and gives
+// the port. The TLS listener presents the given certificate.
+std::expected<std::uint16_t, std::string> listen_plain(boost::asio::io_context& io,
+                                                       std::shared_ptr<ServiceCore> core);
+std::expected<std::uint16_t, std::string> listen_tls(boost::asio::io_context& io,
+                                                     std::shared_ptr<ServiceCore> core,
+                                                     SelfSignedCertificate const& certificate);
+
+} // namespace storvane::test_support
