@@ -1,0 +1,316 @@
+#include "ui/MemoryHost.h"
+
+#include <limits>
+
+#include "json/Writer.h"
+#include "ui/Fatal.h"
+#include "ui/Selector.h"
+
+namespace storvane::ui {
+
+namespace {
+
+// Work items one settle may run before the UI is declared never to settle
+// (a task that posts itself for ever).
+constexpr std::size_t settle_limit = 10'000'000;
+
+std::string collapse_white_space(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+template <class Visit>
+bool walk(DomNode const& node, Visit&& visit) {
+    for (auto* child : node.children()) {
+        if (child->is_text())
+            continue;
+        if (visit(*child) || walk(*child, visit))
+            return true;
+    }
+    return false;
+}
+
+std::string implicit_role(DomNode const& node) {
+    if (auto role = node.attribute("role"))
+        return *role;
+    auto const& tag = node.tag();
+    auto type = node.attribute("type").value_or("");
+    if (tag == "button")
+        return "button";
+    if (tag == "a")
+        return node.attribute("href") ? "link" : "";
+    if (tag == "textarea")
+        return "textbox";
+    if (tag == "select")
+        return "combobox";
+    if (tag == "form")
+        return "form";
+    if (tag == "ul" || tag == "ol")
+        return "list";
+    if (tag == "li")
+        return "listitem";
+    if (tag == "img")
+        return "img";
+    if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6')
+        return "heading";
+    if (tag == "input") {
+        if (type == "button" || type == "submit" || type == "reset")
+            return "button";
+        if (type == "checkbox" || type == "radio")
+            return type;
+        if (type.empty() || type == "text" || type == "email" || type == "password" || type == "search" ||
+            type == "tel" || type == "url")
+            return "textbox";
+    }
+    return "";
+}
+
+std::string accessible_name(DomNode const& node) {
+    for (auto attr : {"aria-label"})
+        if (auto name = node.attribute(attr))
+            return collapse_white_space(*name);
+    if (auto text = collapse_white_space(node.text_content()); !text.empty())
+        return text;
+    for (auto attr : {"title", "placeholder", "alt"})
+        if (auto name = node.attribute(attr))
+            return collapse_white_space(*name);
+    return "";
+}
+
+bool is_field(DomNode const& node) {
+    return node.tag() == "input" || node.tag() == "textarea" || node.tag() == "select";
+}
+
+bool is_check_box(DomNode const& node) {
+    auto type = node.attribute("type");
+    return node.tag() == "input" && (type == "checkbox" || type == "radio");
+}
+
+DomNode const* enclosing(DomNode const& node, std::string_view tag) {
+    for (DomNode const* up = &node; up; up = up->parent())
+        if (!up->is_text() && up->tag() == tag)
+            return up;
+    return nullptr;
+}
+
+bool is_submit_button(DomNode const& node) {
+    auto type = node.attribute("type");
+    return (node.tag() == "button" && (!type || type == "submit")) || (node.tag() == "input" && type == "submit");
+}
+
+} // namespace
+
+MemoryHost::MemoryHost()
+    : runtime_(scheduler_, [this](EditList const& edits) { apply(edits); }),
+      tasks_(scheduler_.executor().shared_core()) {}
+
+MemoryHost::~MemoryHost() { tasks_.cancel_all(); }
+
+void MemoryHost::apply(EditList const& edits) {
+    // Through the wire form, as the page receives it.
+    last_batch_ = to_json(edits);
+    auto parsed = parse_edits(last_batch_);
+    if (!parsed)
+        fatal("a batch of edits does not read back: " + parsed.error().to_string());
+    edit_count_ += parsed->size();
+    dom_.apply(*parsed);
+}
+
+void MemoryHost::render(Node root) {
+    runtime_.mount(std::move(root));
+    settle();
+}
+
+void MemoryHost::settle() {
+    if (scheduler_.run_ready(settle_limit) == settle_limit)
+        fatal("the UI does not settle: work keeps queueing more work");
+}
+
+void MemoryHost::advance(Clock::duration by) {
+    auto target = scheduler_.now() + by;
+    for (;;) {
+        settle();
+        auto next = scheduler_.next_deadline();
+        if (!next || *next > target)
+            break;
+        scheduler_.advance(*next - scheduler_.now());
+    }
+    scheduler_.advance(target - scheduler_.now());
+    settle();
+}
+
+bool MemoryHost::run_until(std::function<bool()> const& done, Clock::duration timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        settle();
+        if (done())
+            return true;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        scheduler_.wait_for_post(deadline - now);
+    }
+}
+
+std::string MemoryHost::html() const { return MemoryDom::inner_html(dom_.main()); }
+
+std::string MemoryHost::head_html() const { return MemoryDom::inner_html(dom_.head()); }
+
+DomNode const* MemoryHost::find(std::string_view selector) const {
+    Selector parsed(selector);
+    DomNode const* found = nullptr;
+    walk(dom_.main(), [&](DomNode const& node) {
+        if (parsed.matches(node))
+            found = &node;
+        return found != nullptr;
+    });
+    return found;
+}
+
+std::vector<DomNode const*> MemoryHost::find_all(std::string_view selector) const {
+    Selector parsed(selector);
+    std::vector<DomNode const*> found;
+    walk(dom_.main(), [&](DomNode const& node) {
+        if (parsed.matches(node))
+            found.push_back(&node);
+        return false;
+    });
+    return found;
+}
+
+DomNode const* MemoryHost::find_by_text(std::string_view text) const {
+    std::string wanted = collapse_white_space(text);
+    DomNode const* found = nullptr;
+    walk(dom_.main(), [&](DomNode const& node) {
+        if (collapse_white_space(node.text_content()) != wanted)
+            return false;
+        bool inner = false;
+        for (auto* child : node.children())
+            if (!child->is_text() && collapse_white_space(child->text_content()) == wanted)
+                inner = true;
+        if (!inner)
+            found = &node;
+        return found != nullptr;
+    });
+    return found;
+}
+
+DomNode const* MemoryHost::find_by_role(std::string_view role, std::string_view name) const {
+    DomNode const* found = nullptr;
+    walk(dom_.main(), [&](DomNode const& node) {
+        if (implicit_role(node) == role && (name.empty() || accessible_name(node) == name))
+            found = &node;
+        return found != nullptr;
+    });
+    return found;
+}
+
+DomNode& MemoryHost::mutable_node(DomNode const& node) {
+    DomNode* found = dom_.find(node.id());
+    if (!found || found != &node)
+        fatal("the node is no longer in the document");
+    return *found;
+}
+
+MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type) {
+    auto type_name = event_type_name(type);
+    Dispatched outcome;
+    std::vector<std::string> messages;
+    // The page decides every listener's flags when the event fires; the
+    // program learns of the event afterwards, one message per listener.
+    for (DomNode* node = &target; node; node = node->parent()) {
+        auto flags = node->listener(type_name);
+        if (!flags)
+            continue;
+        if (*flags & static_cast<std::uint8_t>(EventFlags::prevent_default))
+            outcome.default_prevented = true;
+        if (!(*flags & report_nothing)) {
+            std::string message = "{\"id\":";
+            json::write_u64(message, node->id());
+            message += ",\"type\":";
+            json::write_string(message, type_name);
+            if (is_field(target) && (type == EventType::input || type == EventType::change)) {
+                message += ",\"value\":";
+                json::write_string(message, target.value());
+            }
+            if (is_check_box(target)) {
+                message += ",\"checked\":";
+                json::write_bool(message, target.checked());
+            }
+            message += '}';
+            messages.push_back(std::move(message));
+        }
+        if (*flags & static_cast<std::uint8_t>(EventFlags::stop_propagation))
+            break;
+    }
+    for (auto const& message : messages)
+        if (auto status = runtime_.dispatch_json(message); !status)
+            fatal("an event message does not read: " + status.error().to_string());
+    settle();
+    return outcome;
+}
+
+MemoryHost::Dispatched MemoryHost::click(DomNode const& target) {
+    DomNode& node = mutable_node(target);
+    for (DomNode const* up = &node; up; up = up->parent())
+        if (!up->is_text() && (up->tag() == "button" || is_field(*up)) && up->attribute("disabled"))
+            return {};
+    // The click's handlers may re-render the page: after it, nodes are
+    // looked up again by id.
+    DomId id = node.id();
+    DomId button = 0;
+    for (DomNode const* up = &node; up && !button; up = up->parent())
+        if (!up->is_text() && is_submit_button(*up))
+            button = up->id();
+    bool toggles = is_check_box(node);
+    bool was_checked = node.checked();
+    if (toggles)
+        dom_.set_checked(node, node.attribute("type") == "radio" ? true : !was_checked);
+
+    auto outcome = fire(node, EventType::click);
+    DomNode* after = dom_.find(id);
+    if (toggles && after) {
+        if (outcome.default_prevented)
+            dom_.set_checked(*after, was_checked);
+        else if (after->checked() != was_checked) {
+            fire(*after, EventType::input);
+            if (DomNode* again = dom_.find(id))
+                fire(*again, EventType::change);
+        }
+    }
+    if (!toggles && button && !outcome.default_prevented)
+        if (DomNode* still = dom_.find(button))
+            if (auto const* form = enclosing(*still, "form"))
+                submit(*form);
+    return outcome;
+}
+
+MemoryHost::Dispatched MemoryHost::change(DomNode const& field, std::string value) {
+    DomNode& node = mutable_node(field);
+    DomId id = node.id();
+    dom_.set_value(node, std::move(value));
+    fire(node, EventType::input);
+    DomNode* after = dom_.find(id);
+    return after ? fire(*after, EventType::change) : Dispatched{};
+}
+
+MemoryHost::Dispatched MemoryHost::type(DomNode const& field, std::string value) {
+    DomNode& node = mutable_node(field);
+    dom_.set_value(node, std::move(value));
+    return fire(node, EventType::input);
+}
+
+MemoryHost::Dispatched MemoryHost::submit(DomNode const& form) { return fire(mutable_node(form), EventType::submit); }
+
+} // namespace storvane::ui

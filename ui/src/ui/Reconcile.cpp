@@ -1,0 +1,378 @@
+// The keyed diff: brings the mounted tree in line with a new render and
+// records the DOM edits that do the same in the page.
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "ui/Anchor.h"
+#include "ui/Runtime.h"
+
+namespace storvane::ui {
+
+using namespace detail;
+
+namespace {
+
+DomId child_dom_parent(Mounted const& node) {
+    if (node.kind == NodeKind::element)
+        return static_cast<MountedElement const&>(node).id;
+    if (node.kind == NodeKind::head)
+        return head_root;
+    return node.dom_parent;
+}
+
+bool child_in_svg(Mounted const& node) {
+    if (node.kind == NodeKind::element) {
+        auto const& element = static_cast<MountedElement const&>(node);
+        return element.svg && element.data.tag != "foreignObject";
+    }
+    return node.kind != NodeKind::head && node.in_svg;
+}
+
+void collect_dom_roots(Mounted const& node, std::vector<DomId>& out) {
+    switch (node.kind) {
+    case NodeKind::text: out.push_back(static_cast<MountedText const&>(node).id); break;
+    case NodeKind::element: out.push_back(static_cast<MountedElement const&>(node).id); break;
+    case NodeKind::fragment:
+    case NodeKind::component:
+        for (auto const& child : node.children)
+            collect_dom_roots(*child, out);
+        break;
+    case NodeKind::empty:
+    case NodeKind::head: break;
+    }
+}
+
+// Marks the entries of `sources` (old positions, -1 for new nodes) that form
+// a longest increasing run: those keep their place, the others move.
+std::vector<bool> longest_increasing(std::vector<long> const& sources) {
+    std::vector<bool> keep(sources.size(), false);
+    std::vector<std::size_t> tails;                  // index into sources of each run's last entry
+    std::vector<long> previous(sources.size(), -1); // predecessor of each entry in its run
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        if (sources[k] < 0)
+            continue;
+        auto at = std::ranges::lower_bound(tails, sources[k], {}, [&](std::size_t t) { return sources[t]; });
+        if (at != tails.begin())
+            previous[k] = static_cast<long>(*(at - 1));
+        if (at == tails.end())
+            tails.push_back(k);
+        else
+            *at = k;
+    }
+    for (long k = tails.empty() ? -1 : static_cast<long>(tails.back()); k >= 0; k = previous[static_cast<std::size_t>(k)])
+        keep[static_cast<std::size_t>(k)] = true;
+    return keep;
+}
+
+std::uint8_t wire_flags(Listener const& listener) {
+    auto bits = static_cast<std::uint8_t>(listener.flags);
+    return listener.handler ? bits : static_cast<std::uint8_t>(bits | report_nothing);
+}
+
+} // namespace
+
+std::unique_ptr<Mounted> Runtime::mount_node(Node&& node, Mounted* parent, Instance* owner, DomId dom_parent,
+                                             bool in_svg, DomId before) {
+    std::unique_ptr<Mounted> mounted;
+    switch (node.kind_) {
+    case NodeKind::empty: mounted = std::make_unique<Mounted>(NodeKind::empty); break;
+    case NodeKind::text: {
+        auto text = std::make_unique<MountedText>();
+        text->id = next_id_++;
+        text->text = std::move(node.text_);
+        emit({.op = EditOp::create_text, .id = text->id, .value = text->text});
+        emit({.op = EditOp::insert, .id = text->id, .parent = dom_parent, .before = before});
+        mounted = std::move(text);
+        break;
+    }
+    case NodeKind::element: {
+        auto element = std::make_unique<MountedElement>();
+        element->id = next_id_++;
+        element->svg = in_svg || node.element_->tag == "svg";
+        element->parent = parent;
+        element->dom_parent = dom_parent;
+        element->in_svg = in_svg;
+        mount_element(*element, std::move(node), owner);
+        emit({.op = EditOp::insert, .id = element->id, .parent = dom_parent, .before = before});
+        mounted = std::move(element);
+        break;
+    }
+    case NodeKind::fragment:
+    case NodeKind::head: {
+        mounted = std::make_unique<Mounted>(node.kind_);
+        mounted->parent = parent;
+        mounted->dom_parent = dom_parent;
+        mounted->in_svg = in_svg;
+        bool head = node.kind_ == NodeKind::head;
+        for (auto& child : node.children_)
+            mounted->children.push_back(mount_node(std::move(child), mounted.get(), owner,
+                                                   head ? head_root : dom_parent, head ? false : in_svg,
+                                                   head ? 0 : before));
+        break;
+    }
+    case NodeKind::component: {
+        auto instance = std::make_unique<Instance>();
+        instance->runtime = this;
+        instance->owner = owner;
+        instance->depth = owner ? owner->depth + 1 : 0;
+        instance->props = node.take_component();
+        instance->link = std::make_shared<InstanceLink>(instance.get());
+        instance->parent = parent;
+        instance->dom_parent = dom_parent;
+        instance->in_svg = in_svg;
+        instance->key = std::move(node.key_);
+        Node output = render_output(*instance);
+        instance->children.push_back(
+            mount_node(std::move(output), instance.get(), instance.get(), dom_parent, in_svg, before));
+        return instance;
+    }
+    }
+    mounted->key = std::move(node.key_);
+    mounted->parent = parent;
+    mounted->dom_parent = dom_parent;
+    mounted->in_svg = in_svg;
+    return mounted;
+}
+
+void Runtime::mount_element(MountedElement& element, Node&& node, Instance* owner) {
+    ElementData& data = *node.element_;
+    emit({.op = element.svg ? EditOp::create_svg_element : EditOp::create_element, .id = element.id, .name = data.tag});
+    for (auto const& attr : data.attrs)
+        emit({.op = EditOp::set_attribute, .id = element.id, .name = attr.name, .value = attr.value});
+    for (auto const& listener : data.listeners)
+        emit({.op = EditOp::listen,
+              .id = element.id,
+              .bits = wire_flags(listener),
+              .name = std::string(event_type_name(listener.type))});
+    bool svg = child_in_svg(element);
+    for (auto& child : data.children)
+        element.children.push_back(mount_node(std::move(child), &element, owner, element.id, svg, 0));
+    data.children.clear();
+    // After the children: a select takes its value only once its options exist.
+    if (data.value) {
+        emit({.op = EditOp::set_value, .id = element.id, .value = *data.value});
+        element.page_value = data.value;
+    }
+    if (data.checked) {
+        emit({.op = EditOp::set_checked, .id = element.id, .bits = static_cast<std::uint8_t>(*data.checked)});
+        element.page_checked = data.checked;
+    }
+    element.data = std::move(data);
+    if (!element.data.listeners.empty())
+        listening_[element.id] = &element;
+}
+
+void Runtime::patch(Mounted& mounted, Node&& node, Instance* owner, Anchor const& anchor) {
+    switch (mounted.kind) {
+    case NodeKind::empty: break;
+    case NodeKind::text: {
+        auto& text = static_cast<MountedText&>(mounted);
+        if (text.text != node.text_) {
+            text.text = std::move(node.text_);
+            emit({.op = EditOp::set_text, .id = text.id, .value = text.text});
+        }
+        break;
+    }
+    case NodeKind::element: patch_element(static_cast<MountedElement&>(mounted), std::move(node), owner); break;
+    case NodeKind::fragment: reconcile(mounted, std::move(node.children_), owner, anchor); break;
+    case NodeKind::head: reconcile(mounted, std::move(node.children_), owner, Anchor::end()); break;
+    case NodeKind::component: {
+        auto& instance = static_cast<Instance&>(mounted);
+        if (!instance.dirty && instance.props->equals(*node.component_))
+            break;
+        instance.props = node.take_component();
+        render(instance, anchor);
+        break;
+    }
+    }
+}
+
+void Runtime::patch_element(MountedElement& element, Node&& node, Instance* owner) {
+    ElementData& next = *node.element_;
+    ElementData& last = element.data;
+
+    for (auto const& attr : next.attrs) {
+        auto old = std::ranges::find(last.attrs, attr.name, &Attr::name);
+        if (old == last.attrs.end() || old->value != attr.value)
+            emit({.op = EditOp::set_attribute, .id = element.id, .name = attr.name, .value = attr.value});
+    }
+    for (auto const& attr : last.attrs)
+        if (std::ranges::find(next.attrs, attr.name, &Attr::name) == next.attrs.end())
+            emit({.op = EditOp::remove_attribute, .id = element.id, .name = attr.name});
+
+    // Handlers are new functions on every render; only a change of the event
+    // types or their flags concerns the page.
+    for (auto const& listener : next.listeners) {
+        auto old = std::ranges::find(last.listeners, listener.type, &Listener::type);
+        if (old == last.listeners.end() || wire_flags(*old) != wire_flags(listener))
+            emit({.op = EditOp::listen,
+                  .id = element.id,
+                  .bits = wire_flags(listener),
+                  .name = std::string(event_type_name(listener.type))});
+    }
+    for (auto const& listener : last.listeners)
+        if (std::ranges::find(next.listeners, listener.type, &Listener::type) == next.listeners.end())
+            emit({.op = EditOp::unlisten, .id = element.id, .name = std::string(event_type_name(listener.type))});
+
+    reconcile(element, std::move(next.children), owner, Anchor::end());
+
+    // A controlled value goes to the page only when the rendered value
+    // changed, and not when the page already shows it (the user typed it).
+    if (next.value && next.value != last.value) {
+        if (element.page_value != next.value)
+            emit({.op = EditOp::set_value, .id = element.id, .value = *next.value});
+        element.page_value = next.value;
+    }
+    if (next.checked && next.checked != last.checked) {
+        if (element.page_checked != next.checked)
+            emit({.op = EditOp::set_checked, .id = element.id, .bits = static_cast<std::uint8_t>(*next.checked)});
+        element.page_checked = next.checked;
+    }
+
+    bool listened = !last.listeners.empty();
+    last.attrs = std::move(next.attrs);
+    last.listeners = std::move(next.listeners);
+    last.value = std::move(next.value);
+    last.checked = next.checked;
+    if (!last.listeners.empty())
+        listening_[element.id] = &element;
+    else if (listened)
+        listening_.erase(element.id);
+}
+
+void Runtime::reconcile(Mounted& parent, std::vector<Node>&& next, Instance* owner, Anchor const& end) {
+    Children& old = parent.children;
+    DomId const dom_parent = child_dom_parent(parent);
+    bool const svg = child_in_svg(parent);
+    // Whether a new node continues a mounted one (and so keeps its state).
+    auto same = [](Mounted const& m, Node const& n) {
+        if (m.kind != n.kind_ || m.key != n.key_)
+            return false;
+        if (n.kind_ == NodeKind::element)
+            return static_cast<MountedElement const&>(m).data.tag == n.element_->tag;
+        if (n.kind_ == NodeKind::component)
+            return static_cast<Instance const&>(m).props->type() == n.component_->type();
+        return true;
+    };
+
+    std::size_t i = 0;
+    std::size_t old_end = old.size();
+    std::size_t new_end = next.size();
+
+    // A component whose props are unchanged needs nothing: the common case of
+    // a long list rendered again for the change of one row.
+    auto unchanged = [](Mounted const& m, Node const& n) {
+        return n.kind_ == NodeKind::component && !static_cast<Instance const&>(m).dirty &&
+               static_cast<Instance const&>(m).props->equals(*n.component_);
+    };
+
+    // Common head and tail: patched where they stand.
+    while (i < old_end && i < new_end && same(*old[i], next[i])) {
+        if (!unchanged(*old[i], next[i])) {
+            auto anchor = Anchor::in_list(old, i + 1, end);
+            patch(*old[i], std::move(next[i]), owner, anchor);
+        }
+        ++i;
+    }
+    while (i < old_end && i < new_end && same(*old[old_end - 1], next[new_end - 1])) {
+        if (!unchanged(*old[old_end - 1], next[new_end - 1])) {
+            auto anchor = Anchor::in_list(old, old_end, end);
+            patch(*old[old_end - 1], std::move(next[new_end - 1]), owner, anchor);
+        }
+        --old_end;
+        --new_end;
+    }
+    if (i == old_end && i == new_end)
+        return;
+
+    Children middle(new_end - i);
+    if (i == old_end) {
+        DomId before = Anchor::in_list(old, old_end, end).resolve();
+        for (std::size_t j = i; j < new_end; ++j)
+            middle[j - i] = mount_node(std::move(next[j]), &parent, owner, dom_parent, svg, before);
+    } else if (i == new_end) {
+        for (std::size_t k = i; k < old_end; ++k)
+            unmount(*old[k], true);
+    } else {
+        // Match the rest: keyed nodes by key, unkeyed ones in order by type.
+        struct KeyHash {
+            std::size_t operator()(Key const* key) const { return key->hash(); }
+        };
+        struct KeyEqual {
+            bool operator()(Key const* a, Key const* b) const { return *a == *b; }
+        };
+        std::unordered_map<Key const*, std::size_t, KeyHash, KeyEqual> keyed;
+        std::vector<std::size_t> unkeyed;
+        for (std::size_t k = i; k < old_end; ++k) {
+            if (old[k]->key.empty())
+                unkeyed.push_back(k);
+            else
+                keyed.emplace(&old[k]->key, k);
+        }
+        std::vector<bool> used(old_end - i, false);
+        std::vector<long> sources(new_end - i, -1);
+        std::size_t cursor = 0;
+        for (std::size_t j = i; j < new_end; ++j) {
+            Node const& node = next[j];
+            if (!node.key_.empty()) {
+                auto found = keyed.find(&node.key_);
+                if (found != keyed.end() && !used[found->second - i] && same(*old[found->second], node)) {
+                    used[found->second - i] = true;
+                    sources[j - i] = static_cast<long>(found->second);
+                }
+                continue;
+            }
+            for (std::size_t c = cursor; c < unkeyed.size(); ++c) {
+                std::size_t k = unkeyed[c];
+                if (!used[k - i] && same(*old[k], node)) {
+                    used[k - i] = true;
+                    sources[j - i] = static_cast<long>(k);
+                    cursor = c + 1;
+                    break;
+                }
+            }
+        }
+        for (std::size_t k = i; k < old_end; ++k)
+            if (!used[k - i])
+                unmount(*old[k], true);
+
+        // From the back: each node goes before the one placed after it; nodes
+        // on the longest run of unchanged order stay where they are.
+        auto keep = longest_increasing(sources);
+        DomId before = Anchor::in_list(old, old_end, end).resolve();
+        for (std::size_t j = new_end; j-- > i;) {
+            std::size_t at = j - i;
+            if (sources[at] < 0) {
+                middle[at] = mount_node(std::move(next[j]), &parent, owner, dom_parent, svg, before);
+            } else {
+                auto& moved = old[static_cast<std::size_t>(sources[at])];
+                patch(*moved, std::move(next[j]), owner, Anchor::before(before));
+                if (!keep[at])
+                    move_dom(*moved, dom_parent, before);
+                middle[at] = std::move(moved);
+            }
+            if (DomId first = first_dom(*middle[at]))
+                before = first;
+        }
+    }
+
+    Children result;
+    result.reserve(i + middle.size() + (old.size() - old_end));
+    for (std::size_t k = 0; k < i; ++k)
+        result.push_back(std::move(old[k]));
+    for (auto& node : middle)
+        result.push_back(std::move(node));
+    for (std::size_t k = old_end; k < old.size(); ++k)
+        result.push_back(std::move(old[k]));
+    old = std::move(result);
+}
+
+void Runtime::move_dom(Mounted& mounted, DomId dom_parent, DomId before) {
+    std::vector<DomId> roots;
+    collect_dom_roots(mounted, roots);
+    for (DomId id : roots)
+        emit({.op = EditOp::insert, .id = id, .parent = dom_parent, .before = before});
+}
+
+} // namespace storvane::ui
