@@ -1,0 +1,7 @@
+#include "domain/Codecs.h"
+
+namespace storvane::json {
+
+template struct Codec<domain::MessageContent>;
+
+} // namespace storvane::json
