@@ -185,6 +185,9 @@ TEST_F(DatabaseHandle, CancelledWorkThatHasNotStartedNeverRuns) {
         asio::co_spawn(io, second_task(), asio::bind_cancellation_slot(cancel.slot(), asio::use_future));
     io.poll();
     cancel.emit(asio::cancellation_type::terminal);
+    // co_spawn hands the signal on through the coroutine's executor: let it
+    // arrive before the worker is free to start the second job.
+    io.poll();
     release.set_value();
     io.run();
 
