@@ -1,5 +1,7 @@
 #include "database/ProjectionEvents.h"
 
+#include "PrintTopics.h"
+
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -15,15 +17,6 @@
 namespace asio = boost::asio;
 using namespace storvane::database;
 using Topic = ProjectionTopic;
-
-namespace storvane::database {
-void PrintTo(ProjectionTopicSet topics, std::ostream* out) {
-    *out << '{';
-    for (auto topic : topics.to_list())
-        *out << ' ' << static_cast<int>(topic);
-    *out << " }";
-}
-} // namespace storvane::database
 
 namespace {
 

@@ -1,0 +1,174 @@
+#include "database/ConversationQueries.h"
+
+#include "database/ColumnValues.h"
+#include "domain/Payloads.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace storvane::database {
+
+namespace kind = domain::message_content;
+
+namespace {
+
+template <class... Kinds> struct KindSet {
+    static bool contains(domain::MessageContent const& content) {
+        return (std::holds_alternative<Kinds>(content) || ...);
+    }
+};
+
+using DisplayedKinds =
+    KindSet<kind::StoreCreated, kind::StoreCategoryCatalogPresented, kind::StoreCategoriesConfirmed,
+            kind::OperationsManagerCandidatesPresented, kind::OperationsManagerSelected,
+            kind::StoreServiceAgreementProposed, kind::StoreServiceAgreementResponded,
+            kind::StoreConfigurationStarted, kind::StoreActivated, kind::OrderUploaded,
+            kind::ProviderCertificationCreated, kind::ProviderCertificationReviewStarted,
+            kind::ProviderCertificationApproved, kind::ProviderCertificationRejected,
+            kind::StoreTeamInvitation, kind::StoreTeamInvitationIssued, kind::ConversationTextSent,
+            kind::StoreTeamInvitationResponded, kind::SubOrderCreated, kind::SubOrderStatusChanged>;
+
+bool is_displayed_in(domain::VisibleMessage const& message, std::int64_t conversation_id) {
+    return message.conversation_id == conversation_id && is_displayed_message_kind(message.content);
+}
+
+std::vector<domain::VisibleMessage> filter_conversation_messages(std::vector<domain::VisibleMessage> messages,
+                                                                 std::int64_t conversation_id) {
+    std::erase_if(messages, [&](auto const& message) { return !is_displayed_in(message, conversation_id); });
+    return messages;
+}
+
+// The inbox position of the conversation's newest displayed message; 0 when
+// it has none.
+std::int64_t latest_conversation_message_position(std::vector<domain::VisibleMessage> const& messages,
+                                                  std::int64_t conversation_id) {
+    std::int64_t position = 0;
+    for (auto const& message : messages)
+        if (is_displayed_in(message, conversation_id)) position = std::max(position, message.inbox_id);
+    return position;
+}
+
+bool is_user_config(domain::ConversationSubject const& subject) {
+    return std::holds_alternative<domain::conversation_subject::UserConfig>(subject);
+}
+
+// Tells the user's own messages from everybody else's: a member of the first
+// configuration conversation in table order. Of several members the lowest
+// id is taken, so that the counts do not depend on how the engine reads.
+StoreResult<std::optional<uuid::Uuid>>
+find_summary_viewer(sqlite::Connection& connection, std::vector<ConversationSummary> const& summaries) {
+    auto own =
+        std::ranges::find_if(summaries, [](auto const& summary) { return is_user_config(summary.subject); });
+    if (own == summaries.end()) return std::nullopt;
+    auto query = SV_TRY(connection.prepare("SELECT user_id FROM conversation_member_projection WHERE "
+                                           "conversation_id = ?1 ORDER BY user_id LIMIT 1",
+                                           own->conversation_id));
+    if (!SV_TRY(query.step())) return std::nullopt;
+    return SV_TRY(parse_user_id_column(SV_TRY(query.column_text_view(0))));
+}
+
+StoreResult<std::unordered_map<std::int64_t, std::int64_t>>
+load_read_positions(sqlite::Connection& connection) {
+    std::unordered_map<std::int64_t, std::int64_t> positions;
+    auto query =
+        SV_TRY(connection.prepare("SELECT conversation_id, last_read_inbox_id FROM conversation_read_state"));
+    while (SV_TRY(query.step()))
+        positions[SV_TRY(query.column_int64(0))] = SV_TRY(query.column_int64(1));
+    return positions;
+}
+
+} // namespace
+
+bool is_displayed_message_kind(domain::MessageContent const& content) {
+    return DisplayedKinds::contains(content);
+}
+
+StoreResult<std::vector<domain::VisibleMessage>> load_synced_messages(sqlite::Connection& connection) {
+    std::vector<domain::VisibleMessage> messages;
+    auto query = SV_TRY(connection.prepare("SELECT message_json FROM synced_messages ORDER BY inbox_id"));
+    while (SV_TRY(query.step()))
+        messages.push_back(SV_TRY(domain::parse_visible_message_column(SV_TRY(query.column_text_view(0)))));
+    return messages;
+}
+
+StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite::Connection& connection) {
+    std::vector<ConversationSummary> summaries;
+    {
+        auto query = SV_TRY(connection.prepare(
+            "SELECT conversation_id, subject_json, context_json, is_closed FROM conversation_projection"));
+        while (SV_TRY(query.step())) {
+            ConversationSummary summary;
+            summary.conversation_id = SV_TRY(query.column_int64(0));
+            summary.subject =
+                SV_TRY(domain::parse_conversation_subject_column(SV_TRY(query.column_text_view(1))));
+            summary.context =
+                SV_TRY(domain::parse_conversation_context_column(SV_TRY(query.column_text_view(2))));
+            summary.is_closed = SV_TRY(query.column_int64(3)) != 0;
+            summaries.push_back(std::move(summary));
+        }
+    }
+
+    auto read_positions = SV_TRY(load_read_positions(connection));
+    auto viewer = SV_TRY(find_summary_viewer(connection, summaries));
+    auto messages = SV_TRY(load_synced_messages(connection));
+
+    std::unordered_map<std::int64_t, ConversationSummary*> by_id;
+    for (auto& summary : summaries)
+        by_id.emplace(summary.conversation_id, &summary);
+    for (auto const& message : messages) {
+        if (!is_displayed_message_kind(message.content)) continue;
+        auto entry = by_id.find(message.conversation_id);
+        if (entry == by_id.end()) continue;
+        auto& summary = *entry->second;
+        if (!summary.last_message_at || *summary.last_message_at < message.created_at)
+            summary.last_message_at = message.created_at;
+        auto read = read_positions.find(message.conversation_id);
+        std::int64_t read_position = read == read_positions.end() ? 0 : read->second;
+        // Without a known viewer, messages without an author count as the
+        // viewer's own.
+        if (message.inbox_id > read_position && message.author_user_id != viewer) ++summary.unread_count;
+    }
+
+    sort_conversation_summaries(summaries);
+    return summaries;
+}
+
+StoreResult<std::vector<domain::VisibleMessage>> load_conversation_messages(sqlite::Connection& connection,
+                                                                            std::int64_t conversation_id) {
+    auto messages = SV_TRY(load_synced_messages(connection));
+    return filter_conversation_messages(std::move(messages), conversation_id);
+}
+
+StoreStatus mark_conversation_read(sqlite::Connection& connection, ProjectionEvents const& events,
+                                   std::int64_t conversation_id) {
+    auto messages = SV_TRY(load_synced_messages(connection));
+    auto position = latest_conversation_message_position(messages, conversation_id);
+    SV_TRY(connection.execute(
+        "INSERT INTO conversation_read_state (conversation_id, last_read_inbox_id) VALUES (?1, ?2) ON "
+        "CONFLICT(conversation_id) DO UPDATE SET last_read_inbox_id = max(last_read_inbox_id, "
+        "excluded.last_read_inbox_id)",
+        conversation_id, position));
+    publish_projection_change(events, {ProjectionTopic::Conversations});
+    return {};
+}
+
+StoreResult<std::optional<std::int64_t>> load_user_config_conversation_id(sqlite::Connection& connection) {
+    auto query =
+        SV_TRY(connection.prepare("SELECT conversation_id, subject_json FROM conversation_projection"));
+    while (SV_TRY(query.step())) {
+        auto subject = SV_TRY(domain::parse_conversation_subject_column(SV_TRY(query.column_text_view(1))));
+        if (is_user_config(subject)) return SV_TRY(query.column_int64(0));
+    }
+    return std::nullopt;
+}
+
+void sort_conversation_summaries(std::vector<ConversationSummary>& summaries) {
+    std::ranges::sort(summaries, [](ConversationSummary const& a, ConversationSummary const& b) {
+        if (a.last_message_at.has_value() != b.last_message_at.has_value())
+            return a.last_message_at.has_value();
+        if (a.last_message_at != b.last_message_at) return *a.last_message_at > *b.last_message_at;
+        return a.conversation_id > b.conversation_id;
+    });
+}
+
+} // namespace storvane::database

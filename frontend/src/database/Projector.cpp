@@ -1,0 +1,16 @@
+#include "database/Projector.h"
+
+#include "database/ProjectorArms.h"
+
+namespace storvane::database {
+
+StoreStatus apply_message_to_projections(sqlite::Connection& connection,
+                                         domain::VisibleMessage const& message, ProjectionTopicSet& topics) {
+    ProjectionInput const input{connection, message};
+    auto const& content = static_cast<domain::MessageContent::variant const&>(message.content);
+    auto changed = SV_TRY(std::visit([&](auto const& payload) { return project(input, payload); }, content));
+    topics.insert(changed);
+    return {};
+}
+
+} // namespace storvane::database

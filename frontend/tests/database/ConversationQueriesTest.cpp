@@ -1,0 +1,260 @@
+#include "database/ConversationQueries.h"
+
+#include "PrintTopics.h"
+#include "ProjectionStore.h"
+#include "support/Expected.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/mp11/algorithm.hpp>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace asio = boost::asio;
+using namespace storvane;
+using namespace storvane::testing;
+using database::ConversationSummary;
+namespace kind = domain::message_content;
+namespace subject = domain::conversation_subject;
+
+namespace {
+
+time::Timestamp at_minute(int minute) {
+    return {message_time.seconds + minute * 60, 0};
+}
+
+// A displayed message; its message id is its inbox id.
+domain::VisibleMessage text(std::int64_t conversation_id, int inbox_id, std::optional<int> author,
+                            int minute) {
+    return message(conversation_id, kind::ConversationTextSent{"hi"}, author, inbox_id, inbox_id,
+                   at_minute(minute));
+}
+
+domain::VisibleMessage member_added(std::int64_t conversation_id, int inbox_id, int minute) {
+    return message(conversation_id, kind::ConversationMemberAdded{id(5), {}}, {}, inbox_id, inbox_id,
+                   at_minute(minute));
+}
+
+ConversationSummary summary(std::int64_t id, domain::ConversationSubject subject, std::uint64_t unread,
+                            std::optional<int> last_minute) {
+    std::optional<time::Timestamp> last;
+    if (last_minute) last = at_minute(*last_minute);
+    return {id, std::move(subject), {}, false, unread, last};
+}
+
+class ConversationQueries : public ::testing::Test {
+  protected:
+    // User 1 is the viewer: the member of configuration conversation 1.
+    void viewer_1() {
+        store.add_conversation(1, subject_json("user_config"));
+        store.add_member(1, 1);
+    }
+
+    ProjectionStore store;
+};
+
+TEST_F(ConversationQueries, NoConversationGivesAnEmptyList) {
+    store.add_message(text(7, 1, 2, 0));
+    EXPECT_TRUE(ok(database::load_conversation_summaries(store.connection())).empty());
+}
+
+TEST_F(ConversationQueries, SummariesCountUnreadMessagesAndComeLatestFirst) {
+    viewer_1();
+    store.add_conversation(3, subject_json("user_notifications"));
+    store.add_conversation(7, store_subject("store_orders", 5), context_json({invitation_json(70, 5, 1)}),
+                           true);
+    store.add_conversation(9, store_subject("store_default", 5));
+    store.add_read_state(7, 40);
+    // Conversation 7: read up to 40; 41 and the one without author are
+    // unread; the viewer's own never counts; a member change is not shown
+    // and neither counts nor moves the time.
+    store.add_message(text(7, 40, 2, 0));
+    store.add_message(text(7, 41, 2, 5));
+    store.add_message(text(7, 42, 1, 6));
+    store.add_message(member_added(7, 43, 60));
+    store.add_message(text(7, 44, std::nullopt, 7));
+    // Conversation 9 was active at the same time, 12 is not projected.
+    store.add_message(text(9, 45, 3, 7));
+    store.add_message(text(12, 46, 3, 90));
+    // Conversation 3 has nothing shown: after every conversation that has.
+    store.add_message(member_added(3, 47, 120));
+
+    auto summaries = ok(database::load_conversation_summaries(store.connection()));
+
+    auto seven = summary(7, subject::StoreOrders{5}, 2, 7);
+    seven.is_closed = true;
+    seven.context.active_interactions.push_back(
+        domain::conversation_interaction::StoreTeamInvitation{id(70), 5, id(1)});
+    std::vector<ConversationSummary> const expected = {
+        summary(9, subject::StoreDefault{5}, 1, 7),
+        seven,
+        summary(3, subject::UserNotifications{}, 0, std::nullopt),
+        summary(1, subject::UserConfig{}, 0, std::nullopt),
+    };
+    EXPECT_EQ(summaries, expected);
+}
+
+// Without a known viewer, messages without an author count as the
+// viewer's own, and every message with an author counts.
+TEST_F(ConversationQueries, WithoutAViewerOnlyMessagesWithAnAuthorAreUnread) {
+    store.add_conversation(1, subject_json("user_config"));
+    store.add_conversation(7, store_subject("store_orders", 5));
+    store.add_message(text(7, 1, std::nullopt, 0));
+    store.add_message(text(7, 2, 1, 1));
+    store.add_message(text(7, 3, 2, 2));
+
+    auto summaries = ok(database::load_conversation_summaries(store.connection()));
+    ASSERT_EQ(summaries.size(), 2u);
+    EXPECT_EQ(summaries[0].conversation_id, 7);
+    EXPECT_EQ(summaries[0].unread_count, 2u);
+}
+
+// Of several members of the configuration conversation, the lowest id is
+// the viewer.
+TEST_F(ConversationQueries, TheViewerIsTheLowestMemberOfTheConfigurationConversation) {
+    store.add_conversation(1, subject_json("user_config"));
+    store.add_member(1, 3);
+    store.add_member(1, 1);
+    store.add_conversation(7, store_subject("store_orders", 5));
+    store.add_message(text(7, 1, 1, 0));
+    store.add_message(text(7, 2, 3, 1));
+
+    auto summaries = ok(database::load_conversation_summaries(store.connection()));
+    ASSERT_EQ(summaries[0].conversation_id, 7);
+    EXPECT_EQ(summaries[0].unread_count, 1u);
+}
+
+TEST_F(ConversationQueries, AViewerIdThatIsNoUuidFailsTheSummaries) {
+    store.add_conversation(1, subject_json("user_config"));
+    ok(store.connection().execute("INSERT INTO conversation_member_projection (conversation_id, user_id, "
+                                  "metadata_json) VALUES (1, 'someone', '{}')"));
+    auto summaries = database::load_conversation_summaries(store.connection());
+    ASSERT_FALSE(summaries);
+    EXPECT_EQ(summaries.error().message, uuid::Uuid::parse("someone").error());
+}
+
+TEST_F(ConversationQueries, OneUnreadableMessageFailsEveryReadOfTheMessages) {
+    store.add_conversation(7, store_subject("store_orders", 5));
+    store.add_message(text(7, 1, 2, 0));
+    store.add_unreadable_message(2);
+    database::ProjectionEvents events;
+
+    auto summaries = database::load_conversation_summaries(store.connection());
+    auto messages = database::load_conversation_messages(store.connection(), 8);
+    auto marked = database::mark_conversation_read(store.connection(), events, 8);
+    ASSERT_FALSE(summaries);
+    ASSERT_FALSE(messages);
+    ASSERT_FALSE(marked);
+    EXPECT_FALSE(summaries.error().message.empty());
+    EXPECT_EQ(messages.error(), summaries.error());
+    EXPECT_EQ(marked.error(), summaries.error());
+    EXPECT_TRUE(store.rows(Table::read_state).empty());
+}
+
+TEST_F(ConversationQueries, ConversationMessagesAreItsDisplayedOnesInInboxOrder) {
+    store.add_message(text(12, 9, 2, 0));
+    store.add_message(member_added(12, 3, 0));
+    store.add_message(text(7, 4, 2, 0));
+    store.add_message(text(12, 2, std::nullopt, 0));
+
+    auto messages = ok(database::load_conversation_messages(store.connection(), 12));
+    std::vector<domain::VisibleMessage> const expected = {text(12, 2, std::nullopt, 0), text(12, 9, 2, 0)};
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(ok(database::load_synced_messages(store.connection())).size(), 4u);
+    EXPECT_TRUE(ok(database::load_conversation_messages(store.connection(), 99)).empty());
+}
+
+TEST(DisplayedKinds, AreTheKindsOfAConversationsVisibleHistory) {
+    EXPECT_TRUE(database::is_displayed_message_kind(kind::ProviderCertificationCreated{}));
+    EXPECT_TRUE(database::is_displayed_message_kind(kind::ProviderCertificationReviewStarted{}));
+    EXPECT_TRUE(database::is_displayed_message_kind(kind::SubOrderStatusChanged{}));
+    EXPECT_TRUE(database::is_displayed_message_kind(kind::StoreCreated{}));
+    EXPECT_FALSE(database::is_displayed_message_kind(kind::ProviderCertificationApplicationSubmitted{}));
+    EXPECT_FALSE(database::is_displayed_message_kind(kind::ProviderCertificationReviewClaimed{}));
+    EXPECT_FALSE(database::is_displayed_message_kind(kind::ConversationClosed{}));
+    EXPECT_FALSE(database::is_displayed_message_kind(kind::StoreCreationCompleted{}));
+    using Kinds = domain::MessageContent::variant;
+    std::size_t displayed = 0;
+    for (std::size_t k = 0; k < std::variant_size_v<Kinds>; ++k)
+        boost::mp11::mp_with_index<std::variant_size_v<Kinds>>(k, [&](auto kind) {
+            domain::MessageContent content{std::variant_alternative_t<kind, Kinds>{}};
+            displayed += database::is_displayed_message_kind(content);
+        });
+    EXPECT_EQ(displayed, 20u);
+}
+
+class MarkRead : public ConversationQueries {
+  protected:
+    void SetUp() override {
+        store.add_message(text(7, 40, 2, 0));
+        store.add_message(member_added(7, 41, 1));
+        store.add_message(text(8, 42, 2, 2));
+    }
+
+    // The topics the subscriber receives at once, if any.
+    std::optional<database::ProjectionTopicSet> published() {
+        auto waited = asio::co_spawn(io, database::wait_for_projection_change(receiver), asio::use_future);
+        io.restart();
+        io.poll();
+        if (waited.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            // Let the pending wait end before it is dropped.
+            database::publish_projection_change(events, {database::ProjectionTopic::Conversations});
+            io.restart();
+            io.poll();
+            (void)waited.get();
+            return std::nullopt;
+        }
+        return waited.get();
+    }
+
+    database::ProjectionEvents events;
+    database::ProjectionChangeReceiver receiver =
+        database::subscribe_projection_changes(events, {database::ProjectionTopic::Conversations});
+    asio::io_context io;
+};
+
+TEST_F(MarkRead, StoresTheNewestDisplayedPositionAndAnnouncesIt) {
+    ok(database::mark_conversation_read(store.connection(), events, 7));
+    EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"7|40"});
+    EXPECT_EQ(published(), database::ProjectionTopicSet{database::ProjectionTopic::Conversations});
+
+    store.add_message(text(7, 50, 2, 3));
+    ok(database::mark_conversation_read(store.connection(), events, 7));
+    EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"7|50"});
+}
+
+TEST_F(MarkRead, NeverLowersThePositionAndStillAnnounces) {
+    store.add_read_state(7, 60);
+    ok(database::mark_conversation_read(store.connection(), events, 7));
+    EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"7|60"});
+    EXPECT_EQ(published(), database::ProjectionTopicSet{database::ProjectionTopic::Conversations});
+}
+
+TEST_F(MarkRead, AConversationWithoutDisplayedMessagesIsReadAtZero) {
+    ok(database::mark_conversation_read(store.connection(), events, 9));
+    EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"9|0"});
+    EXPECT_TRUE(published());
+}
+
+TEST_F(MarkRead, AFailedWriteAnnouncesNothing) {
+    ok(store.connection().execute_script("DROP TABLE conversation_read_state"));
+    EXPECT_FALSE(database::mark_conversation_read(store.connection(), events, 7));
+    EXPECT_EQ(published(), std::nullopt);
+}
+
+TEST_F(ConversationQueries, TheUserConfigConversationIsTheFirstInTableOrder) {
+    EXPECT_EQ(ok(database::load_user_config_conversation_id(store.connection())), std::nullopt);
+    store.add_conversation(5, subject_json("user_config"));
+    store.add_conversation(2, subject_json("user_config"));
+    store.add_conversation(1, subject_json("user_bills"));
+    EXPECT_EQ(ok(database::load_user_config_conversation_id(store.connection())), 2);
+}
+
+TEST_F(ConversationQueries, AnUnreadableSubjectBeforeTheUserConfigConversationFailsItsSearch) {
+    store.add_conversation(1, R"({"type":"no_such_subject"})");
+    store.add_conversation(2, subject_json("user_config"));
+    EXPECT_FALSE(database::load_user_config_conversation_id(store.connection()));
+}
+
+} // namespace
