@@ -1,0 +1,203 @@
+// The page script in a real browser: Debian's Chromium, driven by
+// playwright-core, against the browser host (ui/tests/browser) serving the
+// demonstration tree. The host and the browser are started here and stopped
+// at the end, whatever happens.
+//
+//   STORVANE_BROWSER_HOST=<storvane_browser_host> STORVANE_ASSETS=<dir of app.css> node --test browser.test.mjs
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import http from "node:http";
+import { createInterface } from "node:readline";
+import { chromium } from "playwright-core";
+
+const hostBinary = process.env.STORVANE_BROWSER_HOST;
+const assets = process.env.STORVANE_ASSETS;
+const moss = "rgb(53, 83, 63)"; // --color-moss of frontend/assets/app.css
+
+let host;
+let hostExit;
+let address;
+let browser;
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} took longer than ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+before(async () => {
+  assert.ok(hostBinary && assets, "STORVANE_BROWSER_HOST and STORVANE_ASSETS name the host and the stylesheet's folder");
+  host = spawn(hostBinary, [assets], { stdio: ["ignore", "pipe", "inherit"] });
+  hostExit = once(host, "exit");
+  const lines = createInterface({ input: host.stdout });
+  const [line] = await withTimeout(once(lines, "line"), 30_000, "the browser host's start");
+  address = new URL(line);
+  assert.equal(address.hostname, "127.0.0.1");
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    timeout: 60_000,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  await browser?.close().catch(() => {});
+  if (host && host.exitCode === null && host.signalCode === null) {
+    host.kill("SIGTERM");
+    const [code] = await withTimeout(hostExit, 15_000, "the browser host's stop").catch((error) => {
+      host.kill("SIGKILL");
+      throw error;
+    });
+    assert.equal(code, 0, "the browser host ends cleanly (and, in a sanitizer build, without leaks)");
+  }
+});
+
+// A fresh page of the demonstration tree; fails the test on any script error.
+async function openDemo(t) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  t.after(async () => {
+    await page.close();
+    assert.deepEqual(problems, [], "the page reports no error");
+  });
+  await page.goto(address.href);
+  await page.getByRole("button", { name: "Count: 0" }).waitFor({ timeout: 15_000 });
+  return page;
+}
+
+test("a click reaches its handler and the page shows the new render", async (t) => {
+  const page = await openDemo(t);
+  for (const expected of ["Count: 1", "Count: 2", "Count: 3"]) {
+    await page.getByRole("button", { name: /^Count: / }).click();
+    await page.getByRole("button", { name: expected }).waitFor({ timeout: 5_000 });
+  }
+});
+
+test("a controlled input reports what is typed and shows what the program sets", async (t) => {
+  const page = await openDemo(t);
+  const field = page.locator("#demo-name");
+  await field.pressSequentially("Ada");
+  await page.locator("#demo-greeting", { hasText: "Hello, Ada" }).waitFor({ timeout: 5_000 });
+  await field.pressSequentially(" Lovelace");
+  await page.locator("#demo-greeting", { hasText: "Hello, Ada Lovelace" }).waitFor({ timeout: 5_000 });
+  assert.equal(await field.inputValue(), "Ada Lovelace", "the program's renders never undo typing");
+
+  // A value the program sets replaces what was typed.
+  await page.getByRole("button", { name: "Clear" }).click();
+  await page.locator("#demo-greeting", { hasText: "Nobody yet" }).waitFor({ timeout: 5_000 });
+  assert.equal(await field.inputValue(), "");
+});
+
+test("native validation refuses a form before the program hears of it", async (t) => {
+  const page = await openDemo(t);
+  await page.evaluate(() => {
+    window.submits = [];
+    window.addEventListener("submit", (event) => window.submits.push(event.defaultPrevented));
+  });
+  const send = page.getByRole("button", { name: "Send" });
+  const email = page.locator("#demo-email");
+
+  await send.click();
+  assert.notEqual(await email.evaluate((field) => field.validationMessage), "", "the empty required field is refused");
+  await email.fill("not an address");
+  await send.click();
+  assert.equal(await email.evaluate((field) => field.validity.valid), false);
+  assert.deepEqual(await page.evaluate(() => window.submits), [], "no submit event while the form is invalid");
+  assert.equal(await page.locator("#demo-sent").textContent(), "Not sent yet");
+
+  await email.fill("ada@example.com");
+  await page.locator("#demo-remember").check();
+  await send.click();
+  await page.locator("#demo-sent", { hasText: "Sent: ada@example.com (remembered)" }).waitFor({ timeout: 5_000 });
+  assert.deepEqual(await page.evaluate(() => window.submits), [true], "the default action was prevented on the spot");
+  assert.equal(page.url(), address.href, "the page stays");
+});
+
+test("a service string that looks like markup is shown as text", async (t) => {
+  const page = await openDemo(t);
+  const text = page.locator("#demo-service-text");
+  assert.equal(await text.textContent(), '<img src=x onerror="window.injected=1"><b>bold</b> & <i>more</i>');
+  assert.equal(await text.evaluate((element) => element.children.length), 0, "no element was made of it");
+  assert.equal(await page.evaluate(() => window.injected), undefined, "nothing of it ran");
+});
+
+test("an icon is drawn as SVG in the current text colour", async (t) => {
+  const page = await openDemo(t);
+  const icon = page.locator("#demo-icon svg");
+  const drawn = await icon.evaluate((svg) => ({
+    namespaces: [svg, ...svg.children].map((node) => node.namespaceURI),
+    shapes: svg.children.length,
+    width: svg.getBoundingClientRect().width,
+    height: svg.getBoundingClientRect().height,
+    stroke: getComputedStyle(svg).stroke,
+    length: [...svg.children].reduce((sum, shape) => sum + shape.getTotalLength(), 0),
+  }));
+  assert.ok(drawn.shapes > 0);
+  assert.ok(drawn.namespaces.every((ns) => ns === "http://www.w3.org/2000/svg"), "created as SVG elements");
+  assert.equal(drawn.width, 24);
+  assert.equal(drawn.height, 24);
+  assert.equal(drawn.stroke, moss, "stroked in the text colour the stylesheet gives it");
+  assert.ok(drawn.length > 10, "its shapes have a geometry");
+});
+
+test("listener flags act while the event is dispatched", async (t) => {
+  const page = await openDemo(t);
+  await page.getByRole("button", { name: "Inner" }).click();
+  await page.locator("#demo-card-count", { hasText: "Card clicks: 0, inner clicks: 1" }).waitFor({ timeout: 5_000 });
+  await page.locator("#demo-card-count").click();
+  await page.locator("#demo-card-count", { hasText: "Card clicks: 1, inner clicks: 1" }).waitFor({ timeout: 5_000 });
+});
+
+test("the host serves nothing without its token", async () => {
+  const origin = address.origin;
+  const token = address.pathname.split("/")[1];
+  assert.match(token, /^[0-9a-f]{64}$/);
+  for (const path of ["/", "/host.js", "/app.css", "/index.html", `/${token.slice(1)}x/`, `/${token}x/app.css`,
+    `/${token.slice(0, 32)}/app.css`]) {
+    const response = await fetch(origin + path);
+    assert.equal(response.status, 403, path);
+  }
+  const good = await fetch(`${origin}/${token}/app.css`);
+  assert.equal(good.status, 200);
+  assert.match(good.headers.get("content-type"), /^text\/css/);
+  assert.equal((await fetch(`${origin}/${token}/elsewhere.html`)).status, 404);
+
+  // The page's socket answers only the page's own origin.
+  const page = await browser.newPage();
+  try {
+    await page.goto(`${origin}/${token}/app.css`);
+    const opened = (url) => page.evaluate((target) => new Promise((resolve) => {
+      const socket = new WebSocket(target);
+      socket.onopen = () => { socket.close(); resolve(true); };
+      socket.onerror = () => resolve(false);
+    }), url);
+    assert.equal(await opened(`ws://127.0.0.1:${address.port}/${token}/socket`), true);
+    assert.equal(await opened(`ws://127.0.0.1:${address.port}/socket`), false);
+    assert.equal(await opened(`ws://127.0.0.1:${address.port}/${"0".repeat(64)}/socket`), false);
+  } finally {
+    await page.close();
+  }
+  const upgrade = (origin) => new Promise((resolve, reject) => {
+    const request = http.request({
+      host: "127.0.0.1", port: address.port, path: `/${token}/socket`,
+      headers: { connection: "Upgrade", upgrade: "websocket", origin, "sec-websocket-version": "13",
+        "sec-websocket-key": "dGhlIHNhbXBsZSBub25jZQ==" },
+    });
+    request.on("upgrade", (response, socket) => { socket.destroy(); resolve(response.statusCode); });
+    request.on("response", (response) => { response.resume(); resolve(response.statusCode); });
+    request.on("error", reject);
+    request.end();
+  });
+  assert.equal(await upgrade(origin), 101);
+  assert.notEqual(await upgrade("http://evil.example"), 101, "a page of another site gets no socket");
+});

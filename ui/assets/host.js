@@ -1,0 +1,144 @@
+// The page's side of the host protocol: applies the program's batches of
+// edits to the document and sends back the events of the elements that
+// listen. The program is the only author of the page: every text and
+// attribute arrives as a plain value and is set as one (createTextNode,
+// setAttribute), never parsed as markup.
+//
+// One script, two transports: the desktop window's script message handler
+// "bridge" (WebKitGTK), or a WebSocket to the page's own origin (the browser
+// host of the end-to-end tests).
+(() => {
+  "use strict";
+
+  const SVG_NS = "http://www.w3.org/2000/svg";
+  const PREVENT_DEFAULT = 1;
+  const STOP_PROPAGATION = 2;
+  const REPORT_NOTHING = 4;
+
+  const nodes = new Map(); // id -> DOM node
+  const ids = new WeakMap(); // DOM node -> id
+  const listening = new Map(); // id -> Map(event type -> flags)
+
+  function remember(id, node) {
+    nodes.set(id, node);
+    ids.set(node, id);
+  }
+
+  function lookup(id) {
+    const node = nodes.get(id);
+    if (node === undefined) throw new Error(`edit names unknown node ${id}`);
+    return node;
+  }
+
+  function forget(root) {
+    const pending = [root];
+    while (pending.length > 0) {
+      const node = pending.pop();
+      const id = ids.get(node);
+      if (id !== undefined) {
+        nodes.delete(id);
+        listening.delete(id);
+      }
+      for (let child = node.firstChild; child !== null; child = child.nextSibling) pending.push(child);
+    }
+  }
+
+  function isField(element) {
+    return element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement ||
+      element instanceof HTMLSelectElement;
+  }
+
+  function isCheckBox(element) {
+    return element instanceof HTMLInputElement && (element.type === "checkbox" || element.type === "radio");
+  }
+
+  let send = () => {};
+
+  // The flags act here, while the event is being dispatched: the program's
+  // answer comes too late to stop the default action or the propagation.
+  function onEvent(event) {
+    const id = ids.get(event.currentTarget);
+    const flags = id === undefined ? undefined : listening.get(id)?.get(event.type);
+    if (flags === undefined) return;
+    if (flags & PREVENT_DEFAULT) event.preventDefault();
+    if (flags & STOP_PROPAGATION) event.stopPropagation();
+    if (flags & REPORT_NOTHING) return;
+    const message = { id, type: event.type };
+    const target = event.target;
+    if ((event.type === "input" || event.type === "change") && isField(target)) message.value = target.value;
+    if (isCheckBox(target)) message.checked = target.checked;
+    send(JSON.stringify(message));
+  }
+
+  function listen(id, type, flags) {
+    const element = lookup(id);
+    let types = listening.get(id);
+    if (types === undefined) listening.set(id, (types = new Map()));
+    types.set(type, flags);
+    element.addEventListener(type, onEvent);
+  }
+
+  function unlisten(id, type) {
+    const element = lookup(id);
+    listening.get(id)?.delete(type);
+    element.removeEventListener(type, onEvent);
+  }
+
+  function applyEdit(edit) {
+    switch (edit[0]) {
+      case 1: remember(edit[1], document.createElement(edit[2])); break;
+      case 2: remember(edit[1], document.createElementNS(SVG_NS, edit[2])); break;
+      case 3: remember(edit[1], document.createTextNode(edit[2])); break;
+      case 4: lookup(edit[1]).setAttribute(edit[2], edit[3]); break;
+      case 5: lookup(edit[1]).removeAttribute(edit[2]); break;
+      case 6: lookup(edit[1]).data = edit[2]; break;
+      case 7: {
+        // Writing the same value would move the caret to the end.
+        const field = lookup(edit[1]);
+        if (field.value !== edit[2]) field.value = edit[2];
+        break;
+      }
+      case 8: lookup(edit[1]).checked = edit[2]; break;
+      case 9: lookup(edit[1]).insertBefore(lookup(edit[2]), edit[3] === 0 ? null : lookup(edit[3])); break;
+      case 10: {
+        const node = lookup(edit[1]);
+        node.remove();
+        forget(node);
+        break;
+      }
+      case 11: listen(edit[1], edit[2], edit[3]); break;
+      case 12: unlisten(edit[1], edit[2]); break;
+      default: throw new Error(`unknown edit ${JSON.stringify(edit)}`);
+    }
+  }
+
+  function apply(batchText) {
+    const batch = JSON.parse(batchText);
+    if (!Array.isArray(batch)) throw new Error("a batch of edits is an array");
+    for (const edit of batch) applyEdit(edit);
+  }
+
+  remember(1, document.getElementById("main"));
+  remember(2, document.head);
+
+  const bridge = window.webkit?.messageHandlers?.bridge;
+  if (bridge !== undefined) {
+    // The desktop window calls storvaneHost.apply(batch) for each batch.
+    send = (text) => bridge.postMessage(text);
+    Object.defineProperty(window, "storvaneHost", { value: Object.freeze({ apply }) });
+    bridge.postMessage("ready");
+  } else {
+    const socket = new WebSocket(new URL("socket", location.href).href.replace(/^http/, "ws"));
+    send = (text) => {
+      if (socket.readyState === WebSocket.OPEN) socket.send(text);
+    };
+    socket.addEventListener("message", (message) => {
+      try {
+        apply(message.data);
+      } catch (error) {
+        console.error("storvane: a batch of edits failed:", error);
+      }
+    });
+    socket.addEventListener("close", () => console.error("storvane: the host closed the connection"));
+  }
+})();

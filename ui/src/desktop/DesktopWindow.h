@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/Node.h"
+#include "ui/Runtime.h"
+#include "ui/Scheduler.h"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace storvane::desktop {
+
+// The window's settings. It never has a menu bar.
+struct DesktopConfig {
+    std::string title = "Storvane";
+    int width = 1200;
+    int height = 800;
+    // Where the stylesheet lies; empty: the program's own directory.
+    std::filesystem::path asset_directory;
+};
+
+// The program's window on the GTK main thread: a web view showing the app's
+// page (served by the window itself under storvane://app/), the component
+// tree rendered into its element "main", the UI scheduler run by the GLib
+// main loop. Links the user follows out of the page go to the system's
+// handler; nothing else is ever loaded into the view.
+class DesktopWindow {
+  public:
+    // Fails without a display, or off the main thread.
+    static std::expected<std::unique_ptr<DesktopWindow>, std::string> open(DesktopConfig config);
+    ~DesktopWindow();
+    DesktopWindow(DesktopWindow const&) = delete;
+    DesktopWindow& operator=(DesktopWindow const&) = delete;
+
+    // A context every component can look up by its type; given before run.
+    template <class T> void provide_root(T value) { runtime().provide_root(std::move(value)); }
+
+    // Called once, when the page shows the first render.
+    void on_first_render(std::function<void()> callback);
+
+    // Shows the window with `root` rendered into it and runs the main loop
+    // until the window is closed. The exit status: 0, or 1 when the web
+    // view's process ended under it.
+    int run(ui::Node root);
+
+    // Closes the window as its close button does; run then returns.
+    void close();
+
+    ui::Scheduler& scheduler();
+
+    struct State;
+
+  private:
+    explicit DesktopWindow(std::shared_ptr<State> state);
+    ui::Runtime& runtime();
+
+    std::shared_ptr<State> state_;
+};
+
+// The directory of the running executable.
+std::expected<std::filesystem::path, std::string> program_directory();
+
+} // namespace storvane::desktop

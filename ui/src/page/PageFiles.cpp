@@ -1,0 +1,47 @@
+#include "page/PageFiles.h"
+
+#include "ui/Stylesheet.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace storvane::page {
+
+std::optional<PageFile> page_file_at(std::string_view path) {
+    if (path == "/" || path == "/index.html") return PageFile::page;
+    if (path == "/host.js") return PageFile::script;
+    if (path.starts_with('/') && path.substr(1) == ui::stylesheet_file) return PageFile::stylesheet;
+    return std::nullopt;
+}
+
+std::string_view content_type_of(PageFile file) {
+    switch (file) {
+    case PageFile::page:
+        return "text/html; charset=utf-8";
+    case PageFile::script:
+        return "text/javascript; charset=utf-8";
+    case PageFile::stylesheet:
+        return "text/css; charset=utf-8";
+    }
+    return "application/octet-stream";
+}
+
+std::expected<std::string, std::string> read_page_file(PageFile file,
+                                                       std::filesystem::path const& asset_directory) {
+    switch (file) {
+    case PageFile::page:
+        return std::string(page_html());
+    case PageFile::script:
+        return std::string(page_script());
+    case PageFile::stylesheet:
+        break;
+    }
+    auto path = asset_directory / ui::stylesheet_file;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::unexpected("unable to read the stylesheet " + path.string());
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::unexpected("unable to read the stylesheet " + path.string());
+    return bytes;
+}
+
+} // namespace storvane::page

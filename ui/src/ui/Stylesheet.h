@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/Node.h"
+
+#include <string_view>
+
+namespace storvane::ui {
+
+// The stylesheet generated from the class names in the sources, shipped next
+// to the program; every host serves it beside the page under this name.
+inline constexpr std::string_view stylesheet_file = "app.css";
+
+// The link to it in the document head, for the root component to render.
+Node stylesheet_link();
+
+} // namespace storvane::ui

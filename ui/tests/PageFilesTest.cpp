@@ -1,0 +1,56 @@
+// The files a host serves for its page, and nothing else.
+
+#include "page/PageFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+using namespace storvane::page;
+
+namespace {
+
+TEST(PageFiles, OnlyThePageItsScriptAndTheStylesheetHaveAnAddress) {
+    struct Case {
+        char const* path;
+        std::optional<PageFile> file;
+    };
+    for (auto c : {Case{"/", PageFile::page}, Case{"/index.html", PageFile::page},
+                   Case{"/host.js", PageFile::script}, Case{"/app.css", PageFile::stylesheet},
+                   Case{"", std::nullopt}, Case{"app.css", std::nullopt}, Case{"//app.css", std::nullopt},
+                   Case{"/../app.css", std::nullopt}, Case{"/assets/app.css", std::nullopt},
+                   Case{"/APP.CSS", std::nullopt}, Case{"/app.css/", std::nullopt},
+                   Case{"/storvane", std::nullopt}, Case{"/etc/passwd", std::nullopt}}) {
+        EXPECT_EQ(page_file_at(c.path), c.file) << c.path;
+    }
+}
+
+TEST(PageFiles, ThePageLoadsItsScriptAndHasTheRootElement) {
+    auto page = page_html();
+    EXPECT_NE(page.find(R"(<div id="main"></div>)"), std::string_view::npos);
+    EXPECT_NE(page.find(R"(<script src="host.js" defer></script>)"), std::string_view::npos);
+    // No script of any other origin, and none written into the page.
+    EXPECT_NE(page.find("script-src 'self'"), std::string_view::npos);
+    EXPECT_NE(page_script().find("messageHandlers"), std::string_view::npos);
+    EXPECT_EQ(page_script().find("innerHTML"), std::string_view::npos);
+}
+
+TEST(PageFiles, TheStylesheetIsReadFromTheAssetDirectory) {
+    auto directory =
+        std::filesystem::temp_directory_path() / ("storvane-page-files-test-" + std::to_string(getpid()));
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    auto missing = read_page_file(PageFile::stylesheet, directory);
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("app.css"), std::string::npos);
+
+    std::ofstream(directory / "app.css") << ".bg-moss{background:#35533f}";
+    EXPECT_EQ(read_page_file(PageFile::stylesheet, directory), ".bg-moss{background:#35533f}");
+    EXPECT_EQ(read_page_file(PageFile::page, directory), std::string(page_html()));
+    std::filesystem::remove_all(directory);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "DemoTree.h"
+
+#include "ui/Icon.h"
+#include "ui/Stylesheet.h"
+#include "ui/Ui.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace storvane::demo {
+
+using namespace ui;
+
+namespace {
+
+// A service string that a host which wrote markup would turn into elements
+// (and run the handler of).
+constexpr char const* markup_looking = R"(<img src=x onerror="window.injected=1"><b>bold</b> & <i>more</i>)";
+
+Node CounterButton() {
+    auto count = use_signal(0);
+    int shown = count.get();
+    use_effect([shown] {
+        if (shown > 0) {
+            std::printf("count %d\n", shown);
+            std::fflush(stdout);
+        }
+    });
+    return el("button")
+        .cls("h-32 bg-moss text-2xl font-semibold text-cream")
+        .attr("type", "button")
+        .on_click([count] { count.update([](int& n) { ++n; }); })("Count: ", shown);
+}
+
+Node NameField() {
+    auto name = use_signal(std::string());
+    return el("section").cls("space-y-2")(
+        el("label").cls("block text-sm font-medium").attr("for", "demo-name")("Your name"),
+        el("div").cls("flex gap-2")(el("input")
+                                        .cls("flex-1 rounded-lg border border-ink/20 px-3 py-2")
+                                        .attr("id", "demo-name")
+                                        .attr("type", "text")
+                                        .value(name.get())
+                                        .on_input([name](Event const& e) { name.set(e.value); }),
+                                    el("button")
+                                        .cls("rounded-lg border border-ink/20 px-3 py-2 text-sm")
+                                        .attr("type", "button")
+                                        .on_click([name] { name.set(std::string()); })("Clear")),
+        el("p").cls("text-sm").attr("id", "demo-greeting")(name.get().empty() ? std::string("Nobody yet")
+                                                                              : "Hello, " + name.get()));
+}
+
+Node SignupForm() {
+    auto email = use_signal(std::string());
+    auto remember = use_signal(false);
+    auto sent = use_signal(std::optional<std::string>());
+    return el("form")
+        .cls("space-y-2")
+        .attr("id", "demo-form")
+        .on_submit(
+            [email, remember, sent] { sent.set(email.peek() + (remember.peek() ? " (remembered)" : "")); },
+            prevent_default)(
+            el("label").cls("block text-sm font-medium").attr("for", "demo-email")("E-mail"),
+            el("input")
+                .cls("w-full rounded-lg border border-ink/20 px-3 py-2")
+                .attr("id", "demo-email")
+                .attr("type", "email")
+                .flag("required")
+                .value(email.get())
+                .on_input([email](Event const& e) { email.set(e.value); }),
+            el("label").cls("flex items-center gap-2 text-sm")(
+                el("input")
+                    .attr("id", "demo-remember")
+                    .attr("type", "checkbox")
+                    .checked(remember.get())
+                    .on_change([remember](Event const& e) { remember.set(e.checked); }),
+                "Remember me"),
+            el("button").cls("rounded-lg bg-ink px-4 py-2 text-sm text-cream").attr("type", "submit")("Send"),
+            el("p").cls("text-sm").attr("id", "demo-sent")(sent.get() ? "Sent: " + *sent.get()
+                                                                      : std::string("Not sent yet")));
+}
+
+Node PropagationCard() {
+    auto card = use_signal(0);
+    auto inner = use_signal(0);
+    return el("div")
+        .cls("rounded-xl border border-ink/10 bg-white p-4")
+        .attr("id", "demo-card")
+        .on_click([card] { card.update([](int& n) { ++n; }); })(
+            el("p").cls("text-sm").attr("id", "demo-card-count")("Card clicks: ", card.get(),
+                                                                 ", inner clicks: ", inner.get()),
+            el("button")
+                .cls("mt-2 rounded-lg border border-ink/20 px-3 py-1 text-sm")
+                .attr("type", "button")
+                .on_click([inner] { inner.update([](int& n) { ++n; }); }, stop_propagation)("Inner"));
+}
+
+} // namespace
+
+Node DemoTree() {
+    return fragment(stylesheet_link(),
+                    el("main").cls("min-h-screen bg-cream text-ink font-sans")(
+                        el("div").cls("grid grid-cols-2")(
+                            component<CounterButton>(),
+                            el("a")
+                                .cls("flex h-32 items-center justify-center bg-ink text-lg text-cream")
+                                .attr("href", "elsewhere.html")("Leave the page")),
+                        el("div").cls("mx-auto max-w-xl space-y-8 p-8")(
+                            component<NameField>(), component<SignupForm>(),
+                            el("p").cls("text-sm").attr("id", "demo-service-text")(markup_looking),
+                            el("p")
+                                .cls("flex items-center gap-2 text-sm")
+                                .attr("id", "demo-icon")(icon("bell", 24, "text-moss"), "Notifications"),
+                            component<PropagationCard>())));
+}
+
+} // namespace storvane::demo

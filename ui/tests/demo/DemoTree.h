@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/Node.h"
+
+namespace storvane::demo {
+
+// The page the end-to-end tests drive in a real browser and in the desktop
+// window. Across the top: a counter button (left) and a link away from the
+// page (right), both 8rem high; below: a controlled name field, a sign-up
+// form whose e-mail field is required, a service string that looks like
+// markup, a line icon, and a card whose inner button stops the click's
+// propagation. Each count of the counter is also printed as "count N" on
+// standard output, for the tests that watch the process from outside.
+ui::Node DemoTree();
+
+} // namespace storvane::demo

@@ -1,0 +1,43 @@
+// storvane_desktop_smoke <directory of app.css>
+//
+// The desktop window with the end-to-end demonstration tree, for the smoke
+// test that drives it under Xvfb: prints "first render" once the page shows
+// the tree and "count N" for each counter click, and closes the window on
+// SIGTERM as its close button would.
+#include "DemoTree.h"
+#include "desktop/DesktopWindow.h"
+#include "ui/Component.h"
+
+#include <csignal>
+#include <cstdio>
+#include <glib-unix.h>
+#include <sys/prctl.h>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <directory of app.css>\n", argv[0]);
+        return 2;
+    }
+    // Ends with the test that started it, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    using namespace storvane;
+    auto window = desktop::DesktopWindow::open({.asset_directory = argv[1]});
+    if (!window) {
+        std::fprintf(stderr, "Error: %s\n", window.error().c_str());
+        return 1;
+    }
+    (*window)->on_first_render([] {
+        std::printf("first render\n");
+        std::fflush(stdout);
+    });
+    g_unix_signal_add(
+        SIGTERM,
+        [](gpointer data) {
+            static_cast<desktop::DesktopWindow*>(data)->close();
+            return G_SOURCE_REMOVE;
+        },
+        window->get());
+    int status = (*window)->run(ui::component<demo::DemoTree>());
+    std::printf("window closed\n");
+    return status;
+}
