@@ -2,10 +2,9 @@
 # shared library replaces malloc for the whole process (libc, GLib and SQLite
 # included). --no-as-needed keeps the library even though nothing calls it
 # by name.
+# Link items keep their order, so the flags stand right around the library.
 function(storvane_link_allocator target)
-  target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed")
-  target_link_libraries(${target} PRIVATE mimalloc)
-  target_link_options(${target} PRIVATE "LINKER:--pop-state")
+  target_link_libraries(${target} PRIVATE "-Wl,--push-state,--no-as-needed" mimalloc "-Wl,--pop-state")
 endfunction()
 
 function(storvane_executable target)
