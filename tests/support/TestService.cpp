@@ -160,6 +160,10 @@ std::vector<RecordedRequest> TestService::requests() const {
     return core_->with_data([](ServiceData& data) { return data.requests; });
 }
 
+std::size_t TestService::request_count() const {
+    return core_->with_data([](ServiceData& data) { return data.requests.size(); });
+}
+
 void TestService::add_route(std::string method, std::string_view pattern, Access access, Handler handler) {
     core_->add_route(std::move(method), pattern, access, std::move(handler));
 }

@@ -95,6 +95,8 @@ class TestService {
 
     // Every request received, in order.
     std::vector<RecordedRequest> requests() const;
+    // How many requests have been received, without copying them.
+    std::size_t request_count() const;
 
     // Adds a route or replaces a built-in one (the later route wins).
     void add_route(std::string method, std::string_view pattern, Access access, Handler handler);

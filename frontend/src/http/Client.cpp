@@ -1,11 +1,11 @@
 #include "http/Client.h"
 
+#include "async/RunOn.h"
 #include "http/Exchange.h"
 #include "http/HeaderValue.h"
 #include "http/TlsContext.h"
 #include "http/Url.h"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -51,7 +51,8 @@ net::awaitable<Result<Response>> Client::start(std::shared_ptr<Shared const> sha
 
     auto task = secure ? exchange_tls(std::move(*exchange)) : exchange_plain(std::move(*exchange));
     auto const strand = net::make_strand(shared->io);
-    co_return co_await net::co_spawn(strand, std::move(task), net::use_awaitable);
+    auto running = async::run_on(strand, std::move(task));
+    co_return co_await std::move(running);
 }
 
 Result<Client> Client::create(net::any_io_executor io, Timeouts timeouts) {

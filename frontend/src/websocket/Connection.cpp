@@ -1,10 +1,10 @@
 #include "websocket/Connection.h"
 
+#include "async/RunOn.h"
 #include "http/HeaderValue.h"
 #include "http/TlsContext.h"
 #include "websocket/Socket.h"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -26,7 +26,8 @@ net::awaitable<Result<FrameKind>> wait_for_frame(std::shared_ptr<Socket> socket)
     if (!socket) co_return http::fail(ErrorKind::connection_closed, "the WebSocket connection is not open");
     auto const executor = socket->executor();
     auto task = read_on_strand(std::move(socket));
-    co_return co_await net::co_spawn(executor, std::move(task), net::use_awaitable);
+    auto running = async::run_on(executor, std::move(task));
+    co_return co_await std::move(running);
 }
 
 } // namespace
@@ -74,7 +75,8 @@ net::awaitable<Result<Connection>> connect(net::any_io_executor io, std::string 
 
     auto task = secure ? open_tls(std::move(opening)) : open_plain(std::move(opening));
     auto const strand = net::make_strand(io);
-    auto socket = co_await net::co_spawn(strand, std::move(task), net::use_awaitable);
+    auto opening_on_strand = async::run_on(strand, std::move(task));
+    auto socket = co_await std::move(opening_on_strand);
     if (!socket) co_return std::unexpected(std::move(socket.error()));
     co_return Connection(std::move(*socket));
 }

@@ -1,0 +1,89 @@
+#include "messaging/InboxEventLoop.h"
+
+#include "websocket/Connection.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <utility>
+
+namespace storvane::messaging {
+
+namespace net = boost::asio;
+
+namespace {
+
+constexpr std::string_view closed_text = "the real-time connection was closed";
+
+// Checked after every wait: a wait that ends because of cancellation gives
+// an error value like any failure, and that is no news for the user.
+bool cancelled(net::cancellation_state const& state) {
+    return state.cancelled() != net::cancellation_type::none;
+}
+
+// One connection, from opening it to its end; gives the text of the
+// failure that ended it.
+net::awaitable<std::string> follow_inbox_events(MessageClient const& client) {
+    auto connecting = websocket::connect(client.io(), client.settings().inbox_events_url, client.session_token());
+    auto connection = co_await std::move(connecting);
+    if (cancelled(co_await net::this_coro::cancellation_state)) co_return std::string();
+    if (!connection) co_return std::move(connection.error().message);
+
+    auto joined = trigger_sync(client);
+    auto pass = co_await std::move(joined);
+    if (cancelled(co_await net::this_coro::cancellation_state)) co_return std::string();
+    if (!pass) co_return std::move(pass.error().message);
+
+    for (;;) {
+        auto waiting = connection->next_frame();
+        auto frame = co_await std::move(waiting);
+        if (cancelled(co_await net::this_coro::cancellation_state)) co_return std::string();
+        if (!frame) {
+            if (frame.error().kind == websocket::ErrorKind::connection_closed) co_return std::string(closed_text);
+            co_return std::move(frame.error().message);
+        }
+        // The frame is only a signal. The next one is read after this pass:
+        // signals that come meanwhile wait in the connection, one pass each.
+        auto signalled = trigger_sync(client);
+        auto frame_pass = co_await std::move(signalled);
+        if (cancelled(co_await net::this_coro::cancellation_state)) co_return std::string();
+        if (!frame_pass) co_return std::move(frame_pass.error().message);
+    }
+}
+
+} // namespace
+
+net::awaitable<void> run_inbox_event_loop(MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
+                                          std::move_only_function<void()> first_pass_done) {
+    // Set after a toast; only a successful opening pass clears it.
+    bool error_shown = false;
+    auto const show = [&](std::string message) {
+        if (std::exchange(error_shown, true)) return;
+        toasts->push(std::move(message));
+    };
+    net::steady_timer pause(co_await net::this_coro::executor);
+
+    for (;;) {
+        auto opening = trigger_sync(client);
+        auto pass = co_await std::move(opening);
+        if (cancelled(co_await net::this_coro::cancellation_state)) co_return;
+        if (pass)
+            error_shown = false;
+        else
+            show(std::move(pass.error().message));
+        if (first_pass_done) std::exchange(first_pass_done, nullptr)();
+
+        // A failed opening pass does not keep the loop from connecting.
+        auto following = follow_inbox_events(client);
+        auto failure = co_await std::move(following);
+        if (cancelled(co_await net::this_coro::cancellation_state)) co_return;
+        show(std::move(failure));
+
+        pause.expires_after(client.settings().reconnect_delay);
+        co_await pause.async_wait(net::as_tuple(net::use_awaitable));
+        if (cancelled(co_await net::this_coro::cancellation_state)) co_return;
+    }
+}
+
+} // namespace storvane::messaging

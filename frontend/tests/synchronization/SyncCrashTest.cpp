@@ -1,0 +1,104 @@
+#include "support/SqlRows.h"
+#include "support/SyncFixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+using namespace storvane;
+using namespace storvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A running sync_crash_child.
+class Child {
+  public:
+    Child(std::string const& base_url, std::filesystem::path const& file, std::int64_t page_size) {
+        std::vector<std::string> arguments{SYNC_CRASH_CHILD, base_url, sync_token, file.string(),
+                                           std::to_string(page_size)};
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start " + arguments[0]);
+    }
+
+    bool running() {
+        if (ended_) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+        ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+
+    // The exit status.
+    int wait() {
+        if (!ended_) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return *ended_;
+    }
+
+    // True when the kill found it still running.
+    bool kill() {
+        if (!running()) return false;
+        ::kill(pid_, SIGKILL);
+        wait();
+        return true;
+    }
+
+  private:
+    pid_t pid_ = 0;
+    std::optional<int> ended_;
+};
+
+class SyncCrash : public SyncFixture {};
+
+} // namespace
+
+TEST_F(SyncCrash, KillingASyncingProcessAtRandomMomentsLosesNothing) {
+    constexpr int rounds = 20;
+    constexpr std::size_t messages_per_round = 100;
+    page_size = 10;
+    test_support::ScriptedInbox script(2024);
+    auto const crashed = directory.file("crashed.db");
+
+    // A random moment of a round: after the service has seen a random number
+    // of the child's requests (none: while it starts), and a little more.
+    std::mt19937 random(20240501);
+    std::uniform_int_distribution<std::size_t> requests_seen(0, 6);
+    std::uniform_int_distribution<int> then(0, 8000);
+    int killed_running = 0;
+    for (int round = 0; round < rounds; ++round) {
+        serve(script, messages_per_round);
+        auto const before = service->request_count();
+        auto const wanted = requests_seen(random);
+        auto const wait = std::chrono::microseconds(then(random));
+        Child child(service->base_url(), crashed, page_size);
+        while (service->request_count() < before + wanted && child.running())
+            std::this_thread::sleep_for(200us);
+        std::this_thread::sleep_for(wait);
+        if (child.kill()) ++killed_running;
+    }
+    std::cout << killed_running << " of " << rounds << " kills struck a running pass\n";
+    EXPECT_GE(killed_running, rounds * 3 / 4);
+
+    ASSERT_EQ(Child(service->base_url(), crashed, page_size).wait(), 0);
+    // The uninterrupted run, in this process.
+    page_size = 500;
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(sql_value(crashed, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(sql_value(crashed, "SELECT last_inbox_id FROM message_sync_progress"),
+              std::to_string(script.last_inbox_id()));
+    EXPECT_EQ(dump_tables(crashed), dump_tables(database_file));
+}
