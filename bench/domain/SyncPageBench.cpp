@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "SyncPage.h"
+#include "common/SyncPage.h"
 #include "domain/Payloads.h"
 #include "json/Json.h"
 
