@@ -3,10 +3,12 @@
 # demonstration tree, waits for the first render, checks that the stylesheet
 # applies, clicks a link away from the page (which must stay) and the counter
 # through real X input, and closes the window, which must end the process.
-# Screenshots and the window's output stay in <output directory>.
+# Screenshots and the window's output stay in <output directory>. The
+# script starts its own virtual display.
 #
-#   xvfb-run -a -s "-screen 0 1280x800x24" desktop-smoke.sh <storvane_desktop_smoke> <dir of app.css> <output directory>
+#   desktop-smoke.sh <storvane_desktop_smoke> <dir of app.css> <output directory>
 set -euo pipefail
+source "$(dirname "$0")/screen.sh"
 binary=$1
 assets=$2
 out=$3
@@ -17,16 +19,20 @@ rm -f "$out"/desktop-*.png "$log"
 # The moss of frontend/assets/app.css, the colour of the counter button.
 moss="53,83,63"
 
-NO_AT_BRIDGE=1 "$binary" "$assets" >"$log" 2>&1 &
-pid=$!
+pid=""
 cleanup() {
-  if kill -0 "$pid" 2>/dev/null; then
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
     kill -TERM "$pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
   fi
+  stop_virtual_display
 }
 trap cleanup EXIT
+start_virtual_display 1280x800x24
+
+NO_AT_BRIDGE=1 "$binary" "$assets" >"$log" 2>&1 &
+pid=$!
 
 fail() {
   echo "desktop smoke: $*" >&2
@@ -42,19 +48,6 @@ wait_for() {
     kill -0 "$pid" 2>/dev/null || fail "the window ended before printing \"$1\""
     ((SECONDS < deadline)) || fail "no \"$1\" within $2 s"
     sleep 0.1
-  done
-}
-
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-
-close_to() {
-  local IFS=,
-  read -r r1 g1 b1 <<<"$1"
-  read -r r2 g2 b2 <<<"$2"
-  for d in $((r1 - r2)) $((g1 - g2)) $((b1 - b2)); do
-    ((d >= -4 && d <= 4)) || return 1
   done
 }
 

@@ -25,12 +25,12 @@ net::awaitable<void> accept_plain(tcp::acceptor acceptor, std::shared_ptr<Servic
 } // namespace
 
 std::expected<std::uint16_t, std::string> listen_plain(net::io_context& io,
-                                                       std::shared_ptr<ServiceCore> core) {
-    auto acceptor = listen_on_loopback(io);
+                                                       std::shared_ptr<ServiceCore> core, std::uint16_t port) {
+    auto acceptor = listen_on_loopback(io, port);
     if (!acceptor) return std::unexpected(acceptor.error());
-    auto const port = acceptor->local_endpoint().port();
+    auto const bound = acceptor->local_endpoint().port();
     net::co_spawn(io, accept_plain(std::move(*acceptor), std::move(core)), net::detached);
-    return port;
+    return bound;
 }
 
 } // namespace storvane::test_support

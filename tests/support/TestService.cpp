@@ -36,10 +36,10 @@ std::expected<std::unique_ptr<TestService>, std::string> TestService::start(Opti
     if (options.tls) {
         auto certificate = SelfSignedCertificate::generate();
         if (!certificate) return std::unexpected(certificate.error());
-        port = listen_tls(runtime->io, core, *certificate);
+        port = listen_tls(runtime->io, core, *certificate, options.port);
         certificate_pem = std::move(certificate->certificate_pem);
     } else {
-        port = listen_plain(runtime->io, core);
+        port = listen_plain(runtime->io, core, options.port);
     }
     if (!port) return std::unexpected(port.error());
     runtime->thread = std::thread([io = &runtime->io] { io->run(); });

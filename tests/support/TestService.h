@@ -38,6 +38,8 @@ class TestService {
         // Serve https (no WebSocket) with a self-signed certificate for the
         // name "localhost" only.
         bool tls = false;
+        // Listen on this port of 127.0.0.1; 0 lets the system pick one.
+        std::uint16_t port = 0;
     };
 
     static std::expected<std::unique_ptr<TestService>, std::string> start(Options options);

@@ -40,18 +40,18 @@ net::awaitable<void> accept_tls(tcp::acceptor acceptor, std::shared_ptr<ssl::con
 } // namespace
 
 std::expected<std::uint16_t, std::string> listen_tls(net::io_context& io, std::shared_ptr<ServiceCore> core,
-                                                     SelfSignedCertificate const& certificate) {
+                                                     SelfSignedCertificate const& certificate, std::uint16_t port) {
     auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
     boost::system::error_code ec;
     context->use_certificate_chain(net::buffer(certificate.certificate_pem), ec);
     if (!ec) context->use_private_key(net::buffer(certificate.private_key_pem), ssl::context::pem, ec);
     if (ec) return std::unexpected("unable to load the certificate: " + ec.message());
 
-    auto acceptor = listen_on_loopback(io);
+    auto acceptor = listen_on_loopback(io, port);
     if (!acceptor) return std::unexpected(acceptor.error());
-    auto const port = acceptor->local_endpoint().port();
+    auto const bound = acceptor->local_endpoint().port();
     net::co_spawn(io, accept_tls(std::move(*acceptor), std::move(context), std::move(core)), net::detached);
-    return port;
+    return bound;
 }
 
 } // namespace storvane::test_support

@@ -62,7 +62,10 @@ net::awaitable<void> run_inbox_event_loop(MessageClient client, std::shared_ptr<
         if (std::exchange(error_shown, true)) return;
         toasts->push(std::move(message));
     };
-    net::steady_timer pause(co_await net::this_coro::executor);
+    // On the I/O threads: the loop itself may run on the UI executor, whose
+    // context must not host a timer service (it would start a reactor
+    // thread that the UI scheduler's last owner can end up destroying).
+    net::steady_timer pause(client.io());
 
     for (;;) {
         auto opening = trigger_sync(client);

@@ -1,0 +1,120 @@
+#include "admin_workspace/CertificationList.h"
+
+#include "admin_workspace/AdminContexts.h"
+#include "admin_workspace/AdminLabels.h"
+#include "messaging/SendClientMessage.h"
+#include "ui/Hooks.h"
+#include "ui/Icon.h"
+#include "uuid/TimeOrdered.h"
+#include "workspace/AccountFooter.h"
+#include "workspace/SharedRows.h"
+#include "workspace/TimeText.h"
+#include "workspace/WorkspaceContexts.h"
+
+namespace storvane::admin_workspace {
+
+namespace {
+
+// Claims the review in the administrator's account conversation and opens
+// it once the service accepted; reloads the list whatever happened.
+boost::asio::awaitable<void> claim_certification_review(database::Database database, messaging::MessageClient client,
+                                                        std::shared_ptr<toast::ToastSink> toasts,
+                                                        ui::Coroutine<AdminCertificationAction> certifications,
+                                                        ui::Signal<bool> claiming,
+                                                        CertificationSelection selected_certification,
+                                                        std::int64_t certification_id) {
+    auto finding = find_admin_account_conversation(database);
+    auto conversation = co_await std::move(finding);
+    if (!conversation) {
+        toasts->push(std::move(conversation.error()));
+    } else {
+        domain::OutgoingMessage message{uuid::new_time_ordered(),
+                                        domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
+        auto sending = messaging::send_client_message(client, *conversation, std::move(message));
+        auto sent = co_await std::move(sending);
+        if (sent)
+            selected_certification.set(certification_id);
+        else
+            toasts->push(std::move(sent.error().message));
+    }
+    certifications.send(AdminCertificationAction::Refresh);
+    claiming.set(false);
+}
+
+} // namespace
+
+ui::Node CertificationRow(CertificationRowProps const& props) {
+    auto const database = workspace::use_database();
+    auto const client = workspace::use_message_client();
+    auto const toasts = workspace::use_toasts();
+    auto const& certifications = ui::use_context<ui::Coroutine<AdminCertificationAction>>();
+    auto const claiming = ui::use_signal(false);
+    auto const tasks = ui::use_tasks();
+
+    auto const& item = props.certification;
+    auto const certification_id = item.certification_id;
+    auto const label = workspace::provider_qualification_label(item.application.qualification);
+    auto const selected = props.selected_certification;
+
+    auto open_review = [selected, certification_id] { selected.set(certification_id); };
+    ui::Node action;
+    bool const own = item.assigned_to_current_admin;
+    switch (item.status) {
+    case domain::CertificationStatus::pending: {
+        bool const busy = claiming.get();
+        action = ui::el("button")
+                     .cls("rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium text-white disabled:opacity-50")
+                     .flag("disabled", busy)
+                     .on_click([=] {
+                         claiming.set(true);
+                         tasks.spawn([=] {
+                             return claim_certification_review(database, client, toasts, certifications, claiming,
+                                                               selected, certification_id);
+                         });
+                     })(busy ? "Claiming…" : "Claim review");
+        break;
+    }
+    case domain::CertificationStatus::reviewing:
+        action = own ? ui::Node(ui::el("button")
+                                    .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium text-emerald-800 hover:bg-emerald-50")
+                                    .on_click(open_review)("Continue review"))
+                     : ui::Node(ui::el("span").cls("text-xs text-stone-400")("Handled by another administrator"));
+        break;
+    default:
+        action = own ? ui::Node(ui::el("button")
+                                    .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium text-emerald-800 hover:bg-emerald-50")
+                                    .on_click(open_review)("View record"))
+                     : ui::Node(ui::el("span").cls("text-xs text-stone-400")("Completed"));
+    }
+
+    return ui::el("article").cls(
+        "grid grid-cols-[minmax(0,1.2fr)_minmax(0,1fr)_9rem_9rem] items-center gap-6 border-b border-stone-100 px-6 py-5 last:border-b-0")(
+        ui::el("div").cls("flex min-w-0 items-center gap-3")(
+            ui::el("div").cls("flex h-10 w-10 shrink-0 items-center justify-center rounded-full bg-emerald-100 text-sm font-semibold text-emerald-900")(
+                workspace::profile_initial(item.applicant.display_name)),
+            ui::el("div").cls("min-w-0")(ui::el("p").cls("truncate text-sm font-semibold")(item.applicant.display_name),
+                                         ui::el("p").cls("mt-0.5 truncate text-xs text-stone-400")(item.applicant.email))),
+        ui::el("div").cls("min-w-0")(
+            ui::el("p").cls("text-sm font-medium")(label.title),
+            ui::el("p").cls("mt-1 truncate text-xs text-stone-400")(
+                label.detail + " · " + std::to_string(item.application.experience_years) + " years of experience"),
+            ui::el("p").cls("mt-1 text-[11px] text-stone-400")(workspace::format_utc(item.submitted_at, "%Y-%m-%d %H:%M"))),
+        ui::el("div")(ui::el("span").cls(certification_status_badge_class(item.status))(
+            certification_status_label(item.status))),
+        ui::el("div").cls("text-right")(std::move(action)));
+}
+
+ui::Node CertificationList(CertificationListProps const& props) {
+    if (props.applications.empty())
+        return ui::el("div").cls("flex min-h-80 items-center justify-center border-y border-dashed border-stone-200 text-center")(
+            ui::el("div")(ui::icon("badge-check", 30, "mx-auto text-stone-300"),
+                          ui::el("p").cls("mt-3 text-sm font-medium text-stone-500")("No matching applications")));
+    std::vector<ui::Node> rows;
+    rows.reserve(props.applications.size());
+    for (auto const& application : props.applications)
+        rows.push_back(workspace::render_certification_row<CertificationRow>(application, props.selected_certification));
+    return ui::el("div").cls("mx-auto max-w-6xl overflow-hidden rounded-2xl border border-stone-200 bg-white")(
+        std::move(rows));
+}
+
+} // namespace storvane::admin_workspace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "domain/Replies.h"
+#include "ui/Node.h"
+#include "ui/Signal.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace storvane::admin_workspace {
+
+// The open review of the shell: the certification id, or none.
+using CertificationSelection = ui::Signal<std::optional<std::int64_t>>;
+
+// One application: applicant, qualification, status and what the
+// administrator may do with it (claim, continue, view, or nothing).
+struct CertificationRowProps {
+    domain::ProviderCertificationListItem certification;
+    CertificationSelection selected_certification;
+    friend bool operator==(CertificationRowProps const&, CertificationRowProps const&) = default;
+};
+ui::Node CertificationRow(CertificationRowProps const& props);
+
+// The applications given, in their order, or "No matching applications".
+struct CertificationListProps {
+    std::vector<domain::ProviderCertificationListItem> applications;
+    CertificationSelection selected_certification;
+    friend bool operator==(CertificationListProps const&, CertificationListProps const&) = default;
+};
+ui::Node CertificationList(CertificationListProps const& props);
+
+} // namespace storvane::admin_workspace

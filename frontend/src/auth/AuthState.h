@@ -1,0 +1,36 @@
+#pragma once
+
+#include "domain/PlainEnums.h"
+
+#include <optional>
+#include <string>
+
+namespace storvane::auth {
+
+// A signed-in session: the bearer token the service issued, used unchanged
+// by every later request, and the account's role.
+struct AuthSession {
+    std::string token;
+    domain::UserRole role = domain::UserRole::merchant;
+
+    friend bool operator==(AuthSession const&, AuthSession const&) = default;
+};
+
+// The value of the session signal that the whole interface reads. Only the
+// session task writes it.
+struct AuthState {
+    std::optional<AuthSession> session;
+    // True while the session task carries out an action.
+    bool busy = false;
+    // True until the first restore has finished, whatever its outcome.
+    bool restoring = true;
+
+    friend bool operator==(AuthState const&, AuthState const&) = default;
+};
+
+// No session, not busy, restoring.
+inline AuthState initial_auth_state() {
+    return AuthState{};
+}
+
+} // namespace storvane::auth

@@ -1,0 +1,76 @@
+#include "auth/SessionRequests.h"
+
+#include "domain/Payloads.h"
+#include "http/Client.h"
+
+namespace storvane::auth {
+
+namespace net = boost::asio;
+
+namespace {
+
+constexpr std::string_view unreachable_text = "Unable to connect to the server.";
+constexpr std::string_view invalid_reply_text = "The server response was invalid.";
+constexpr std::string_view failed_text = "The request failed.";
+
+bool is_refusal(unsigned status) {
+    return status >= 400 && status <= 599;
+}
+
+// Sends one request with a client of its own.
+net::awaitable<http::Result<http::Response>> send_once(SessionEndpoints const& endpoints,
+                                                       http::Request request) {
+    auto client = http::Client::create(endpoints.io, endpoints.timeouts);
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    auto sending = client->send(std::move(request));
+    co_return co_await std::move(sending);
+}
+
+} // namespace
+
+net::awaitable<bool> check_session(SessionEndpoints endpoints, std::string token) {
+    http::Request request;
+    request.url = endpoints.base_url + "/auth/session";
+    request.bearer_token = std::move(token);
+    auto checking = send_once(endpoints, std::move(request));
+    auto reply = co_await std::move(checking);
+    // The body is never read: a reply whose body failed still has its status.
+    if (!reply) co_return reply.error().status && !is_refusal(*reply.error().status);
+    co_return !is_refusal(reply->status);
+}
+
+net::awaitable<std::expected<domain::AuthResponse, std::string>>
+request_session(SessionEndpoints endpoints, std::string path, std::string json_body) {
+    http::Request request;
+    request.method = http::Method::post;
+    request.url = endpoints.base_url + "/" + path;
+    request.json_body = std::move(json_body);
+    auto requesting = send_once(endpoints, std::move(request));
+    auto reply = co_await std::move(requesting);
+    if (!reply) {
+        auto const status = reply.error().status;
+        if (!status) co_return std::unexpected(std::string(unreachable_text));
+        // The service answered, but its body did not arrive whole.
+        bool const accepted = *status >= 200 && *status <= 299;
+        co_return std::unexpected(std::string(accepted ? invalid_reply_text : failed_text));
+    }
+    if (reply->is_success()) {
+        auto session = domain::parse_auth_response(reply->body);
+        if (!session) co_return std::unexpected(std::string(invalid_reply_text));
+        co_return std::move(*session);
+    }
+    auto refusal = domain::parse_error_response(reply->body);
+    if (!refusal || refusal->message.empty()) co_return std::unexpected(std::string(failed_text));
+    co_return std::unexpected(std::move(refusal->message));
+}
+
+net::awaitable<void> end_session_at_service(SessionEndpoints endpoints, std::string token) {
+    http::Request request;
+    request.method = http::Method::post;
+    request.url = endpoints.base_url + "/auth/logout";
+    request.bearer_token = std::move(token);
+    auto ending = send_once(endpoints, std::move(request));
+    co_await std::move(ending);
+}
+
+} // namespace storvane::auth

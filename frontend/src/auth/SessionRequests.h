@@ -1,0 +1,38 @@
+#pragma once
+
+#include "domain/SignIn.h"
+#include "http/Timeouts.h"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <expected>
+#include <string>
+
+// The service's four sign-in endpoints as the session task uses them. Each
+// request gets a client of its own; the awaiting coroutine resumes on its
+// own executor.
+namespace storvane::auth {
+
+struct SessionEndpoints {
+    // The REST base URL, ending in "/api/v3".
+    std::string base_url;
+    // The I/O threads that carry the requests.
+    boost::asio::any_io_executor io;
+    http::Timeouts timeouts;
+};
+
+// GET /auth/session with the token: whether the service still accepts it.
+// A status from 400 to 599, or no reply at all, means it does not.
+boost::asio::awaitable<bool> check_session(SessionEndpoints endpoints, std::string token);
+
+// POST of a sign-in or registration body to `path` ("auth/login" or
+// "auth/register"): the session, or the text to show: the service's own
+// message when it refused with one, else "Unable to connect to the
+// server.", "The server response was invalid." or "The request failed.".
+boost::asio::awaitable<std::expected<domain::AuthResponse, std::string>>
+request_session(SessionEndpoints endpoints, std::string path, std::string json_body);
+
+// POST /auth/logout with the token; its outcome does not matter.
+boost::asio::awaitable<void> end_session_at_service(SessionEndpoints endpoints, std::string token);
+
+} // namespace storvane::auth

@@ -1,0 +1,121 @@
+#include "auth/SessionTask.h"
+
+#include "auth/LocalSession.h"
+#include "database/ProjectionTopic.h"
+#include "domain/Payloads.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace storvane::auth {
+
+namespace net = boost::asio;
+using database::ProjectionTopic;
+
+namespace {
+
+constexpr database::ProjectionTopicSet account_change_topics{
+    ProjectionTopic::CurrentUser, ProjectionTopic::Messages, ProjectionTopic::Stores};
+
+void set_session(ui::Signal<AuthState> const& auth_state, std::optional<AuthSession> session) {
+    auth_state.update([&](AuthState& state) { state.session = std::move(session); });
+}
+
+net::awaitable<void> restore(SessionServices const& services, ui::Signal<AuthState> const& auth_state) {
+    auto read = [vault = services.settings.vault](sqlite::Connection& connection) {
+        return read_local_session(connection, vault);
+    };
+    auto reading = services.database.run(std::move(read));
+    auto stored = co_await std::move(reading);
+    if (!stored) {
+        services.toasts->push("Unable to read the local session: " + stored.error().message);
+        co_return;
+    }
+    if (!*stored) {
+        set_session(auth_state, std::nullopt);
+        co_return;
+    }
+    bool valid = false;
+    if (auto const& token = (*stored)->token) {
+        auto checking = check_session(services.settings.endpoints, *token);
+        valid = co_await std::move(checking);
+    }
+    if (valid) {
+        set_session(auth_state, AuthSession{*(*stored)->token, (*stored)->role});
+        co_return;
+    }
+    // Refused, unreachable, or a token that no longer unprotects: the
+    // user signs in again.
+    auto forget = [](sqlite::Connection& connection) { return delete_local_session(connection); };
+    auto forgetting = services.database.run(std::move(forget));
+    co_await std::move(forgetting);
+    set_session(auth_state, std::nullopt);
+}
+
+net::awaitable<void> sign_in(SessionServices const& services, ui::Signal<AuthState> const& auth_state,
+                             std::string path, std::string body) {
+    auto requesting = request_session(services.settings.endpoints, std::move(path), std::move(body));
+    auto session = co_await std::move(requesting);
+    if (!session) {
+        services.toasts->push(std::move(session.error()));
+        co_return;
+    }
+    auto store = [vault = services.settings.vault, session = *session](sqlite::Connection& connection) {
+        return store_new_session(connection, vault, session);
+    };
+    auto storing = services.database.run(std::move(store));
+    auto stored = co_await std::move(storing);
+    if (!stored) {
+        services.toasts->push("Unable to save the local session: " + stored.error().message);
+        co_return;
+    }
+    database::publish_projection_change(services.events, account_change_topics);
+    set_session(auth_state, AuthSession{std::move(session->token), session->role});
+}
+
+net::awaitable<void> sign_out(SessionServices const& services, ui::Signal<AuthState> const& auth_state) {
+    if (auto const session = auth_state.peek().session) {
+        auto ending = end_session_at_service(services.settings.endpoints, session->token);
+        co_await std::move(ending);
+    }
+    auto clear = [](sqlite::Connection& connection) { return clear_local_session(connection); };
+    auto clearing = services.database.run(std::move(clear));
+    auto cleared = co_await std::move(clearing);
+    if (cleared)
+        database::publish_projection_change(services.events, account_change_topics);
+    else
+        services.toasts->push("Unable to clear the local session: " + cleared.error().message);
+    set_session(auth_state, std::nullopt);
+}
+
+} // namespace
+
+net::awaitable<void> run_auth_session(ui::Actions<AuthAction> actions, ui::Signal<AuthState> auth_state,
+                                      SessionServices services) {
+    while (auto action = co_await actions.next()) {
+        auto step = run_auth_action(std::move(*action), auth_state, services);
+        co_await std::move(step);
+    }
+}
+
+net::awaitable<void> run_auth_action(AuthAction action, ui::Signal<AuthState> const& auth_state,
+                                     SessionServices const& services) {
+    auth_state.update([](AuthState& state) { state.busy = true; });
+    if (std::holds_alternative<Restore>(action)) {
+        co_await restore(services, auth_state);
+        auth_state.update([](AuthState& state) { state.restoring = false; });
+    } else if (auto* login = std::get_if<Login>(&action)) {
+        std::string body;
+        domain::write_login_request(body, login->request);
+        co_await sign_in(services, auth_state, "auth/login", std::move(body));
+    } else if (auto* registration = std::get_if<Register>(&action)) {
+        std::string body;
+        domain::write_register_request(body, registration->request);
+        co_await sign_in(services, auth_state, "auth/register", std::move(body));
+    } else {
+        co_await sign_out(services, auth_state);
+    }
+    auth_state.update([](AuthState& state) { state.busy = false; });
+}
+
+} // namespace storvane::auth

@@ -1,0 +1,119 @@
+#include "auth/TokenVault.h"
+
+#include "auth/SessionKey.h"
+
+#include <memory>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <optional>
+#include <vector>
+
+namespace storvane::auth {
+
+namespace {
+
+constexpr std::string_view sealed_prefix = "v1:";
+constexpr std::string_view sealed_label = "storvane local_session.token v1";
+constexpr std::size_t nonce_size = 12;
+constexpr std::size_t tag_size = 16;
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+CipherContext new_context() {
+    return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+}
+
+unsigned char const* bytes_of(std::string_view text) {
+    return reinterpret_cast<unsigned char const*>(text.data());
+}
+
+// Erases what it held when it goes: the plaintext of a token.
+struct Cleansed {
+    std::vector<unsigned char> bytes;
+    ~Cleansed() {
+        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+    }
+};
+
+std::string to_base64(std::vector<unsigned char> const& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    int const written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
+                                        static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+std::optional<std::vector<unsigned char>> from_base64(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    std::vector<unsigned char> out(3 * (text.size() / 4));
+    int const decoded = EVP_DecodeBlock(out.data(), bytes_of(text), static_cast<int>(text.size()));
+    if (decoded < 0) return std::nullopt;
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    std::size_t padding = 0;
+    if (text.ends_with("=="))
+        padding = 2;
+    else if (text.ends_with('='))
+        padding = 1;
+    out.resize(static_cast<std::size_t>(decoded) - padding);
+    return out;
+}
+
+VaultError unprotectable() {
+    return VaultError{"the stored session token could not be unprotected"};
+}
+
+} // namespace
+
+VaultResult<std::string> TokenVault::seal(std::string_view token) const {
+    auto key = SessionKey::read_or_create(key_file_);
+    if (!key) return std::unexpected(std::move(key.error()));
+
+    std::vector<unsigned char> sealed(nonce_size + token.size() + tag_size);
+    if (RAND_bytes(sealed.data(), static_cast<int>(nonce_size)) != 1)
+        return std::unexpected(VaultError{"unable to protect the session token: the random source failed"});
+    auto context = new_context();
+    int length = 0;
+    bool ok = context &&
+              EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, nonce_size, nullptr) == 1 &&
+              EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key->data(), sealed.data()) == 1 &&
+              EVP_EncryptUpdate(context.get(), nullptr, &length, bytes_of(sealed_label),
+                                static_cast<int>(sealed_label.size())) == 1 &&
+              EVP_EncryptUpdate(context.get(), sealed.data() + nonce_size, &length, bytes_of(token),
+                                static_cast<int>(token.size())) == 1 &&
+              EVP_EncryptFinal_ex(context.get(), sealed.data() + nonce_size + length, &length) == 1 &&
+              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tag_size,
+                                  sealed.data() + nonce_size + token.size()) == 1;
+    if (!ok) return std::unexpected(VaultError{"unable to protect the session token: the cipher failed"});
+    return std::string(sealed_prefix) + to_base64(sealed);
+}
+
+VaultResult<std::string> TokenVault::open(std::string_view sealed_text) const {
+    if (!sealed_text.starts_with(sealed_prefix)) return std::unexpected(unprotectable());
+    auto sealed = from_base64(sealed_text.substr(sealed_prefix.size()));
+    if (!sealed || sealed->size() < nonce_size + tag_size) return std::unexpected(unprotectable());
+    auto key = SessionKey::read(key_file_);
+    if (!key) return std::unexpected(VaultError{unprotectable().message + ": " + key.error().message});
+
+    std::size_t const text_size = sealed->size() - nonce_size - tag_size;
+    Cleansed token{std::vector<unsigned char>(text_size + 1)};
+    auto context = new_context();
+    int length = 0;
+    int final_length = 0;
+    bool ok = context &&
+              EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, nonce_size, nullptr) == 1 &&
+              EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key->data(), sealed->data()) == 1 &&
+              EVP_DecryptUpdate(context.get(), nullptr, &length, bytes_of(sealed_label),
+                                static_cast<int>(sealed_label.size())) == 1 &&
+              EVP_DecryptUpdate(context.get(), token.bytes.data(), &length, sealed->data() + nonce_size,
+                                static_cast<int>(text_size)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tag_size,
+                                  sealed->data() + nonce_size + text_size) == 1 &&
+              EVP_DecryptFinal_ex(context.get(), token.bytes.data() + length, &final_length) == 1;
+    if (!ok) return std::unexpected(unprotectable());
+    return std::string(reinterpret_cast<char const*>(token.bytes.data()), text_size);
+}
+
+} // namespace storvane::auth

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "auth/VaultError.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace storvane::auth {
+
+// Protects the session token at rest: what the local database stores in
+// local_session.token is the token sealed with AES-256-GCM under the
+// per-user key (SessionKey), never the token itself. A sealed text is
+// "v1:" and the base64 of a fresh 12-byte nonce, the ciphertext and the
+// 16-byte tag; the tag also covers a fixed label, so the text opens only as
+// a session token.
+//
+// Blocking file work: call it off the UI thread (the database's workers).
+class TokenVault {
+  public:
+    explicit TokenVault(std::filesystem::path key_file) : key_file_(std::move(key_file)) {}
+
+    // Makes the key on first use.
+    VaultResult<std::string> seal(std::string_view token) const;
+    // Fails when the key is missing or another, or the text was changed or
+    // is not a sealed token; never makes a key.
+    VaultResult<std::string> open(std::string_view sealed) const;
+
+    std::filesystem::path const& key_file() const { return key_file_; }
+
+    friend bool operator==(TokenVault const&, TokenVault const&) = default;
+
+  private:
+    std::filesystem::path key_file_;
+};
+
+} // namespace storvane::auth

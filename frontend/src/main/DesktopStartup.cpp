@@ -1,0 +1,24 @@
+#include "main/DesktopStartup.h"
+
+#include "database/ProjectionEvents.h"
+#include "desktop/Launch.h"
+#include "main/App.h"
+#include "ui/Component.h"
+
+#include <iostream>
+
+namespace storvane::main {
+
+void launch_desktop_ui(database::Database database, AppEnvironment environment) {
+    desktop::launch_desktop({}, ui::component<App>(), std::move(database), database::ProjectionEvents(),
+                            std::move(environment));
+}
+
+std::expected<void, StartupError> run_startup(AsyncRuntime& runtime, StartupSettings settings) {
+    auto prepared = prepare_startup(runtime, settings, std::cerr);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    if (!*prepared) return {};
+    launch_desktop_ui(std::move(**prepared), std::move(settings.environment));
+}
+
+} // namespace storvane::main

@@ -1,0 +1,61 @@
+#include "main/Startup.h"
+
+#include "database/LocalSchema.h"
+#include "sqlite/Connection.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <exception>
+
+namespace storvane::main {
+
+namespace net = boost::asio;
+
+std::string StartupError::description() const {
+    std::string text = "Error: " + message + "\n";
+    for (auto const& cause : causes)
+        text += "Caused by: " + cause + "\n";
+    return text;
+}
+
+namespace {
+
+std::expected<updater::UpdateOutcome, updater::UpdateError>
+run_update_check(AsyncRuntime& runtime, updater::UpdateSettings settings) {
+    auto check = updater::check_for_update(runtime.io(), std::move(settings));
+    try {
+        return net::co_spawn(runtime.io(), std::move(check), net::use_future).get();
+    } catch (std::exception const& failure) {
+        return updater::update_failure("the update check stopped", failure.what());
+    }
+}
+
+std::expected<database::Database, StartupError> open_local_database(AsyncRuntime& runtime,
+                                                                    std::filesystem::path const& file) {
+    auto const failed = [&](char const* what, sqlite::Error const& error) {
+        return std::unexpected(StartupError{std::string(what) + " " + file.string(), {error.message}});
+    };
+    auto database = database::Database::open(file, runtime.database_workers());
+    if (!database) return failed("unable to open the local database", database.error());
+    auto connection = sqlite::Connection::open(file);
+    if (!connection) return failed("unable to open the local database", connection.error());
+    if (auto prepared = database::prepare_local_schema(*connection); !prepared)
+        return failed("unable to prepare the local database", prepared.error());
+    return std::move(*database);
+}
+
+} // namespace
+
+std::expected<std::optional<database::Database>, StartupError>
+prepare_startup(AsyncRuntime& runtime, StartupSettings const& settings, std::ostream& errors) {
+    auto update = run_update_check(runtime, settings.update);
+    if (!update)
+        errors << "Automatic update check failed: " << update.error().chain() << std::endl;
+    else if (*update == updater::UpdateOutcome::installed)
+        return std::nullopt;
+    auto database = open_local_database(runtime, settings.database_file);
+    if (!database) return std::unexpected(std::move(database.error()));
+    return std::move(*database);
+}
+
+} // namespace storvane::main

@@ -1,0 +1,39 @@
+#include "mcp/LocalMcpServer.h"
+
+#include "async/RunOn.h"
+#include "mcp/MerchantMcpServer.h"
+
+#include <boost/asio/strand.hpp>
+
+namespace storvane::mcp {
+
+namespace net = boost::asio;
+
+namespace {
+
+using Outcome = std::expected<void, std::string>;
+
+net::awaitable<Outcome> bind_and_serve(net::any_io_executor io, McpServerSettings settings,
+                                       McpHandlerFactory factory, StopToken stop) {
+    auto server = McpHttpServer::bind(io, settings.port);
+    if (!server) co_return std::unexpected(std::move(server).error());
+    auto serving = server->serve(std::move(settings.service), settings.limits, std::move(factory), std::move(stop));
+    co_return co_await std::move(serving);
+}
+
+} // namespace
+
+net::awaitable<void> start_mcp_server(database::Database database, messaging::MessageClient client,
+                                      std::shared_ptr<toast::ToastSink> toasts, StopToken stop,
+                                      McpServerSettings settings) {
+    auto const io = client.io();
+    McpHandlerFactory factory = [database, client, version = settings.version] {
+        return new_merchant_mcp_server(database, client, version);
+    };
+    auto serving = bind_and_serve(io, std::move(settings), std::move(factory), std::move(stop));
+    auto running = async::run_on(net::make_strand(io), std::move(serving));
+    auto const outcome = co_await std::move(running);
+    if (!outcome) toasts->push("The local MCP service could not start: " + outcome.error());
+}
+
+} // namespace storvane::mcp

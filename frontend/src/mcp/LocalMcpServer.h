@@ -1,0 +1,45 @@
+#pragma once
+
+#include "database/Database.h"
+#include "mcp/HttpServer.h"
+#include "mcp/StopToken.h"
+#include "mcp/StreamableHttp.h"
+#include "messaging/MessageClient.h"
+#include "toast/ToastSink.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace storvane::mcp {
+
+struct McpServerSettings {
+    // 17876 in the program (the merchant workspace shows the address);
+    // 0 lets the system pick one.
+    std::uint16_t port = 0;
+    // The program's installed version, named in the server's description.
+    std::string version;
+    ServiceSettings service;
+    HttpLimits limits;
+};
+
+// The local agent server of a merchant workspace: binds 127.0.0.1 at the
+// port and serves the Model Context Protocol, giving each session its own
+// MerchantMcpServer with copies of `database` and `client` (the session
+// token reaches the sessions only inside the client). Runs on the client's
+// I/O executor until `stop` is cancelled or the awaiting coroutine is
+// cancelled, and ends without a word then. When the port cannot be bound or
+// serving fails, it pushes one toast "The local MCP service could not start:
+// " followed by the reason, and ends; it never retries.
+//
+// The merchant workspace starts it once, as a task of its own, and cancels
+// the token when it goes:
+//   auto& stop = ui::use_once([] { return mcp::StopToken(); });
+//   ui::use_cleanup([stop] { stop.cancel(); });
+//   ui::use_task([=] { return mcp::start_mcp_server(database, client, toasts, stop, settings); });
+boost::asio::awaitable<void> start_mcp_server(database::Database database, messaging::MessageClient client,
+                                              std::shared_ptr<toast::ToastSink> toasts, StopToken stop,
+                                              McpServerSettings settings);
+
+} // namespace storvane::mcp

@@ -1,0 +1,89 @@
+#include "provider_workspace/AccountCommands.h"
+
+#include "database/ConversationQueries.h"
+#include "messaging/SendClientMessage.h"
+#include "ui/Hooks.h"
+#include "workspace/WorkspaceContexts.h"
+
+namespace storvane::provider_workspace {
+
+namespace {
+
+// Handles the actions of one queue one at a time: `busy` while each runs.
+template <class Action, class Command>
+boost::asio::awaitable<void> serve_account_commands(ui::Signal<bool> busy, database::Database database,
+                                                    messaging::MessageClient client,
+                                                    std::shared_ptr<toast::ToastSink> toasts,
+                                                    ui::Actions<Action> actions, Command Action::*command) {
+    for (;;) {
+        auto action = co_await actions.next();
+        if (!action) co_return;
+        busy.set(true);
+        auto posting = post_account_command(database, client, toasts, action->message_id, (*action).*command);
+        bool const posted = co_await std::move(posting);
+        busy.set(false);
+        action->reply.send(posted);
+    }
+}
+
+} // namespace
+
+boost::asio::awaitable<bool> post_account_command(database::Database database, messaging::MessageClient client,
+                                                  std::shared_ptr<toast::ToastSink> toasts, uuid::Uuid message_id,
+                                                  domain::ClientMessageContent content) {
+    auto found = co_await database.run(&database::load_user_config_conversation_id);
+    if (!found) {
+        toasts->push(found.error().message);
+        co_return false;
+    }
+    if (!*found) {
+        toasts->push("Your account profile has not synchronized. Try again shortly.");
+        co_return false;
+    }
+    auto sending = messaging::send_client_message(client, **found, domain::OutgoingMessage{message_id, std::move(content)});
+    auto sent = co_await std::move(sending);
+    if (!sent) toasts->push(sent.error().message);
+    co_return sent.has_value();
+}
+
+boost::asio::awaitable<void> run_contact_mutation_actions(ContactMutationsContext context, database::Database database,
+                                                          messaging::MessageClient client,
+                                                          std::shared_ptr<toast::ToastSink> toasts,
+                                                          ui::Actions<ContactMutationAction> actions) {
+    auto serving = serve_account_commands(context.busy, std::move(database), std::move(client), std::move(toasts),
+                                          std::move(actions), &ContactMutationAction::content);
+    co_await std::move(serving);
+}
+
+boost::asio::awaitable<void> run_certification_application_actions(CertificationApplicationsContext context,
+                                                                   database::Database database,
+                                                                   messaging::MessageClient client,
+                                                                   std::shared_ptr<toast::ToastSink> toasts,
+                                                                   ui::Actions<CertificationApplicationAction> actions) {
+    auto serving = serve_account_commands(context.submitting, std::move(database), std::move(client),
+                                          std::move(toasts), std::move(actions), &CertificationApplicationAction::command);
+    co_await std::move(serving);
+}
+
+ui::Coroutine<ContactMutationAction> use_contact_mutation_actions(ContactMutationsContext const& context) {
+    auto database = workspace::use_database();
+    auto client = workspace::use_message_client();
+    auto toasts = workspace::use_toasts();
+    return ui::use_coroutine<ContactMutationAction>(
+        [context, database, client, toasts](ui::Actions<ContactMutationAction> actions) {
+            return run_contact_mutation_actions(context, database, client, toasts, std::move(actions));
+        });
+}
+
+ui::Coroutine<CertificationApplicationAction>
+use_certification_application_actions(CertificationApplicationsContext const& context) {
+    auto database = workspace::use_database();
+    auto client = workspace::use_message_client();
+    auto toasts = workspace::use_toasts();
+    return ui::use_coroutine<CertificationApplicationAction>(
+        [context, database, client, toasts](ui::Actions<CertificationApplicationAction> actions) {
+            return run_certification_application_actions(context, database, client, toasts, std::move(actions));
+        });
+}
+
+} // namespace storvane::provider_workspace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "provider_workspace/ChatState.h"
+#include "ui/Node.h"
+#include "workspace/ConversationCommands.h"
+
+// The five dialogs of the chat, drawn over its whole area while their
+// signals ask for them, in this order (the later ones on top): member
+// list, invitation answer, category catalog, operations-manager selection,
+// service-agreement form.
+namespace storvane::provider_workspace {
+
+ui::Node render_chat_dialogs(ChatState const& state, ChatPrompts const& prompts,
+                             workspace::ConversationCommands const& commands);
+
+} // namespace storvane::provider_workspace

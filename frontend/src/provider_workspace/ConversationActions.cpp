@@ -1,0 +1,82 @@
+#include "provider_workspace/ConversationActions.h"
+
+#include "messaging/SendClientMessage.h"
+#include "uuid/TimeOrdered.h"
+#include "workspace/TextInput.h"
+
+#include <cmath>
+#include <limits>
+
+namespace storvane::provider_workspace {
+
+namespace command = domain::client_message_content;
+
+namespace {
+
+// Sends `content` under the id that `id_signal` holds at the click; on
+// success runs `succeeded` and gives the signal a new id, on failure toasts.
+template <class Succeeded>
+void send_with_kept_id(workspace::ConversationCommands const& commands, ui::Signal<uuid::Uuid> id_signal,
+                       domain::ClientMessageContent content, Succeeded succeeded) {
+    commands.tasks.spawn([client = commands.client, toasts = commands.toasts,
+                          conversation_id = commands.conversation_id, id_signal, message_id = id_signal.peek(),
+                          content = std::move(content),
+                          succeeded = std::move(succeeded)]() -> boost::asio::awaitable<void> {
+        auto sending = messaging::send_client_message(client, conversation_id,
+                                                      domain::OutgoingMessage{message_id, content});
+        auto sent = co_await std::move(sending);
+        if (!sent) {
+            toasts->push(sent.error().message);
+            succeeded(false);
+            co_return;
+        }
+        succeeded(true);
+        id_signal.set(uuid::new_time_ordered());
+    });
+}
+
+} // namespace
+
+void send_message_text(ChatState const& state, workspace::ConversationCommands const& commands) {
+    auto const text = workspace::trim_white_space(state.message_text.peek());
+    if (text.empty() || state.sending_message.peek()) return;
+    state.sending_message.set(true);
+    send_with_kept_id(commands, state.next_message_id, command::SendConversationText{std::string(text)},
+                      [state](bool sent) {
+                          if (sent) state.message_text.set(std::string());
+                          state.sending_message.set(false);
+                      });
+}
+
+void send_invitation_response(ChatState const& state, workspace::ConversationCommands const& commands,
+                              PendingInvitation invitation, bool accept) {
+    send_with_kept_id(commands, state.invitation_response_id,
+                      command::RespondToStoreTeamInvitation{invitation.invitation_message_id, accept},
+                      [pending = state.pending_invitation](bool sent) {
+                          if (sent) pending.set(std::nullopt);
+                      });
+}
+
+void propose_service_agreement(ChatState const& state, workspace::ConversationCommands const& commands) {
+    workspace::send_store_command(commands,
+                                  command::ProposeStoreServiceAgreement{agreement_from_inputs(
+                                      state.agreement_share_percent.peek(), state.agreement_monthly_fee.peek(),
+                                      state.agreement_terms.peek())});
+    state.agreement_form_open.set(false);
+}
+
+std::int64_t fee_input_to_minor(std::string_view text) {
+    double dollars = 0;
+    if (!workspace::read_decimal(text, dollars) || std::isnan(dollars) || dollars < 0) return 0;
+    double const cents = std::round(dollars * 100);
+    // 2^63 is the first double above every 64-bit value.
+    if (cents >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(cents);
+}
+
+domain::StoreServiceAgreement agreement_from_inputs(std::string_view share_percent, std::string_view monthly_fee,
+                                                    std::string_view terms) {
+    return {workspace::percent_input_to_bps(share_percent), fee_input_to_minor(monthly_fee), std::string(terms)};
+}
+
+} // namespace storvane::provider_workspace

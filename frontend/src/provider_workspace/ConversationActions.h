@@ -1,0 +1,41 @@
+#pragma once
+
+#include "domain/Store.h"
+#include "provider_workspace/ChatState.h"
+#include "workspace/ConversationCommands.h"
+
+#include <cstdint>
+#include <string_view>
+
+// What the chat's controls do. One-click commands go through
+// workspace::send_store_command (a new message id per click, failures
+// toasted as the send reports them); the composer and the invitation answer
+// keep their message id until a send succeeds, so that a retry repeats it.
+namespace storvane::provider_workspace {
+
+// The composer's submit: sends the trimmed text under `next_message_id`
+// unless it is empty or a text is already being sent. A success empties
+// the composer and makes the next id; a failure keeps both and toasts.
+void send_message_text(ChatState const& state, workspace::ConversationCommands const& commands);
+
+// "Decline" and "Accept" of the invitation dialog: sends the answer under
+// `invitation_response_id`. A success closes the dialog and makes the next
+// id; a failure keeps both and toasts.
+void send_invitation_response(ChatState const& state, workspace::ConversationCommands const& commands,
+                              PendingInvitation invitation, bool accept);
+
+// The agreement form's submit: sends the proposal built from the three
+// fields and closes the form at once; the fields keep their texts.
+void propose_service_agreement(ChatState const& state, workspace::ConversationCommands const& commands);
+
+// A fee typed in dollars as cents: the whole text read as a decimal number
+// (a text that is not one, and not-a-number, count as 0), raised to 0 when
+// negative, times 100, rounded half away from zero, and held at the
+// largest 64-bit value.
+std::int64_t fee_input_to_minor(std::string_view text);
+
+// The proposal the three fields describe; the terms go as typed.
+domain::StoreServiceAgreement agreement_from_inputs(std::string_view share_percent, std::string_view monthly_fee,
+                                                    std::string_view terms);
+
+} // namespace storvane::provider_workspace

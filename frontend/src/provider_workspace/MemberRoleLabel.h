@@ -1,0 +1,13 @@
+#pragma once
+
+#include "domain/PlainEnums.h"
+
+#include <string_view>
+
+namespace storvane::provider_workspace {
+
+// A member's role in a conversation in words ("Owner", "Operations
+// manager", ...): the member list's detail line and the bubbles' sender.
+std::string_view member_role_label(domain::ConversationMemberRole role);
+
+} // namespace storvane::provider_workspace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "workspace/StoreArea.h"
+
+#include <cstdint>
+#include <variant>
+
+namespace storvane::provider_workspace {
+
+// Which page the provider shell's main area shows. Only clicks change it.
+namespace provider_page {
+struct Billing {
+    friend bool operator==(Billing const&, Billing const&) = default;
+};
+struct Notifications {
+    friend bool operator==(Notifications const&, Notifications const&) = default;
+};
+struct Conversations {
+    friend bool operator==(Conversations const&, Conversations const&) = default;
+};
+struct Profile {
+    friend bool operator==(Profile const&, Profile const&) = default;
+};
+struct NewCertification {
+    friend bool operator==(NewCertification const&, NewCertification const&) = default;
+};
+// One area of one store.
+struct Store {
+    workspace::StoreArea area = workspace::StoreArea::Overview;
+    std::int64_t store_id = 0;
+    friend bool operator==(Store const&, Store const&) = default;
+};
+} // namespace provider_page
+
+using ProviderPage = std::variant<provider_page::Billing, provider_page::Notifications, provider_page::Conversations,
+                                  provider_page::Profile, provider_page::NewCertification, provider_page::Store>;
+
+} // namespace storvane::provider_workspace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/Node.h"
+
+#include <string>
+
+namespace storvane::provider_workspace {
+
+// The root component's props for this workspace: a copy of the session's
+// bearer token. A new token is a new session: the root mounts the
+// workspace afresh for it.
+struct ProviderWorkspaceProps {
+    std::string token;
+
+    friend bool operator==(ProviderWorkspaceProps const&, ProviderWorkspaceProps const&) = default;
+};
+
+// The workspace of a signed-in service provider, mounted while the session's role is provider.
+//
+// Above it the root provides these contexts: database::Database,
+// database::ProjectionEvents, main::AppEnvironment (root contexts, in this
+// order), toast::ToastManager, ui::Signal<auth::AuthState> and
+// ui::Coroutine<auth::AuthAction>.
+ui::Node ProviderWorkspace(ProviderWorkspaceProps const& props);
+
+} // namespace storvane::provider_workspace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "supplier_workspace/SupplierDomain.h"
+#include "ui/Callback.h"
+#include "ui/Node.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace storvane::supplier_workspace {
+
+// One card per sub-order, in list order, keyed by the sub-order id; its
+// button calls `on_open_order` with that id.
+std::vector<ui::Node> render_sub_order_row(std::span<SubOrderProjection const> sub_orders,
+                                           ui::Callback<void(std::int64_t)> const& on_open_order);
+
+// The supplier's sub-orders as cards, from SupplierDomainContext.
+//
+//   component<OrdersPage>({.on_open_order = open_order})
+struct OrdersPageProps {
+    ui::Callback<void(std::int64_t)> on_open_order;
+    friend bool operator==(OrdersPageProps const&, OrdersPageProps const&) = default;
+};
+ui::Node OrdersPage(OrdersPageProps const& props);
+
+} // namespace storvane::supplier_workspace

@@ -1,0 +1,113 @@
+#include "supplier_workspace/ProductsPage.h"
+
+#include "supplier_workspace/ProductForm.h"
+#include "supplier_workspace/SupplierDomain.h"
+#include "ui/Hooks.h"
+#include "ui/Icon.h"
+#include "workspace/AmountText.h"
+#include "workspace/WorkspaceContexts.h"
+
+#include <algorithm>
+
+namespace storvane::supplier_workspace {
+
+namespace {
+
+std::string category_name(std::vector<domain::ProductCategory> const& categories, std::int64_t category_id) {
+    auto found = std::ranges::find(categories, category_id, &domain::ProductCategory::id);
+    return found == categories.end() ? "Unknown category" : found->definition.name;
+}
+
+ui::Node product_row(SupplierProductProjection const& product, std::vector<domain::ProductCategory> const& categories,
+                     ui::Signal<std::optional<SupplierProductProjection>> const& selected,
+                     ui::Signal<bool> const& adding) {
+    auto const& definition = product.definition;
+    return ui::el("tr").cls("border-t border-stone-100").key(product.product_id)(
+        ui::el("td").cls("px-5 py-4 font-medium")(definition.name),
+        ui::el("td").cls("px-5 py-4 text-stone-500")(category_name(categories, definition.category_id)),
+        ui::el("td").cls("px-5 py-4 text-stone-500")(definition.sku),
+        ui::el("td").cls("px-5 py-4")(workspace::dollar_text(definition.unit_price_minor)),
+        ui::el("td").cls("px-5 py-4")(std::to_string(definition.stock_quantity)),
+        ui::el("td").cls("px-5 py-4")(definition.active ? ui::el("span").cls("text-emerald-700")("Active")
+                                                        : ui::el("span").cls("text-stone-400")("Inactive")),
+        ui::el("td").cls("px-5 py-4 text-right")(
+            ui::el("button")
+                .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
+                .on_click([selected, adding, product] {
+                    selected.set(product);
+                    adding.set(false);
+                })(ui::icon("pencil", 14), "Edit")));
+}
+
+ui::Node product_table(std::vector<SupplierProductProjection> const& products,
+                       std::vector<domain::ProductCategory> const& categories,
+                       ui::Signal<std::optional<SupplierProductProjection>> const& selected,
+                       ui::Signal<bool> const& adding) {
+    std::vector<ui::Node> rows;
+    rows.reserve(products.size());
+    for (auto const& product : products) rows.push_back(product_row(product, categories, selected, adding));
+    auto head = [](char const* label) { return ui::el("th").cls("px-5 py-3 font-medium")(label); };
+    return ui::el("div").cls("mt-6 overflow-hidden rounded-2xl border border-stone-200 bg-white")(
+        ui::el("table").cls("w-full text-left text-sm")(
+            ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(
+                ui::el("tr")(head("Product"), head("Category"), head("SKU"), head("Supplier price"),
+                             head("Inventory"), head("Status"), ui::el("th").cls("px-5 py-3"))),
+            ui::el("tbody")(std::move(rows))));
+}
+
+} // namespace
+
+ui::Node ProductsPage() {
+    auto const& domain_context = ui::use_context<SupplierDomainContext>();
+    auto const client = workspace::use_message_client();
+    auto const selected = ui::use_signal(std::optional<SupplierProductProjection>());
+    auto const adding = ui::use_signal(false);
+    auto const close_form = ui::use_callback<void()>([selected, adding] {
+        adding.set(false);
+        selected.set(std::nullopt);
+    });
+    // Whatever the pass brings reaches the lists through the loader; its
+    // failure is the inbox loop's to report.
+    ui::use_task([client]() -> boost::asio::awaitable<void> {
+        auto pass = messaging::trigger_sync(client);
+        co_await std::move(pass);
+    });
+
+    auto const& products = domain_context.products.get();
+    auto const& categories = domain_context.categories.get();
+    ui::Node area;
+    if (domain_context.loading.get())
+        area = ui::el("p").cls("py-20 text-center text-sm text-stone-400")("Loading products…");
+    else if (products.empty())
+        area = ui::el("div").cls("mt-6 rounded-2xl border border-dashed border-stone-300 bg-white px-6 py-16 text-center")(
+            ui::el("p").cls("text-sm font-medium text-stone-600")("No products yet"),
+            ui::el("p").cls("mt-2 text-xs text-stone-400")(
+                "Add your first supplier product to start managing price and inventory."));
+    else
+        area = product_table(products, categories, selected, adding);
+
+    auto const& shown = selected.get();
+    bool const is_adding = adding.get();
+    ui::Node panel;
+    if (!is_adding && !shown)
+        panel = ui::el("div").cls("flex h-full items-center justify-center text-center text-sm leading-6 text-stone-400")(
+            "Select a product to edit, or add a new supplier product.");
+    else
+        panel = ui::component<ProductForm>({shown, close_form})
+                    .key(std::to_string(shown ? shown->product_id : 0) + (is_adding ? "-true" : "-false"));
+
+    return ui::el("section").cls("grid h-full min-h-0 grid-cols-[minmax(0,1fr)_25rem] overflow-hidden")(
+        ui::el("div").cls("min-h-0 overflow-y-auto px-8 py-8")(
+            ui::el("div").cls("flex items-center justify-between gap-4")(
+                ui::el("p").cls("text-sm text-stone-500")("Manage products available for purchasing and order matching."),
+                ui::el("button")
+                    .cls("flex items-center gap-2 rounded-xl bg-[#173f30] px-4 py-2.5 text-sm font-medium text-white")
+                    .on_click([selected, adding] {
+                        selected.set(std::nullopt);
+                        adding.set(true);
+                    })(ui::icon("circle-plus", 17), "Add product")),
+            std::move(area)),
+        ui::el("aside").cls("min-h-0 overflow-y-auto border-l border-stone-200 bg-white px-6 py-8")(std::move(panel)));
+}
+
+} // namespace storvane::supplier_workspace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/Node.h"
+
+#include <string>
+
+namespace storvane::supplier_workspace {
+
+// The root component's props for this workspace: a copy of the session's
+// bearer token. A new token is a new session: the root mounts the
+// workspace afresh for it.
+struct SupplierWorkspaceProps {
+    std::string token;
+
+    friend bool operator==(SupplierWorkspaceProps const&, SupplierWorkspaceProps const&) = default;
+};
+
+// The workspace of a signed-in supplier, mounted while the session's role is supplier.
+//
+// Above it the root provides these contexts: database::Database,
+// database::ProjectionEvents, main::AppEnvironment (root contexts, in this
+// order), toast::ToastManager, ui::Signal<auth::AuthState> and
+// ui::Coroutine<auth::AuthAction>.
+ui::Node SupplierWorkspace(SupplierWorkspaceProps const& props);
+
+} // namespace storvane::supplier_workspace

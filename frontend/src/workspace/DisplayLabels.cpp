@@ -1,0 +1,38 @@
+#include "workspace/DisplayLabels.h"
+
+#include "json/PlainEnum.h"
+
+#include <string>
+
+namespace storvane::workspace {
+
+std::string_view store_platform_label(domain::StorePlatform platform) {
+    switch (platform) {
+    case domain::StorePlatform::etsy: return "Etsy";
+    case domain::StorePlatform::amazon: return "Amazon";
+    case domain::StorePlatform::e_bay: return "eBay";
+    case domain::StorePlatform::shopify: return "Shopify";
+    }
+    return "";
+}
+
+std::vector<ui::Node> store_platform_label(std::span<domain::StorePlatform const> platforms) {
+    std::vector<ui::Node> options;
+    options.reserve(platforms.size());
+    for (auto platform : platforms)
+        options.emplace_back(ui::el("option").attr("value", json::wire_name(platform))(
+            std::string(store_platform_label(platform))));
+    return options;
+}
+
+std::string_view store_status_label(database::StoreSetupStatus status) {
+    switch (status) {
+    case database::StoreSetupStatus::configuring_categories: return "Categories need confirmation";
+    case database::StoreSetupStatus::selecting_manager: return "Operations manager selection";
+    case database::StoreSetupStatus::configuring_team: return "Team configuration";
+    case database::StoreSetupStatus::active: return "Active";
+    }
+    return "";
+}
+
+} // namespace storvane::workspace

@@ -1,0 +1,176 @@
+#include "workspace/SharedRows.h"
+
+#include "ui/Icon.h"
+#include "workspace/AmountText.h"
+#include "workspace/DisplayLabels.h"
+
+#include <algorithm>
+
+namespace storvane::workspace {
+
+namespace subject = domain::conversation_subject;
+
+std::optional<std::int64_t> subject_store_id(domain::ConversationSubject const& conversation_subject) {
+    return std::visit(
+        [](auto const& kind) -> std::optional<std::int64_t> {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, subject::BuildStore> || std::is_same_v<K, subject::StoreConfig> ||
+                          std::is_same_v<K, subject::StoreDefault> || std::is_same_v<K, subject::StoreOrders> ||
+                          std::is_same_v<K, subject::StoreListings> || std::is_same_v<K, subject::StoreTasks>)
+                return kind.store_id;
+            else
+                return std::nullopt;
+        },
+        static_cast<domain::ConversationSubject::variant const&>(conversation_subject));
+}
+
+std::vector<database::ConversationSummary> keep_store_conversations(
+    std::span<database::ConversationSummary const> summaries, std::int64_t store_id) {
+    std::vector<database::ConversationSummary> kept;
+    for (auto const& summary : summaries)
+        if (subject_store_id(summary.subject) == store_id) kept.push_back(summary);
+    return kept;
+}
+
+std::vector<domain::ProductCategory> next_store_category(std::span<domain::ProductCategory const> categories,
+                                                         std::span<std::int64_t const> category_ids) {
+    std::vector<domain::ProductCategory> found;
+    for (auto const& category : categories)
+        if (std::ranges::find(category_ids, category.id) != category_ids.end()) found.push_back(category);
+    return found;
+}
+
+ui::Node render_product_category_row(domain::ProductCategory const& category) {
+    return ui::el("div").cls("rounded-xl border border-stone-200 px-4 py-3").key(category.id)(
+        ui::el("p").cls("text-sm font-medium")(category.definition.name),
+        ui::el("p").cls("mt-1 text-xs leading-5 text-stone-500")(category.definition.description));
+}
+
+std::vector<domain::ProductCategory> keep_active_categories(std::span<domain::ProductCategory const> categories) {
+    std::vector<domain::ProductCategory> active;
+    for (auto const& category : categories)
+        if (category.active) active.push_back(category);
+    return active;
+}
+
+std::vector<ui::Node> render_operations_manager_candidates(std::span<uuid::Uuid const> candidates,
+                                                           ConversationCommands const& commands,
+                                                           uuid::Uuid candidates_message_id,
+                                                           ui::Signal<bool> manager_selection_open) {
+    std::vector<ui::Node> buttons;
+    buttons.reserve(candidates.size());
+    for (auto const& candidate : candidates) {
+        auto id = candidate.to_string();
+        buttons.emplace_back(
+            ui::el("button")
+                .cls("w-full rounded-xl border border-stone-200 px-4 py-3 text-left text-sm hover:border-emerald-700")
+                .key(id)
+                .on_click([commands, candidates_message_id, candidate, manager_selection_open] {
+                    send_store_command(commands, domain::client_message_content::SelectOperationsManager{
+                                                     candidates_message_id, candidate});
+                    manager_selection_open.set(false);
+                })("Operations manager " + id));
+    }
+    return buttons;
+}
+
+namespace {
+
+namespace qualification_kind = domain::provider_qualification;
+
+std::string_view qualification_title(domain::ProviderQualification const& qualification) {
+    switch (qualification.index()) {
+    case 0: return "Product selection assistant";
+    case 1: return "Listing specialist";
+    case 2: return "Operations manager";
+    case 3: return "Customer service specialist";
+    default: return "Order processing specialist";
+    }
+}
+
+} // namespace
+
+QualificationLabel provider_qualification_label(domain::ProviderQualification const& qualification) {
+    QualificationLabel label{std::string(qualification_title(qualification)), "General qualification"};
+    if (auto const* manager = std::get_if<qualification_kind::OperationsManager>(&qualification)) {
+        label.detail = std::string(store_platform_label(manager->platform)) + " × categories ";
+        for (std::size_t k = 0; k < manager->category_ids.size(); ++k) {
+            if (k > 0) label.detail += "、";
+            label.detail += std::to_string(manager->category_ids[k]);
+        }
+    }
+    return label;
+}
+
+ui::Node render_qualification_row(domain::ProviderQualification const& qualification) {
+    std::string detail = "Qualification is active";
+    if (auto const* manager = std::get_if<qualification_kind::OperationsManager>(&qualification))
+        detail = std::string(store_platform_label(manager->platform)) + " × " +
+                 std::to_string(manager->category_ids.size()) + " product categories";
+    return ui::el("div").cls("flex items-start gap-3 border-y border-stone-200 px-1 py-4")(
+        ui::icon("badge-check", 19, "mt-0.5 text-emerald-700"),
+        ui::el("div")(ui::el("p").cls("text-sm font-semibold")(std::string(qualification_title(qualification))),
+                      ui::el("p").cls("mt-1 text-xs text-stone-500")(detail)));
+}
+
+std::vector<ConversationUnread> conversation_unread_pairs(std::span<database::ConversationSummary const> summaries) {
+    std::vector<ConversationUnread> pairs;
+    pairs.reserve(summaries.size());
+    for (auto const& summary : summaries) pairs.push_back({summary.conversation_id, summary.unread_count});
+    return pairs;
+}
+
+std::string conversation_display_title(database::ConversationSummary const& conversation,
+                                       std::span<database::ConversationContact const> contacts) {
+    return std::visit(
+        [&](auto const& kind) -> std::string {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, subject::ProviderContact>) {
+                for (auto const& contact : contacts)
+                    if (std::ranges::find(contact.conversation_ids, conversation.conversation_id) !=
+                        contact.conversation_ids.end())
+                        return contact.profile.display_name;
+                return "Contact conversation";
+            } else if constexpr (std::is_same_v<K, subject::BuildStore>) {
+                return "Store setup conversation #" + std::to_string(kind.store_id);
+            } else if constexpr (std::is_same_v<K, subject::StoreConfig>) {
+                return "Store configuration conversation #" + std::to_string(kind.store_id);
+            } else if constexpr (std::is_same_v<K, subject::StoreDefault>) {
+                return "Store team conversation #" + std::to_string(kind.store_id);
+            } else if constexpr (std::is_same_v<K, subject::StoreOrders>) {
+                return "Order collaboration #" + std::to_string(kind.store_id);
+            } else if constexpr (std::is_same_v<K, subject::StoreListings>) {
+                return "Product collaboration #" + std::to_string(kind.store_id);
+            } else if constexpr (std::is_same_v<K, subject::StoreTasks>) {
+                return "Task collaboration #" + std::to_string(kind.store_id);
+            } else if constexpr (std::is_same_v<K, subject::ProviderCertification>) {
+                return "Provider certification #" + std::to_string(kind.certification_id);
+            } else {
+                return "Business conversation";
+            }
+        },
+        static_cast<domain::ConversationSubject::variant const&>(conversation.subject));
+}
+
+std::vector<ui::Node> render_sub_order_lines(std::span<domain::SubOrderLine const> lines) {
+    std::vector<ui::Node> items;
+    items.reserve(lines.size());
+    for (auto const& line : lines)
+        items.emplace_back(ui::el("div").cls("mt-3")(
+            ui::el("p").cls("text-sm font-medium")(line.name + " × " + std::to_string(line.quantity)),
+            ui::el("p").cls("mt-1 text-xs text-stone-400")(line.sku + " · " + dollar_text(line.unit_price_minor) +
+                                                          " each")));
+    return items;
+}
+
+ui::Element conversation_row_button(bool selected, bool closed) {
+    if (selected && closed)
+        return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-stone-200 px-5 py-4 text-left opacity-75");
+    if (selected)
+        return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-emerald-50/70 px-5 py-4 text-left");
+    if (closed)
+        return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-stone-100 px-5 py-4 text-left opacity-65 transition hover:opacity-90");
+    return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-white px-5 py-4 text-left transition hover:bg-stone-50");
+}
+
+} // namespace storvane::workspace

@@ -1,0 +1,82 @@
+#include "database/ConversationQueries.h"
+#include "messaging/SendClientMessage.h"
+#include "ui/Awaited.h"
+#include "ui/FirstOf.h"
+#include "ui/Hooks.h"
+#include "workspace/Stores.h"
+#include "workspace/WorkspaceContexts.h"
+
+namespace storvane::workspace {
+
+namespace {
+
+boost::asio::awaitable<void> load_store_list(StoresContext const& context, database::Database const& database,
+                                             toast::ToastSink& toasts) {
+    auto loaded = co_await database.run(&database::load_stores);
+    if (loaded)
+        context.stores.set(std::move(*loaded));
+    else
+        toasts.push("Unable to load stores: " + loaded.error().message);
+    context.loading.set(false);
+}
+
+// True when the service accepted the command.
+boost::asio::awaitable<bool> post_store_command(database::Database const& database,
+                                                messaging::MessageClient const& client, toast::ToastSink& toasts,
+                                                domain::OutgoingMessage message) {
+    auto found = co_await database.run(&database::load_user_config_conversation_id);
+    if (!found) {
+        toasts.push(found.error().message);
+        co_return false;
+    }
+    if (!*found) {
+        toasts.push("The account configuration conversation has not synchronized. Try again shortly.");
+        co_return false;
+    }
+    auto sending = messaging::send_client_message(client, **found, std::move(message));
+    auto sent = co_await std::move(sending);
+    if (!sent) toasts.push(sent.error().message);
+    co_return sent.has_value();
+}
+
+} // namespace
+
+StoresContext new_stores_context() {
+    return {ui::use_signal(std::vector<StoreRecord>()), ui::use_signal(true), ui::use_signal(false)};
+}
+
+boost::asio::awaitable<void> run_store_actions(StoresContext context, database::Database database,
+                                               database::ProjectionEvents events, messaging::MessageClient client,
+                                               std::shared_ptr<toast::ToastSink> toasts,
+                                               ui::Actions<StoreAction> actions) {
+    auto changes = ui::awaited<database::ProjectionTopicSet>(
+        [subscription = database::subscribe_projection_changes(events, {database::ProjectionTopic::Stores})](
+            ) mutable { return database::wait_for_projection_change(subscription); });
+    co_await load_store_list(context, database, *toasts);
+    for (;;) {
+        auto next = co_await ui::first_of(actions, changes);
+        if (next.is_ended()) co_return;
+        if (next.second()) {
+            co_await load_store_list(context, database, *toasts);
+            continue;
+        }
+        auto& action = *next.first();
+        context.busy.set(true);
+        auto posting = post_store_command(database, client, *toasts, std::move(action.message));
+        bool const accepted = co_await std::move(posting);
+        context.busy.set(false);
+        action.done.send(accepted);
+    }
+}
+
+ui::Coroutine<StoreAction> use_store_actions(StoresContext context) {
+    auto database = use_database();
+    auto events = use_projection_events();
+    auto client = use_message_client();
+    auto toasts = use_toasts();
+    return ui::use_coroutine<StoreAction>([=](ui::Actions<StoreAction> actions) {
+        return run_store_actions(context, database, events, client, toasts, std::move(actions));
+    });
+}
+
+} // namespace storvane::workspace

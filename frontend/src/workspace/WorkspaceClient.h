@@ -1,0 +1,15 @@
+#pragma once
+
+#include "messaging/MessageClient.h"
+
+#include <string>
+
+namespace storvane::workspace {
+
+// The role shell's service handle: built on the shell's first render from
+// the session token, the root contexts (database, change registry and the
+// main::AppEnvironment) and provided to everything below as the context
+// messaging::MessageClient. Later renders return the same client.
+messaging::MessageClient use_workspace_message_client(std::string const& token);
+
+} // namespace storvane::workspace

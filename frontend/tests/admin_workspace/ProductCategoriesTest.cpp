@@ -1,0 +1,118 @@
+// The product categories tab: the table from the local cache and the form
+// that turns a save into a category command.
+
+#include "AdminHost.h"
+
+using namespace storvane;
+using namespace storvane::testing;
+using test_support::Fault;
+
+namespace {
+
+std::string category(std::int64_t id, std::string_view name, bool active, int revision = 3) {
+    return R"({"id":)" + std::to_string(id) + R"(,"definition":{"name":")" + std::string(name) +
+           R"(","description":"Everyday goods"},"active":)" + (active ? "true" : "false") +
+           R"(,"revision":)" + std::to_string(revision) + "}";
+}
+
+class ProductCategoriesTest : public AdminFixture {
+  protected:
+    void open_tab() {
+        render();
+        tab("Product categories");
+        ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_text("Loading product categories…") == nullptr; }));
+    }
+    std::vector<std::string> row(std::size_t index) {
+        std::vector<std::string> cells;
+        for (auto const* cell : fixture.host.find_all("tbody tr")[index]->children()) cells.push_back(cell->text_content());
+        return cells;
+    }
+    void edit(std::size_t index) { fixture.host.click(*fixture.host.find_all("tbody tr")[index]->children()[4]->children()[0]); }
+    ui::DomNode const& name_field() { return *fixture.host.find_all("form input")[0]; }
+    ui::DomNode const& description_field() {
+        return *fixture.host.find_by_role("textbox", "Describe the typical products covered by this category");
+    }
+};
+
+TEST_F(ProductCategoriesTest, ShowsTheCacheAndAnEmptyState) {
+    open_tab();
+    ASSERT_TRUE(fixture.wait_for_text("No product categories yet"));
+    EXPECT_NE(fixture.host.find_by_text("Select a category to edit, or add a new one."), nullptr);
+
+    // A change of the cache reloads the table.
+    fixture.store.add_category(1, category(1, "Kitchen", true, 4));
+    fixture.store.add_category(2, category(2, "Garden", false, 5));
+    fixture.publish({database::ProjectionTopic::ProductCategories});
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_all("tbody tr").size() == 2; }));
+    EXPECT_EQ(row(0), (std::vector<std::string>{"Kitchen", "Everyday goods", "Active", "4", "Edit"}));
+    EXPECT_EQ(row(1), (std::vector<std::string>{"Garden", "Everyday goods", "Inactive", "5", "Edit"}));
+    EXPECT_TRUE(fixture.host.find_by_text("Inactive")->has_class("text-stone-400"));
+}
+
+TEST_F(ProductCategoriesTest, AddingSendsACreateWithoutActiveAndClosesOnlyWhenAccepted) {
+    open_tab();
+    fixture.click("Add category");
+    EXPECT_NE(fixture.host.find("h2"), nullptr);
+    EXPECT_EQ(fixture.host.find("form h2")->text_content(), "Add category");
+    EXPECT_EQ(fixture.host.find("form input[type=\"checkbox\"]"), nullptr);
+    EXPECT_EQ(name_field().attribute("maxlength"), "80");
+    EXPECT_EQ(description_field().attribute("maxlength"), "500");
+    fixture.host.type(name_field(), "  Toys ");
+    fixture.host.type(description_field(), "Games and puzzles");
+
+    // Before the account conversation has synchronized: refused, form kept.
+    fixture.click("Save category");
+    ASSERT_TRUE(fixture.wait_for_toasts(1));
+    EXPECT_EQ(toasts()[0], "The administrator account conversation has not synchronized. Try again shortly.");
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Save category"); }));
+    EXPECT_EQ(name_field().value(), "  Toys ");
+
+    add_account_conversation();
+    fixture.service->set_fault(account_posts_path, Fault::slow(std::chrono::milliseconds(300)).once());
+    fixture.click("Save category");
+    ASSERT_TRUE(fixture.wait_for_text("Saving…"));
+    EXPECT_TRUE(disabled("Saving…"));
+    ASSERT_TRUE(fixture.wait_for_text("Select a category to edit, or add a new one."));
+    ASSERT_EQ(bodies().size(), 1u);
+    EXPECT_EQ(content_of(bodies()[0]),
+              R"({"type":"create_product_category","data":{"definition":{"name":"  Toys ","description":"Games and puzzles"}}})");
+}
+
+TEST_F(ProductCategoriesTest, EditingKeepsTheActiveFlagAndCancelDropsTheEdits) {
+    add_account_conversation();
+    fixture.store.add_category(1, category(1, "Kitchen", true));
+    fixture.store.add_category(2, category(2, "Garden", false));
+    open_tab();
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_all("tbody tr").size() == 2; }));
+
+    edit(0);
+    EXPECT_EQ(fixture.host.find("form h2")->text_content(), "Edit category");
+    fixture.host.type(name_field(), "Cookware");
+    fixture.click("Cancel");
+    EXPECT_NE(fixture.host.find_by_text("Select a category to edit, or add a new one."), nullptr);
+    edit(0);
+    EXPECT_EQ(name_field().value(), "Kitchen");
+
+    // Another row mounts a fresh form with that row's values.
+    edit(1);
+    EXPECT_EQ(name_field().value(), "Garden");
+    EXPECT_FALSE(fixture.host.find("form input[type=\"checkbox\"]")->checked());
+    fixture.service->set_fault(account_posts_path,
+                               Fault::error_response(409, "stale", "The category has changed.").once());
+    fixture.click("Save category");
+    ASSERT_TRUE(fixture.wait_for_toasts(1));
+    EXPECT_EQ(toasts()[0], "The category has changed.");
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Save category"); }));
+    EXPECT_EQ(name_field().value(), "Garden");
+
+    fixture.click("Save category");
+    ASSERT_TRUE(fixture.wait_for_text("Select a category to edit, or add a new one."));
+    auto const sent = attempts(account_posts_path);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(content_of(sent[1]),
+              R"({"type":"update_product_category","data":{"category_id":2,"definition":{"name":"Garden",)"
+              R"("description":"Everyday goods"},"active":false}})");
+    EXPECT_NE(sent[0].substr(0, 45), sent[1].substr(0, 45)); // every save has its own id
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+// The root component on the in-memory host, against the loopback service:
+// the restoring screen, the sign-in card and its two forms, and the routing
+// of each role to its workspace (stand-ins here, which show the role and
+// the token they were given and offer a sign-out).
+
+#include "main/App.h"
+
+#include "auth/AuthAction.h"
+#include "main/AppEnvironment.h"
+#include "support/ShellFixture.h"
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
+
+#include <gtest/gtest.h>
+
+using namespace storvane;
+using namespace storvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct StandInProps {
+    std::string role;
+    std::string token;
+    bool operator==(StandInProps const&) const = default;
+};
+
+ui::Node StandIn(StandInProps const& props) {
+    auto const& session_task = ui::use_context<ui::Coroutine<auth::AuthAction>>();
+    return ui::el("div")(
+        ui::el("h1")(props.role + " workspace"), ui::el("p").attr("id", "token")(props.token),
+        ui::el("button").on_click([session_task] { session_task.send(auth::SignOut{}); })("Sign out"));
+}
+
+main::WorkspaceMounts stand_ins() {
+    return {
+        .merchant =
+            [](std::string token) {
+                return ui::component<StandIn>({"merchant", std::move(token)});
+            },
+        .provider =
+            [](std::string token) {
+                return ui::component<StandIn>({"provider", std::move(token)});
+            },
+        .supplier =
+            [](std::string token) {
+                return ui::component<StandIn>({"supplier", std::move(token)});
+            },
+        .admin =
+            [](std::string token) {
+                return ui::component<StandIn>({"admin", std::move(token)});
+            },
+    };
+}
+
+constexpr char const* highlighted_tab = "flex-1 rounded-lg bg-white py-2 text-sm font-medium shadow-sm";
+constexpr char const* plain_tab = "flex-1 py-2 text-sm text-stone-500";
+
+class AppTest : public ShellFixture {
+  protected:
+    void start() {
+        host.provide_root(*database);
+        host.provide_root(events);
+        main::AppEnvironment environment;
+        environment.service.base_url = service->base_url();
+        environment.io = runner.io();
+        environment.session_timeouts = http::Timeouts::none();
+        environment.session_key_file = key_file;
+        environment.toast_lifetime = 4s;
+        host.provide_root(std::move(environment));
+        host.render<main::AppShell>({stand_ins()});
+    }
+
+    bool wait_for_text(std::string_view text) {
+        return host.run_until([&] { return host.find_by_text(text) != nullptr; }, 20s);
+    }
+
+    ui::DomNode const& button(std::string_view label) {
+        auto const* found = host.find_by_role("button", label);
+        EXPECT_TRUE(found) << label;
+        return *found;
+    }
+
+    std::string heading() const {
+        auto const* found = host.find("h2");
+        return found ? found->text_content() : std::string();
+    }
+
+    std::vector<std::string> toasts() const {
+        std::vector<std::string> texts;
+        for (auto const* notice : host.find_all("aside > div"))
+            texts.push_back(notice->text_content());
+        return texts;
+    }
+
+    void sign_in(std::string const& email, std::string const& password) {
+        host.type(*host.find("input[type=email]"), email);
+        host.type(*host.find("input[type=password]"), password);
+        host.click(button("Enter workspace"));
+    }
+
+    std::vector<test_support::RecordedRequest> requests_to(std::string_view path) const {
+        std::vector<test_support::RecordedRequest> found;
+        for (auto& request : service->requests())
+            if (request.target == path) found.push_back(std::move(request));
+        return found;
+    }
+
+    ui::MemoryHost host;
+};
+
+TEST_F(AppTest, WithoutAStoredSessionTheCardOpensInSignInMode) {
+    start();
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    EXPECT_TRUE(host.find_by_text("Sign in to continue running your ecommerce operation."));
+    EXPECT_EQ(button("Sign in").attribute("class"), highlighted_tab);
+    EXPECT_EQ(button("Create account").attribute("class"), plain_tab);
+    EXPECT_TRUE(host.find_by_text("One person. A whole ecommerce company."));
+    EXPECT_EQ(host.find("main")->attribute("class"), "min-h-screen bg-cream text-ink font-sans");
+    EXPECT_TRUE(host.find("aside")) << "the toast stack is always there";
+    EXPECT_NE(host.head_html().find(R"(<link rel="stylesheet" href="app.css">)"), std::string::npos)
+        << host.head_html();
+    EXPECT_EQ(service->request_count(), 0u) << "nothing to check";
+
+    auto const* email = host.find("input[type=email]");
+    auto const* password = host.find("input[type=password]");
+    ASSERT_TRUE(email && password);
+    EXPECT_TRUE(email->attribute("required"));
+    EXPECT_TRUE(password->attribute("required"));
+    EXPECT_EQ(password->attribute("placeholder"), "At least 8 characters");
+    EXPECT_EQ(host.find("form")->attribute("class"), "mt-7 space-y-5");
+    EXPECT_EQ(host.find("form label")->text_content(), "Email");
+    EXPECT_FALSE(host.find("form button")->attribute("type")) << "the submit button submits the form";
+}
+
+TEST_F(AppTest, TheTabsSwitchTheCardAndAHiddenFormLosesWhatWasTyped) {
+    start();
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    host.click(button("Create account"));
+    EXPECT_EQ(heading(), "Create your workspace account");
+    EXPECT_TRUE(host.find_by_text("Choose your role and start building your business workspace."));
+    EXPECT_EQ(host.find_all(".mt-8 > button")[1]->attribute("class"), highlighted_tab);
+    EXPECT_EQ(host.find_all(".mt-8 > button")[0]->attribute("class"), plain_tab);
+    EXPECT_TRUE(host.find("input[type=text]")) << "the registration form";
+
+    auto const edits = host.edit_count();
+    host.click(*host.find_all(".mt-8 > button")[1]);
+    EXPECT_EQ(host.edit_count(), edits) << "the mode shown already changes nothing";
+
+    host.type(*host.find("input[type=text]"), "Ada");
+    host.click(button("Sign in"));
+    EXPECT_EQ(heading(), "Welcome back");
+    EXPECT_FALSE(host.find("input[type=text]"));
+    host.click(*host.find_all(".mt-8 > button")[1]);
+    EXPECT_EQ(host.find("input[type=text]")->value(), "") << "a fresh registration form";
+}
+
+TEST_F(AppTest, EachRoleSignsInToItsOwnWorkspaceWithTheSessionToken) {
+    start();
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    for (std::string const role : {"merchant", "provider", "supplier", "admin"}) {
+        SCOPED_TRACE(role);
+        sign_in(role + "@example.com", account_password);
+        ASSERT_TRUE(wait_for_text(role + " workspace"));
+        EXPECT_FALSE(host.find("section")) << "the card is gone";
+        EXPECT_EQ(host.find("#token")->text_content(), session_token);
+        host.click(button("Sign out"));
+        ASSERT_TRUE(wait_for_text("Welcome back")) << "back to the card in the mode last selected";
+        EXPECT_EQ(host.find("input[type=email]")->value(), "") << "a fresh form";
+    }
+    EXPECT_EQ(requests_to("/api/v3/auth/logout").size(), 4u);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(AppTest, AfterRegisteringAndSigningOutTheCardKeepsItsRegistrationMode) {
+    start();
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    host.click(button("Create account"));
+    host.type(*host.find("input[type=text]"), "  Ada Lovelace ");
+    host.type(*host.find("input[type=email]"), "ada@example.com");
+    host.type(*host.find("input[type=password]"), "pw");
+    host.click(*host.find("form > button"));
+    ASSERT_TRUE(wait_for_text("merchant workspace")) << "the role is merchant unless another is picked";
+    auto const registrations = requests_to("/api/v3/auth/register");
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].body,
+              R"({"email":"ada@example.com","password":"pw","role":"merchant","name":"  Ada Lovelace "})");
+    host.click(button("Sign out"));
+    ASSERT_TRUE(wait_for_text("Create your workspace account"));
+}
+
+TEST_F(AppTest, TheRolePickerOnlyMovesTheSelection) {
+    start();
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    host.click(button("Create account"));
+    auto const selected = [&] {
+        std::vector<std::string> names;
+        for (auto const* option : host.find_all(".grid > button"))
+            if (option->has_class("bg-moss")) names.push_back(option->text_content());
+        return names;
+    };
+    EXPECT_EQ(selected(), std::vector<std::string>{"Merchant"});
+    EXPECT_EQ(host.find_all(".grid > button").size(), 3u) << "no administrator option";
+    EXPECT_EQ(host.find_by_text("Account role")->attribute("class"), "mb-2 block text-sm font-medium");
+    host.click(button("Supplier"));
+    EXPECT_EQ(selected(), std::vector<std::string>{"Supplier"});
+    EXPECT_EQ(button("Supplier").attribute("type"), "button");
+    host.click(button("Merchant"));
+    EXPECT_EQ(selected(), std::vector<std::string>{"Merchant"});
+    host.click(button("Service provider"));
+    host.type(*host.find("input[type=text]"), "Grace");
+    host.type(*host.find("input[type=email]"), "grace@example.com");
+    host.type(*host.find("input[type=password]"), "secret-pass");
+    EXPECT_EQ(service->request_count(), 0u) << "picking and typing send nothing";
+    host.submit(*host.find("form"));
+    ASSERT_TRUE(wait_for_text("provider workspace"));
+}
+
+TEST_F(AppTest, ARefusedSignInKeepsWhatWasTypedAndShowsTheServicesMessage) {
+    start();
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    service->set_fault("/api/v3/auth/login", test_support::Fault::slow(400ms).once());
+    sign_in("admin@example.com", "wrong password");
+    ASSERT_TRUE(host.run_until([&] { return host.find_by_role("button", "Please wait…") != nullptr; }));
+    EXPECT_TRUE(button("Please wait…").attribute("disabled")) << "no second submission while busy";
+    ASSERT_TRUE(wait_for_text("Invalid e-mail address or password."));
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Invalid e-mail address or password."});
+    EXPECT_TRUE(host.run_until([&] { return host.find_by_role("button", "Enter workspace") != nullptr; }));
+    EXPECT_FALSE(button("Enter workspace").attribute("disabled"));
+    EXPECT_EQ(host.find("input[type=email]")->value(), "admin@example.com");
+    EXPECT_EQ(host.find("input[type=password]")->value(), "wrong password");
+    host.advance(4s);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(AppTest, AStoredSessionIsCheckedBehindTheRestoringScreenAndOpensItsWorkspace) {
+    store_session(session_token, "supplier");
+    service->set_fault("/api/v3/auth/session", test_support::Fault::slow(500ms).once());
+    start();
+    ASSERT_TRUE(wait_for_text("Restoring your workspace…"));
+    EXPECT_FALSE(host.find("form"));
+    ASSERT_TRUE(wait_for_text("supplier workspace"));
+    EXPECT_EQ(host.find("#token")->text_content(), session_token);
+    EXPECT_EQ(requests_to("/api/v3/auth/session").size(), 1u);
+}
+
+TEST_F(AppTest, AnExpiredStoredSessionLeadsToTheCardWithoutAToast) {
+    store_session("expired", "admin");
+    start();
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
+}
+
+} // namespace

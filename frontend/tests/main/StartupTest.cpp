@@ -1,0 +1,139 @@
+// The start-up steps before the window: the update check's one line on the
+// error stream, an installed update that ends start-up, and the local
+// database opened and brought to the current layout by its stored version.
+
+#include "main/Startup.h"
+
+#include "database/LocalSchema.h"
+#include "support/Expected.h"
+#include "support/SqlRows.h"
+#include "support/TempDirectory.h"
+#include "support/TrustedTlsService.h"
+#include "updater/Digest.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace storvane;
+using namespace storvane::testing;
+using namespace std::chrono_literals;
+
+[[maybe_unused]] static auto* const trust = ::testing::AddGlobalTestEnvironment(new TrustedTlsService);
+
+namespace {
+
+constexpr char const* manifest_path = "/api/v3/app/releases/windows/latest";
+
+class StartupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto built = main::AsyncRuntime::build();
+        ASSERT_TRUE(built) << built.error();
+        runtime = std::move(*built);
+        TrustedTlsService::service().clear_faults();
+        TrustedTlsService::service().set_release(R"({"version":"0.1.0","download_url":"","sha256":""})");
+    }
+
+    main::StartupSettings settings() const {
+        main::StartupSettings with;
+        with.update = {TrustedTlsService::url(manifest_path), "0.1.0",
+                       http::Timeouts::connect_and_whole(10s, 30s), 512ull * 1024 * 1024,
+                       directory.file("storvane")};
+        with.database_file = database_file;
+        return with;
+    }
+
+    // Runs the steps; what they wrote on the error stream goes to `errors`.
+    std::expected<std::optional<database::Database>, main::StartupError>
+    prepare(main::StartupSettings const& with) {
+        errors.str("");
+        return main::prepare_startup(*runtime, with, errors);
+    }
+
+    // A file of the current layout with a stored session, then stamped `version`.
+    void make_database(std::int64_t version) {
+        auto connection = ok(sqlite::Connection::open(database_file));
+        ok(connection.execute_script(database::LOCAL_SCHEMA_SQL));
+        ok(connection.execute("INSERT INTO local_session VALUES (1, 't', 'e', 'merchant')"));
+        ok(connection.execute_script("PRAGMA user_version = " + std::to_string(version)));
+    }
+
+    std::int64_t version() const { return sql_count(database_file, "PRAGMA user_version"); }
+
+    TempDirectory directory;
+    std::filesystem::path database_file = directory.file("stov-local.db");
+    std::unique_ptr<main::AsyncRuntime> runtime;
+    std::ostringstream errors;
+};
+
+TEST_F(StartupTest, AFirstStartMakesTheDatabaseAndAFailedCheckIsOneLine) {
+    auto with = settings();
+    with.update.manifest_url = "https://localhost:1/api/v3/app/releases/windows/latest";
+    auto prepared = prepare(with);
+    ASSERT_TRUE(prepared) << prepared.error().description();
+    ASSERT_TRUE(*prepared);
+    auto const line = errors.str();
+    EXPECT_TRUE(
+        line.starts_with("Automatic update check failed: failed to check the current Windows release: "))
+        << line;
+    EXPECT_EQ(std::ranges::count(line, '\n'), 1) << line;
+    EXPECT_TRUE(line.ends_with("\n"));
+
+    EXPECT_EQ(version(), 22);
+    EXPECT_EQ(sql_rows(database_file, "SELECT slot, last_inbox_id FROM message_sync_progress"),
+              (std::vector<SqlRow>{{"1", "0"}}));
+    EXPECT_EQ(sql_rows(database_file, "SELECT slot, last_revision FROM product_category_sync_progress"),
+              (std::vector<SqlRow>{{"1", "0"}}));
+    EXPECT_EQ(sql_count(database_file, "SELECT COUNT(*) FROM local_session"), 0);
+}
+
+TEST_F(StartupTest, TheStoredVersionDecidesWhetherTheLayoutIsReset) {
+    struct Case {
+        std::int64_t stored;
+        bool reset;
+    };
+    for (auto const c : {Case{21, true}, Case{-3, true}, Case{0, true}, Case{22, false}, Case{23, false}}) {
+        SCOPED_TRACE(c.stored);
+        std::filesystem::remove(database_file);
+        make_database(c.stored);
+        auto prepared = prepare(settings());
+        ASSERT_TRUE(prepared) << prepared.error().description();
+        EXPECT_EQ(errors.str(), "") << "a current release prints nothing";
+        EXPECT_EQ(version(), c.reset ? 22 : c.stored);
+        EXPECT_EQ(sql_count(database_file, "SELECT COUNT(*) FROM local_session"), c.reset ? 0 : 1);
+    }
+}
+
+TEST_F(StartupTest, AFileThatIsNoDatabaseEndsStartUpWithTheEnginesError) {
+    std::ofstream(database_file) << std::string(4096, 'x');
+    auto prepared = prepare(settings());
+    ASSERT_FALSE(prepared);
+    auto const description = prepared.error().description();
+    EXPECT_TRUE(description.starts_with("Error: unable to ")) << description;
+    EXPECT_NE(description.find(database_file.string() + "\nCaused by: file is not a database\n"),
+              std::string::npos)
+        << description;
+    EXPECT_EQ(std::filesystem::file_size(database_file), 4096u) << "the file is left as it was";
+}
+
+TEST_F(StartupTest, AnInstalledUpdateEndsStartUpBeforeTheDatabase) {
+    std::ifstream payload_file(STORVANE_UPDATE_PAYLOAD, std::ios::binary);
+    std::string const payload{std::istreambuf_iterator<char>(payload_file), {}};
+    auto& service = TrustedTlsService::service();
+    service.set_download("storvane", payload);
+    service.set_release(R"({"version":"0.2.0","download_url":")" +
+                        TrustedTlsService::url("/downloads/storvane") + R"(","sha256":")" +
+                        updater::sha256_hex(payload) + R"("})");
+    auto with = settings();
+    std::ofstream(with.update.executable) << "old";
+    ::chmod(with.update.executable.c_str(), 0755);
+    auto prepared = prepare(with);
+    ASSERT_TRUE(prepared) << prepared.error().description();
+    EXPECT_FALSE(*prepared);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(database_file));
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+#include "LoopbackProbe.h"
+#include "ServerFixture.h"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace storvane;
+using namespace storvane::testing;
+using namespace std::chrono_literals;
+namespace net = boost::asio;
+
+namespace {
+
+std::string const tools_list_result_start = R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"upload_order",)";
+
+// A handler whose "slow" request takes the given time (or until it is
+// cancelled), and that counts the requests it runs at once.
+class PacedHandler final : public mcp::McpHandler {
+  public:
+    explicit PacedHandler(std::chrono::milliseconds pace) : pace_(pace) {}
+
+    net::awaitable<mcp::RpcOutcome> handle_request(std::string method, mcp::JsonValue) override {
+        if (method != "slow") co_return "{}";
+        auto const running = ++running_;
+        for (auto seen = most_.load(); running > seen && !most_.compare_exchange_weak(seen, running);) {}
+        net::steady_timer timer(co_await net::this_coro::executor, pace_);
+        auto waiting = timer.async_wait(net::use_awaitable);
+        co_await std::move(waiting);
+        --running_;
+        co_return R"({"slept":true})";
+    }
+
+    int most() const { return most_; }
+
+  private:
+    std::chrono::milliseconds const pace_;
+    std::atomic<int> running_ = 0;
+    std::atomic<int> most_ = 0;
+};
+
+class HttpServerTest : public ServerFixture {
+  protected:
+    void start_paced(std::chrono::milliseconds pace, mcp::ServiceSettings settings = {}, mcp::HttpLimits limits = {}) {
+        paced = std::make_shared<PacedHandler>(pace);
+        start([handler = paced] { return handler; }, std::move(settings), limits);
+    }
+
+    RawRequest get(std::string const& session, std::optional<std::string> last_event_id) const {
+        RawRequest request;
+        request.method = "GET";
+        request.headers = {{"Host", host()}, {"Accept", "text/event-stream"}, {"Mcp-Session-Id", session}};
+        if (last_event_id) request.headers.emplace_back("Last-Event-ID", *last_event_id);
+        return request;
+    }
+
+    std::shared_ptr<PacedHandler> paced;
+};
+
+} // namespace
+
+TEST_F(HttpServerTest, OnlyRequestsNamingThisMachineReachASession) {
+    start_merchant();
+    struct Case {
+        std::optional<std::string> host;
+        std::optional<std::string> origin;
+        unsigned status;
+    };
+    std::vector<Case> const cases = {
+        {host(), std::nullopt, 200},
+        {"localhost:" + std::to_string(port), std::nullopt, 200},
+        {"LOCALHOST", std::nullopt, 200},
+        {"[::1]:17876", std::nullopt, 200},
+        {host(), "http://127.0.0.1:5173", 200},
+        {std::nullopt, std::nullopt, 403},
+        {"evil.example:" + std::to_string(port), std::nullopt, 403},
+        {"192.168.1.20:" + std::to_string(port), std::nullopt, 403},
+        {host(), "https://evil.example", 403},
+        {host(), "null", 403},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.host.value_or("(no Host)") + " " + each.origin.value_or("(no Origin)"));
+        RawRequest request;
+        if (each.host) request.headers.emplace_back("Host", *each.host);
+        if (each.origin) request.headers.emplace_back("Origin", *each.origin);
+        request.headers.emplace_back("Content-Type", "application/json");
+        request.headers.emplace_back("Accept", "application/json, text/event-stream");
+        request.body = initialize_request();
+        auto const reply = exchange(port, request);
+        EXPECT_EQ(reply.status, each.status) << reply.body;
+        EXPECT_EQ(reply.header("mcp-session-id").has_value(), each.status == 200);
+        EXPECT_FALSE(reply.header("access-control-allow-origin"));
+    }
+
+    // Two Host headers leave open which one a proxy or a browser meant.
+    auto doubled = post(initialize_request());
+    doubled.headers.emplace_back("Host", "evil.example");
+    EXPECT_EQ(exchange(port, doubled).status, 403u);
+}
+
+TEST_F(HttpServerTest, TheListenerIsOnTheIpv4LoopbackAddressAlone) {
+    start_merchant();
+    EXPECT_TRUE(opens_session(port));
+    // 127.0.0.2 reaches this machine as well: a listener on every address
+    // (or on the whole loopback net) would answer there too.
+    net::io_context io;
+    net::ip::tcp::socket socket(io);
+    boost::system::error_code ec;
+    socket.connect({net::ip::make_address_v4("127.0.0.2"), port}, ec);
+    EXPECT_EQ(ec, net::error::connection_refused) << ec.message();
+}
+
+TEST_F(HttpServerTest, RequestsTheTransportCannotTakeAreRefusedWithTheirStatus) {
+    start_merchant({}, mcp::HttpLimits{.body_limit = 2048});
+    auto const session = open_session();
+    auto with = [&](auto change) {
+        auto request = post(rpc(2, "tools/list"), session);
+        change(request);
+        return exchange(port, request);
+    };
+    auto set_header = [](RawRequest& request, std::string const& name, std::string const& value) {
+        for (auto& header : request.headers)
+            if (header.first == name) header.second = value;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(RawRequest&)> change;
+        unsigned status;
+        std::string body_part;
+    };
+    std::vector<Case> const cases = {
+        {"another path", [](RawRequest& r) { r.target = "/mcp/"; }, 404, ""},
+        {"the root", [](RawRequest& r) { r.target = "/"; }, 404, ""},
+        {"a query after the path", [](RawRequest& r) { r.target = "/mcp?x=1"; }, 200, tools_list_result_start},
+        {"PUT", [](RawRequest& r) { r.method = "PUT"; }, 405, ""},
+        {"a preflight", [](RawRequest& r) { r.method = "OPTIONS"; }, 405, ""},
+        {"JSON only accepted", [&](RawRequest& r) { set_header(r, "Accept", "application/json"); }, 406, ""},
+        {"any type accepted", [&](RawRequest& r) { set_header(r, "Accept", "*/*"); }, 200, tools_list_result_start},
+        {"a form post", [&](RawRequest& r) { set_header(r, "Content-Type", "text/plain"); }, 415, ""},
+        {"JSON with a charset",
+         [&](RawRequest& r) { set_header(r, "Content-Type", "application/json; charset=utf-8"); }, 200,
+         tools_list_result_start},
+        {"no JSON", [](RawRequest& r) { r.body = "{"; }, 400, R"("code":-32700)"},
+        {"a batch", [](RawRequest& r) { r.body = "[" + rpc(2, "ping") + "]"; }, 400, R"("code":-32600)"},
+        {"no JSON-RPC version", [](RawRequest& r) { r.body = R"({"id":2,"method":"ping"})"; }, 400,
+         R"("code":-32600)"},
+        {"an id of null", [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":null,"method":"ping"})"; }, 400,
+         R"("code":-32600)"},
+        {"an unknown protocol version", [](RawRequest& r) { r.headers.emplace_back("MCP-Protocol-Version", "1999-01-01"); },
+         400, "Unsupported protocol version"},
+        {"a known protocol version", [](RawRequest& r) { r.headers.emplace_back("MCP-Protocol-Version", "2025-06-18"); },
+         200, tools_list_result_start},
+        {"a body over the limit", [](RawRequest& r) { r.body = rpc(2, "ping", R"({"pad":")" + std::string(3000, 'x') + "\"}"); },
+         413, ""},
+        {"no session", [](RawRequest& r) { std::erase_if(r.headers, [](auto const& h) { return h.first == "Mcp-Session-Id"; }); },
+         400, "Mcp-Session-Id header is required"},
+        {"a session that never was", [&](RawRequest& r) { set_header(r, "Mcp-Session-Id", "0123456789abcdef0123456789abcdef"); },
+         404, "Session not found"},
+        {"a second initialize", [&](RawRequest& r) { r.body = initialize_request(); }, 400, R"("code":-32600)"},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto const reply = with(each.change);
+        EXPECT_EQ(reply.status, each.status) << reply.body;
+        EXPECT_NE(reply.body.find(each.body_part), std::string::npos) << reply.body;
+        if (each.status == 405) {
+            EXPECT_EQ(reply.header("allow"), "GET, POST, DELETE");
+        }
+    }
+}
+
+TEST_F(HttpServerTest, ASessionAnswersOnEventStreamsUntilItIsDeleted) {
+    start_merchant();
+    auto const opened = exchange(port, post(initialize_request()));
+    ASSERT_EQ(opened.status, 200u);
+    EXPECT_EQ(opened.header("content-type"), "text/event-stream");
+    auto const session = opened.header("mcp-session-id").value_or("");
+    EXPECT_EQ(session.size(), 32u);
+    EXPECT_EQ(session.find_first_not_of("0123456789abcdef"), std::string::npos);
+    auto const opening = parse_events(opened.body);
+    ASSERT_EQ(opening.size(), 2u);
+    EXPECT_EQ(opening[0].id, "0/0");
+    EXPECT_EQ(opening[0].retry, "3000");
+    EXPECT_EQ(opening[0].data, "");
+    EXPECT_EQ(opening[1].id, "0/1");
+    EXPECT_TRUE(opening[1].data.starts_with(R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-11-25",)"))
+        << opening[1].data;
+    EXPECT_NE(exchange(port, post(initialize_request())).header("mcp-session-id"), session);
+
+    auto const started = exchange(port, post(R"({"jsonrpc":"2.0","method":"notifications/initialized"})", session));
+    EXPECT_EQ(started.status, 202u);
+    EXPECT_EQ(started.body, "");
+    auto const response = exchange(port, post(R"({"jsonrpc":"2.0","id":"s-1","result":{}})", session));
+    EXPECT_EQ(response.status, 202u);
+
+    auto const listed = exchange(port, post(rpc(2, "tools/list"), session));
+    EXPECT_EQ(listed.status, 200u);
+    auto const listing = parse_events(listed.body);
+    ASSERT_EQ(listing.size(), 2u);
+    EXPECT_EQ(listing[1].id, "1/1");
+    EXPECT_TRUE(listing[1].data.starts_with(tools_list_result_start));
+
+    auto const unknown = exchange(port, post(R"({"jsonrpc":"2.0","id":"x","method":"resources/read","params":{}})", session));
+    EXPECT_EQ(parse_events(unknown.body).at(1).data,
+              R"({"jsonrpc":"2.0","id":"x","error":{"code":-32601,"message":"resources/read"}})");
+
+    // The server opens no stream of its own.
+    auto const stream = exchange(port, get(session, std::nullopt));
+    EXPECT_EQ(stream.status, 405u);
+
+    RawRequest end;
+    end.method = "DELETE";
+    end.headers = {{"Host", host()}, {"Mcp-Session-Id", session}};
+    EXPECT_EQ(exchange(port, end).status, 200u);
+    EXPECT_EQ(exchange(port, end).status, 404u);
+    EXPECT_EQ(exchange(port, post(rpc(3, "ping"), session)).status, 404u);
+}
+
+TEST_F(HttpServerTest, AClientThatLostItsStreamResumesItWithTheLastEventId) {
+    start_paced(300ms, {}, mcp::HttpLimits{.event_stream_keep_alive = 50ms});
+    auto const session = open_session();
+
+    RawConnection lost(port);
+    lost.send(post(rpc(2, "slow"), session).text());
+    auto const opening = lost.read_until("retry: 3000\ndata: \n\n");
+    EXPECT_NE(opening.find("id: 1/0\n"), std::string::npos) << opening;
+    lost.close();
+
+    auto const resumed = exchange(port, get(session, "1/0"));
+    EXPECT_EQ(resumed.status, 200u);
+    auto const events = parse_events(resumed.body);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.front().retry, "3000");
+    EXPECT_EQ(events.back().id, "1/1");
+    EXPECT_EQ(events.back().data, R"({"jsonrpc":"2.0","id":2,"result":{"slept":true}})");
+    // The quiet time before the answer was filled with keep-alive comments.
+    EXPECT_TRUE(std::ranges::any_of(events, &SseEvent::comment));
+
+    // Everything has been delivered: nothing is left to resume.
+    EXPECT_EQ(exchange(port, get(session, "1/1")).status, 204u);
+    struct Case {
+        std::string id;
+        unsigned status;
+    };
+    for (auto const& each : {Case{"7/0", 404}, Case{"garbage", 400}, Case{"1/", 400}}) {
+        SCOPED_TRACE(each.id);
+        EXPECT_EQ(exchange(port, get(session, each.id)).status, each.status);
+    }
+}
+
+TEST_F(HttpServerTest, IdleSessionsCloseAndAnsweredStreamsAreForgotten) {
+    mcp::ServiceSettings settings;
+    settings.sessions.keep_alive = 600ms;
+    settings.sessions.stream_retention = 100ms;
+    start_paced(0ms, settings);
+    auto const session = open_session();
+    exchange(port, post(rpc(2, "slow"), session));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(exchange(port, get(session, "1/0")).status, 404u) << "the answered stream outlived its retention";
+
+    std::this_thread::sleep_for(900ms);
+    EXPECT_EQ(exchange(port, post(rpc(3, "ping"), session)).status, 404u) << "the idle session stayed open";
+}
+
+TEST_F(HttpServerTest, ASessionAnswersAtMostItsCapacityOfRequestsAtOnce) {
+    for (std::size_t capacity : {1u, 16u}) {
+        SCOPED_TRACE(capacity);
+        mcp::ServiceSettings settings;
+        settings.sessions.channel_capacity = capacity;
+        start_paced(200ms, settings);
+        auto const session = open_session();
+        std::vector<std::thread> callers;
+        for (int k = 0; k < 3; ++k)
+            callers.emplace_back([&, k] { exchange(port, post(rpc(10 + k, "slow"), session)); });
+        for (auto& caller : callers) caller.join();
+        EXPECT_EQ(paced->most(), capacity == 1 ? 1 : 3);
+        ASSERT_TRUE(stop());
+        stop_token = {};
+    }
+}
+
+TEST_F(HttpServerTest, StoppingEndsOpenStreamsAndReleasesThePort) {
+    start_paced(1h);
+    auto const session = open_session();
+    RawConnection waiting(port);
+    waiting.send(post(rpc(2, "slow"), session).text());
+    waiting.read_until("retry: 3000\ndata: \n\n");
+
+    EXPECT_TRUE(stop());
+    auto const rest = waiting.read_to_end();
+    EXPECT_EQ(rest.find("\"slept\""), std::string::npos);
+
+    EXPECT_TRUE(can_bind(port));
+}

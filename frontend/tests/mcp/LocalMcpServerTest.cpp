@@ -1,0 +1,62 @@
+#include "LoopbackProbe.h"
+#include "McpFixture.h"
+
+#include "mcp/LocalMcpServer.h"
+#include "messaging/RecordingToasts.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace storvane;
+using namespace storvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LocalMcpServerTest : public McpFixture {
+  protected:
+    boost::asio::awaitable<void> server(std::uint16_t port) {
+        mcp::McpServerSettings settings;
+        settings.port = port;
+        settings.version = "0.1.0";
+        return mcp::start_mcp_server(database, client(), toasts, stop, std::move(settings));
+    }
+
+    std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
+    mcp::StopToken stop;
+};
+
+} // namespace
+
+TEST_F(LocalMcpServerTest, ServesUntilItsTokenIsCancelledAndThenSaysNothing) {
+    auto const port = closed_port();
+    bool answered = false;
+    std::thread agent([&] {
+        answered = eventually([port] { return opens_session(port); });
+        stop.cancel();
+    });
+    runner.run(server(port));
+    agent.join();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(toasts->messages().empty());
+    EXPECT_TRUE(can_bind(port));
+}
+
+TEST_F(LocalMcpServerTest, EndsWhenTheTaskThatRunsItIsCancelled) {
+    auto const port = closed_port();
+    bool answered = false;
+    std::thread agent([&] { answered = eventually([port] { return opens_session(port); }); });
+    runner.run_cancelled_after(server(port), 1s);
+    agent.join();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(toasts->messages().empty());
+    EXPECT_TRUE(can_bind(port));
+}
+
+TEST_F(LocalMcpServerTest, APortInUseIsReportedOnceAndNotRetried) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor taken(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+    runner.run(server(taken.local_endpoint().port()));
+    EXPECT_EQ(toasts->messages(),
+              std::vector<std::string>{"The local MCP service could not start: Address already in use"});
+}

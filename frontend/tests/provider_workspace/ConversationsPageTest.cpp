@@ -1,0 +1,115 @@
+// The provider's conversation list: which conversations it lists, how a
+// row looks, the contacts filter and the chat of the chosen one.
+
+#include "provider_workspace/ProviderContexts.h"
+#include "provider_workspace/ProviderConversationsPage.h"
+
+#include "ChatFixture.h"
+
+using namespace storvane;
+using namespace storvane::testing;
+using namespace storvane::provider_workspace;
+
+namespace {
+
+namespace subject = domain::conversation_subject;
+
+database::ConversationSummary listed(std::int64_t conversation_id, domain::ConversationSubject conversation_subject,
+                                     std::uint64_t unread = 0, bool closed = false) {
+    database::ConversationSummary summary;
+    summary.conversation_id = conversation_id;
+    summary.subject = std::move(conversation_subject);
+    summary.unread_count = unread;
+    summary.is_closed = closed;
+    return summary;
+}
+
+class ConversationsPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture.provide_message_client();
+        fixture.host.provide_root(conversations);
+        fixture.host.provide_root(contacts);
+        fixture.host.render<ProviderConversationsPage>({contacts_only});
+    }
+    void loaded(std::vector<database::ConversationSummary> summaries) {
+        conversations.conversations.set(std::move(summaries));
+        conversations.loading.set(false);
+        contacts.loading.set(false);
+        fixture.host.settle();
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> found;
+        for (auto const* title : fixture.host.find_all("aside button p.truncate")) found.push_back(title->text_content());
+        return found;
+    }
+    ui::DomNode const* row(std::string_view title) const {
+        auto const* node = fixture.host.find_by_text(title);
+        while (node && node->tag() != "button") node = node->parent();
+        return node;
+    }
+
+    WorkspaceHost fixture;
+    ConversationsContext conversations{ui::Signal(std::vector<database::ConversationSummary>()), ui::Signal(true)};
+    ContactsContext contacts{ui::Signal(std::vector<ProviderContact>{{id(20), profile("Lena Park"), {30}}}),
+                             ui::Signal(true)};
+    ui::Signal<bool> contacts_only{false};
+};
+
+TEST_F(ConversationsPageTest, ListsTheBusinessConversationsWithTheirStateAndOpensOne) {
+    EXPECT_NE(fixture.host.find_by_text("Loading conversations…"), nullptr);
+    conversations.conversations.set({listed(30, subject::ProviderContact{}, 128), listed(1, subject::UserConfig{}, 3)});
+    conversations.loading.set(false);
+    fixture.host.settle();
+    EXPECT_NE(fixture.host.find_by_text("Loading conversations…"), nullptr); // the contacts still load
+
+    loaded({listed(30, subject::ProviderContact{}, 128), listed(1, subject::UserConfig{}, 3),
+            listed(40, subject::StoreOrders{5}, 0, true), listed(2, subject::UserBills{}),
+            listed(41, subject::ProviderCertification{8}), listed(42, subject::SubOrder{11}),
+            listed(43, subject::EventBroadcast{})});
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Lena Park", "Order collaboration #5", "Provider certification #8",
+                                                  "Business conversation"}));
+    EXPECT_NE(fixture.host.find_by_text("Team conversation"), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("Review in progress"), nullptr);
+    EXPECT_EQ(fixture.host.find_all("aside span.bg-emerald-700").size(), 1u);
+    EXPECT_NE(fixture.host.find_by_text("128"), nullptr);
+    EXPECT_TRUE(row("Order collaboration #5")->has_class("opacity-65"));
+    EXPECT_EQ(fixture.host.find_all("svg.text-stone-400").size(), 1u); // the lock of the closed one
+    EXPECT_NE(fixture.host.find_by_text("Select a conversation to view details"), nullptr);
+
+    fixture.host.click(*row("Order collaboration #5"));
+    EXPECT_TRUE(row("Order collaboration #5")->has_class("bg-stone-200"));
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find("article h2") != nullptr; }));
+    EXPECT_EQ(fixture.host.find("article h2")->text_content(), "Order collaboration #5");
+
+    // "Contacts" hides the chosen store conversation without forgetting it.
+    contacts_only.set(true);
+    fixture.host.settle();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Lena Park"});
+    EXPECT_NE(fixture.host.find_by_text("Select a conversation to view details"), nullptr);
+    contacts_only.set(false);
+    fixture.host.settle();
+    EXPECT_NE(fixture.host.find("article h2"), nullptr);
+
+    // It leaves the projection, then comes back: chosen again.
+    loaded({listed(30, subject::ProviderContact{}, 128)});
+    EXPECT_NE(fixture.host.find_by_text("Select a conversation to view details"), nullptr);
+    loaded({listed(40, subject::StoreOrders{5}), listed(30, subject::ProviderContact{})});
+    EXPECT_TRUE(row("Order collaboration #5")->has_class("bg-emerald-50/70"));
+    EXPECT_NE(fixture.host.find("article h2"), nullptr);
+}
+
+TEST_F(ConversationsPageTest, EachTabSaysWhatWillAppear) {
+    loaded({listed(40, subject::StoreOrders{5}), listed(1, subject::UserConfig{})});
+    contacts_only.set(true);
+    fixture.host.settle();
+    EXPECT_NE(fixture.host.find_by_text("No conversations yet"), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("Use the button above to add your first contact."), nullptr);
+    loaded({listed(1, subject::UserConfig{})});
+    contacts_only.set(false);
+    fixture.host.settle();
+    EXPECT_NE(fixture.host.find_by_text("Certification reviews, contacts, and store collaboration will appear here."),
+              nullptr);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// The merchant shell: its sidebar, navigation, header and account footer,
+// run with its real tasks (inbox loop, agent server, loaders, coroutines)
+// against the loopback service.
+
+#include "workspace/MerchantWorkspace.h"
+
+#include "auth/AuthAction.h"
+#include "auth/AuthState.h"
+#include "main/AppEnvironment.h"
+
+#include "PoolHold.h"
+#include "WorkspaceHost.h"
+
+using namespace storvane;
+using namespace storvane::testing;
+using namespace storvane::workspace;
+
+namespace {
+
+constexpr char const* merchant_profile =
+    R"({"display_name":"mia Lund","email":"mia@shop.example","avatar_url":null})";
+
+class MerchantWorkspaceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture.service = std::move(test_support::TestService::start({workspace_token, false}).value());
+        main::AppEnvironment environment;
+        environment.service = {fixture.service->base_url(), fixture.service->inbox_events_url(), 500,
+                               std::chrono::seconds(10), std::chrono::milliseconds(100)};
+        environment.io = fixture.runner.io();
+        environment.installed_version = "0.1.0";
+        environment.agent_host = "127.0.0.1";
+        environment.agent_port = 0; // any free port: tests run side by side
+        environment.agent_path = "/mcp";
+        fixture.host.provide_root(std::move(environment));
+        fixture.host.provide_root(auth_state);
+        fixture.host.provide_root(session_handle);
+    }
+    void add_store(std::int64_t id, std::string_view table, std::string_view name, std::string_view status) {
+        auto definition = R"({"platform":"etsy","name":")" + std::string(name) +
+                          R"(","url":"https://etsy.example","direction":null})";
+        auto sql = "INSERT INTO " + std::string(table) +
+                   " (store_id, definition_json, status, category_ids_json, conversation_id) VALUES (?1, ?2, ?3, '[]', ?4)";
+        ok(fixture.store.connection().execute(sql, id, definition, status, id * 10));
+    }
+    void render() {
+        fixture.host.render<MerchantWorkspace>({workspace_token});
+    }
+    std::string title() { return fixture.host.find("header p")->text_content(); }
+    ui::DomNode const* submenu() { return fixture.host.find("aside div.ml-4"); }
+    std::vector<std::string> submenu_entries() {
+        std::vector<std::string> labels;
+        if (auto const* menu = submenu())
+            for (auto const* button : menu->children()) labels.push_back(button->text_content());
+        return labels;
+    }
+
+    WorkspaceHost fixture;
+    ui::Signal<auth::AuthState> auth_state{auth::AuthState{auth::AuthSession{workspace_token, domain::UserRole::merchant}, false, false}};
+    std::pair<ui::Coroutine<auth::AuthAction>, ui::Actions<auth::AuthAction>> session = ui::Actions<auth::AuthAction>::make();
+    ui::Coroutine<auth::AuthAction> session_handle = session.first;
+};
+
+TEST_F(MerchantWorkspaceTest, OpensOnBillingAndListsNoStoresOnceLoaded) {
+    {
+        PoolHold const before_the_first_loads(fixture.workers, 2);
+        render();
+        EXPECT_EQ(title(), "Billing");
+        EXPECT_NE(fixture.host.find_by_text("Merchant center"), nullptr);
+        EXPECT_NE(fixture.host.find_by_text("Loading stores…"), nullptr);
+        EXPECT_NE(fixture.host.find_by_text("Restoring your profile…"), nullptr);
+        EXPECT_NE(fixture.host.find_by_text("Local MCP available"), nullptr);
+        EXPECT_NE(fixture.host.find_by_text("Available only while you are signed in"), nullptr);
+        EXPECT_NE(fixture.host.find_by_text("http://127.0.0.1:0/mcp"), nullptr);
+    }
+    ASSERT_TRUE(fixture.wait_for_text("No stores yet"));
+    ASSERT_TRUE(fixture.wait_for_text("Your profile has not synchronized"));
+    EXPECT_EQ(fixture.host.find("aside span.rounded-full")->text_content(), "0");
+    EXPECT_EQ(fixture.host.find_by_text("All"), nullptr); // the filter is the notifications page's
+    EXPECT_TRUE(fixture.button("Billing").has_class("bg-white/12"));
+}
+
+TEST_F(MerchantWorkspaceTest, StoreEntriesOpenTheirOverviewAndTheirSubmenus) {
+    add_store(5, "store_projection", "Juniper & Clay", "active");
+    add_store(6, "pending_store_projection", "Fern Studio", "selecting_manager");
+    render();
+    ASSERT_TRUE(fixture.wait_for_text("Fern Studio"));
+    EXPECT_EQ(fixture.host.find("aside span.rounded-full")->text_content(), "2");
+    EXPECT_NE(fixture.host.find_by_text("Operations manager selection"), nullptr);
+    auto const chevrons = fixture.host.find_all("button[title]");
+    ASSERT_EQ(chevrons.size(), 2u);
+    EXPECT_EQ(chevrons[0]->attribute("title"), "Expand store");
+
+    fixture.host.click(*chevrons[0]);
+    EXPECT_EQ(submenu_entries(), (std::vector<std::string>{"Orders", "Products", "Conversations", "Tasks"}));
+    EXPECT_EQ(fixture.host.find_all("button[title]")[0]->attribute("title"), "Collapse store");
+    EXPECT_EQ(title(), "Billing"); // a submenu does not change the page
+    fixture.host.click(*fixture.host.find_all("button[title]")[0]);
+    EXPECT_EQ(submenu(), nullptr);
+    fixture.host.click(*fixture.host.find_all("button[title]")[1]);
+    EXPECT_EQ(submenu_entries(), (std::vector<std::string>{"Conversations"}));
+
+    fixture.host.click(*fixture.host.find_by_text("Fern Studio"));
+    EXPECT_EQ(title(), "Fern Studio");
+    EXPECT_FALSE(fixture.button("Conversations").has_class("bg-white/10")); // none stands for the overview
+    ASSERT_TRUE(fixture.wait_for_text("Store overview"));
+    fixture.click("Conversations");
+    EXPECT_TRUE(fixture.button("Conversations").has_class("bg-white/10"));
+    ASSERT_TRUE(fixture.wait_for_text("No store conversations yet"));
+
+    // The store leaves the list: the page stays, with its fallback.
+    ok(fixture.store.connection().execute("DELETE FROM pending_store_projection"));
+    fixture.publish({database::ProjectionTopic::Stores});
+    ASSERT_TRUE(fixture.wait_for_text("Store information has not synchronized"));
+    EXPECT_EQ(title(), "Store");
+    EXPECT_EQ(submenu_entries(), std::vector<std::string>{}); // the list shows store 5 only, closed
+}
+
+TEST_F(MerchantWorkspaceTest, AStoreConversationOpensInTheChat) {
+    add_store(6, "pending_store_projection", "Fern Studio", "configuring_categories");
+    fixture.store.add_conversation(60, store_subject("store_config", 6));
+    render();
+    ASSERT_TRUE(fixture.wait_for_text("Fern Studio"));
+    fixture.host.click(*fixture.host.find_all("button[title]")[0]);
+    fixture.click("Conversations");
+    ASSERT_TRUE(fixture.wait_for_text("Store configuration conversation #6"));
+    fixture.host.click(*fixture.host.find_by_text("Store configuration conversation #6"));
+    // The conversation chat itself, not a stand-in: its header counts the members.
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_text("0 members") != nullptr; }));
+}
+
+TEST_F(MerchantWorkspaceTest, TheNotificationsHeaderFiltersAndMarksAll) {
+    for (int number : {10, 11}) {
+        fixture.store.add_message(message(1, domain::message_content::ConversationTextSent{"n"}, std::nullopt, number, number));
+        fixture.store.add_notification(number, R"({"type":"welcome"})", number == 11);
+    }
+    render();
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find("nav span.rounded-full") != nullptr; }));
+    EXPECT_EQ(fixture.host.find("nav span.rounded-full")->text_content(), "1");
+    fixture.click("Notifications1");
+    EXPECT_EQ(title(), "Notifications");
+    EXPECT_TRUE(fixture.button("All").has_class("bg-emerald-50"));
+    fixture.click("Unread (1)");
+    EXPECT_TRUE(fixture.button("Unread (1)").has_class("bg-emerald-50"));
+    EXPECT_EQ(fixture.host.find_all("aside.min-h-0 button").size(), 1u);
+
+    fixture.click("Mark all as read");
+    ASSERT_TRUE(fixture.wait_for_text("Unread (0)"));
+    EXPECT_TRUE(fixture.button("Mark all as read").attribute("disabled").has_value());
+    EXPECT_EQ(fixture.host.find("nav span.rounded-full"), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("No unread notifications"), nullptr);
+
+    // The filter outlives a visit to another page.
+    fixture.click("Billing");
+    EXPECT_EQ(fixture.host.find_by_text("Unread (0)"), nullptr);
+    fixture.click("Notifications");
+    EXPECT_TRUE(fixture.button("Unread (0)").has_class("bg-emerald-50"));
+}
+
+TEST_F(MerchantWorkspaceTest, TheFooterShowsTheProfileAndSignsOut) {
+    fixture.store.add_current_user("merchant");
+    ok(fixture.store.connection().execute("UPDATE current_user_projection SET profile_json = ?1", merchant_profile));
+    render();
+    ASSERT_TRUE(fixture.wait_for_text("mia@shop.example"));
+    EXPECT_NE(fixture.host.find_by_text("mia Lund"), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("m"), nullptr); // the initial, case unchanged
+    // The first synchronisation against the (empty) service ends the mark.
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_text("Synchronizing") == nullptr; }));
+
+    fixture.click("Sign out");
+    auto sent = session.second.poll();
+    ASSERT_EQ(sent.state, decltype(sent)::State::ready);
+    EXPECT_TRUE(std::holds_alternative<auth::SignOut>(*sent.value));
+
+    auth_state.set(auth::AuthState{auth_state.peek().session, true, false});
+    fixture.host.settle();
+    EXPECT_TRUE(fixture.button("Sign out").attribute("disabled").has_value());
+    fixture.click("Sign out");
+    EXPECT_EQ(session.second.poll().state, decltype(sent)::State::pending);
+}
+
+TEST_F(MerchantWorkspaceTest, AnUnreadableProfileIsToastedAndLeftOut) {
+    fixture.store.add_current_user("wizard");
+    render();
+    ASSERT_TRUE(fixture.wait_for_toasts(1));
+    EXPECT_EQ(fixture.toasts->messages()[0], "Unable to read the local user profile: Matching variant not found");
+    ASSERT_TRUE(fixture.wait_for_text("Your profile has not synchronized"));
+    fixture.publish({database::ProjectionTopic::CurrentUser});
+    ASSERT_TRUE(fixture.wait_for_toasts(2));
+    EXPECT_EQ(fixture.toasts->messages()[1], "Unable to refresh the local user profile: Matching variant not found");
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#pragma once
+
+// A component host over a real local database: the in-memory UI host with
+// the root contexts a workspace page finds above it (the database handle,
+// the change registry and the toasts), a projection store to seed the
+// tables, and a loopback service with a message client for the pages that
+// send commands.
+
+#include "database/Database.h"
+#include "database/ProjectionEvents.h"
+#include "database/ProjectionStore.h"
+#include "messaging/MessageClient.h"
+#include "messaging/RecordingToasts.h"
+#include "support/AsyncRunner.h"
+#include "support/Expected.h"
+#include "support/TestService.h"
+#include "toast/ToastSink.h"
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
+
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace storvane::testing {
+
+inline constexpr char const* workspace_token = "merchant-s3cret";
+
+class WorkspaceHost {
+  public:
+    WorkspaceHost() {
+        host.provide_root(database);
+        host.provide_root(events);
+        host.provide_root(std::shared_ptr<toast::ToastSink>(toasts));
+    }
+
+    // Starts the loopback service and provides a message client for it.
+    void provide_message_client() {
+        service = ok_service(test_support::TestService::start({workspace_token, false}));
+        host.provide_root(message_client());
+    }
+
+    messaging::MessageClient message_client() {
+        messaging::ServiceSettings settings{service->base_url(), service->inbox_events_url(), 500,
+                                            std::chrono::seconds(10), std::chrono::milliseconds(100)};
+        return ok(messaging::build_message_client(workspace_token, database, events, settings, runner.io()));
+    }
+
+    // Settles and waits (in real time, for the database and the service)
+    // until `done()` holds.
+    bool wait(std::function<bool()> const& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        return host.run_until(done, timeout);
+    }
+    bool wait_for_text(std::string_view text) {
+        return wait([&] { return host.find_by_text(text) != nullptr; });
+    }
+    bool wait_for_toasts(std::size_t count) {
+        return wait([&] { return toasts->messages().size() >= count; });
+    }
+    // True when `done()` never held within a short while: for what must not
+    // happen, such as a reload after a change of a topic nobody follows.
+    bool stays_false(std::function<bool()> const& done) {
+        return !host.run_until(done, std::chrono::milliseconds(300));
+    }
+
+    std::string html() const { return host.html(); }
+    void publish(database::ProjectionTopicSet topics) { database::publish_projection_change(events, topics); }
+
+    ui::DomNode const& button(std::string_view name) {
+        auto const* node = host.find_by_role("button", name);
+        if (!node) throw std::runtime_error("no button " + std::string(name) + " in " + html());
+        return *node;
+    }
+    void click(std::string_view name) { host.click(button(name)); }
+
+    ProjectionStore store;
+    boost::asio::thread_pool workers{2};
+    database::Database database = ok(database::Database::open(store.path(), workers.get_executor()));
+    database::ProjectionEvents events;
+    std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
+    test_support::AsyncRunner runner;
+    std::unique_ptr<test_support::TestService> service;
+    ui::MemoryHost host;
+
+  private:
+    static std::unique_ptr<test_support::TestService>
+    ok_service(std::expected<std::unique_ptr<test_support::TestService>, std::string> started) {
+        if (!started) throw std::runtime_error(started.error());
+        return std::move(*started);
+    }
+};
+
+// The bodies of the commands the service received, in order.
+inline std::vector<std::string> posted_bodies(test_support::TestService const& service) {
+    std::vector<std::string> bodies;
+    for (auto const& post : service.posts()) bodies.push_back(post.body);
+    return bodies;
+}
+
+} // namespace storvane::testing
