@@ -84,12 +84,10 @@ boost::asio::awaitable<void> run_category_actions(ui::Signal<bool> saving, datab
 }
 
 ui::Coroutine<AdminCategoryAction> start_category_actions(ui::Signal<bool> saving) {
-    auto database = workspace::use_database();
-    auto client = workspace::use_message_client();
-    auto toasts = workspace::use_toasts();
-    return ui::use_coroutine<AdminCategoryAction>([=](ui::Actions<AdminCategoryAction> actions) {
-        return run_category_actions(saving, database, client, toasts, std::move(actions));
-    });
+    return workspace::use_command_coroutine<AdminCategoryAction>(
+        [saving](auto database, auto client, auto toasts, auto actions) {
+            return run_category_actions(saving, database, client, toasts, std::move(actions));
+        });
 }
 
 } // namespace storvane::admin_workspace

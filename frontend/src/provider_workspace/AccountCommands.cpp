@@ -66,22 +66,16 @@ boost::asio::awaitable<void> run_certification_application_actions(Certification
 }
 
 ui::Coroutine<ContactMutationAction> use_contact_mutation_actions(ContactMutationsContext const& context) {
-    auto database = workspace::use_database();
-    auto client = workspace::use_message_client();
-    auto toasts = workspace::use_toasts();
-    return ui::use_coroutine<ContactMutationAction>(
-        [context, database, client, toasts](ui::Actions<ContactMutationAction> actions) {
+    return workspace::use_command_coroutine<ContactMutationAction>(
+        [context](auto database, auto client, auto toasts, auto actions) {
             return run_contact_mutation_actions(context, database, client, toasts, std::move(actions));
         });
 }
 
 ui::Coroutine<CertificationApplicationAction>
 use_certification_application_actions(CertificationApplicationsContext const& context) {
-    auto database = workspace::use_database();
-    auto client = workspace::use_message_client();
-    auto toasts = workspace::use_toasts();
-    return ui::use_coroutine<CertificationApplicationAction>(
-        [context, database, client, toasts](ui::Actions<CertificationApplicationAction> actions) {
+    return workspace::use_command_coroutine<CertificationApplicationAction>(
+        [context](auto database, auto client, auto toasts, auto actions) {
             return run_certification_application_actions(context, database, client, toasts, std::move(actions));
         });
 }

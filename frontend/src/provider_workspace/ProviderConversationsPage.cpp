@@ -89,9 +89,7 @@ ui::Node ProviderConversationsPage(ProviderConversationsPageProps const& props) 
     else
         chat = ui::el("div").cls("flex min-h-[28rem] items-center justify-center text-sm text-stone-400")(
             "Select a conversation to view details");
-    return ui::el("section").cls("grid h-full min-h-0 grid-cols-[22rem_minmax(0,1fr)] bg-white")(
-        ui::el("aside").cls("min-h-0 overflow-y-auto border-r border-stone-200 bg-stone-50/50")(std::move(side)),
-        ui::el("article").cls("min-h-0 overflow-hidden")(std::move(chat)));
+    return workspace::conversation_split_layout(std::move(side), std::move(chat));
 }
 
 } // namespace storvane::provider_workspace

@@ -52,12 +52,10 @@ boost::asio::awaitable<void> run_supplier_actions(ui::Signal<bool> saving, datab
 }
 
 ui::Coroutine<SupplierAction> use_supplier_actions(ui::Signal<bool> saving) {
-    auto database = workspace::use_database();
-    auto client = workspace::use_message_client();
-    auto toasts = workspace::use_toasts();
-    return ui::use_coroutine<SupplierAction>([=](ui::Actions<SupplierAction> actions) {
-        return run_supplier_actions(saving, database, client, toasts, std::move(actions));
-    });
+    return workspace::use_command_coroutine<SupplierAction>(
+        [saving](auto database, auto client, auto toasts, auto actions) {
+            return run_supplier_actions(saving, database, client, toasts, std::move(actions));
+        });
 }
 
 } // namespace storvane::supplier_workspace

@@ -173,4 +173,10 @@ ui::Element conversation_row_button(bool selected, bool closed) {
     return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-white px-5 py-4 text-left transition hover:bg-stone-50");
 }
 
+ui::Node conversation_split_layout(ui::Node side, ui::Node main) {
+    return ui::el("section").cls("grid h-full min-h-0 grid-cols-[22rem_minmax(0,1fr)] bg-white")(
+        ui::el("aside").cls("min-h-0 overflow-y-auto border-r border-stone-200 bg-stone-50/50")(std::move(side)),
+        ui::el("article").cls("min-h-0 overflow-hidden")(std::move(main)));
+}
+
 } // namespace storvane::workspace

@@ -38,6 +38,10 @@ std::vector<domain::ProductCategory> next_store_category(std::span<domain::Produ
 // selected one and whether its conversation is closed.
 ui::Element conversation_row_button(bool selected, bool closed);
 
+// A conversations page: the list in `side` on the left, the open
+// conversation (or a hint) in `main`.
+ui::Node conversation_split_layout(ui::Node side, ui::Node main);
+
 // A card with the category's name and description, keyed by its id.
 ui::Node render_product_category_row(domain::ProductCategory const& category);
 

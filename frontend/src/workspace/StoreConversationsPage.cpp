@@ -72,9 +72,7 @@ ui::Node StoreConversationsPage(StoreConversationsPageProps const& props) {
         main = ui::el("div").cls("flex h-full min-h-[28rem] items-center justify-center text-sm text-stone-400")(
             "Select a store conversation to view details");
     }
-    return ui::el("section").cls("grid h-full min-h-0 grid-cols-[22rem_minmax(0,1fr)] bg-white")(
-        ui::el("aside").cls("min-h-0 overflow-y-auto border-r border-stone-200 bg-stone-50/50")(std::move(side)),
-        ui::el("article").cls("min-h-0 overflow-hidden")(std::move(main)));
+    return conversation_split_layout(std::move(side), std::move(main));
 }
 
 } // namespace storvane::workspace

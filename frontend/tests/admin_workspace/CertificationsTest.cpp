@@ -116,6 +116,8 @@ TEST_F(CertificationsTest, AClaimOpensTheReviewOnlyOnceAcceptedAndAlwaysReloads)
     EXPECT_EQ(toasts()[1], "Another administrator claimed it.");
     ASSERT_TRUE(fixture.wait([&] { return requests_of(list_path) == loads + 2; }));
     EXPECT_EQ(fixture.host.find_by_text("Provider certification #42"), nullptr);
+    // The reload was asked for; the list comes back when it has been read.
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_role("button", "Claim review") != nullptr; }));
 
     fixture.service->set_fault(account_posts_path, Fault::slow(std::chrono::milliseconds(300)).once());
     fixture.click("Claim review");
