@@ -1,9 +1,11 @@
 #include "database/ConversationQueries.h"
 
 #include "database/ColumnValues.h"
+#include "database/LocalSchema.h"
 #include "domain/Payloads.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 namespace storvane::database {
@@ -39,13 +41,19 @@ std::vector<domain::VisibleMessage> filter_conversation_messages(std::vector<dom
 }
 
 // The inbox position of the conversation's newest displayed message; 0 when
-// it has none.
-std::int64_t latest_conversation_message_position(std::vector<domain::VisibleMessage> const& messages,
-                                                  std::int64_t conversation_id) {
-    std::int64_t position = 0;
-    for (auto const& message : messages)
-        if (is_displayed_in(message, conversation_id)) position = std::max(position, message.inbox_id);
-    return position;
+// it has none. The index by conversation gives its messages newest first,
+// so only those after its newest displayed one are read.
+StoreResult<std::int64_t> latest_conversation_message_position(sqlite::Connection& connection,
+                                                               std::int64_t conversation_id) {
+    static std::string const newest_first = "SELECT message_json FROM synced_messages WHERE " +
+                                            std::string(MESSAGE_CONVERSATION_SQL) +
+                                            " = ?1 ORDER BY inbox_id DESC";
+    auto query = SV_TRY(connection.prepare(newest_first, conversation_id));
+    while (SV_TRY(query.step())) {
+        auto message = SV_TRY(domain::parse_visible_message_column(SV_TRY(query.column_text_view(0))));
+        if (is_displayed_in(message, conversation_id)) return message.inbox_id;
+    }
+    return 0;
 }
 
 bool is_user_config(domain::ConversationSubject const& subject) {
@@ -141,8 +149,7 @@ StoreResult<std::vector<domain::VisibleMessage>> load_conversation_messages(sqli
 
 StoreStatus mark_conversation_read(sqlite::Connection& connection, ProjectionEvents const& events,
                                    std::int64_t conversation_id) {
-    auto messages = SV_TRY(load_synced_messages(connection));
-    auto position = latest_conversation_message_position(messages, conversation_id);
+    auto position = SV_TRY(latest_conversation_message_position(connection, conversation_id));
     SV_TRY(connection.execute(
         "INSERT INTO conversation_read_state (conversation_id, last_read_inbox_id) VALUES (?1, ?2) ON "
         "CONFLICT(conversation_id) DO UPDATE SET last_read_inbox_id = max(last_read_inbox_id, "

@@ -2,6 +2,7 @@
 
 #include "json/JsonReadError.h"
 #include <optional>
+#include <string>
 
 namespace storvane::database {
 
@@ -141,14 +142,27 @@ PRAGMA user_version = 22;
 COMMIT;
 )sql";
 
+namespace {
+
+// Opening a conversation marks it read at its newest message: the messages
+// of one conversation, newest first, without reading every stored message.
+std::string const& local_indexes_sql() {
+    static std::string const sql = "CREATE INDEX IF NOT EXISTS synced_messages_by_conversation ON synced_messages (" +
+                                   std::string(MESSAGE_CONVERSATION_SQL) + ", inbox_id);";
+    return sql;
+}
+
+} // namespace
+
 sqlite::Status prepare_local_schema(sqlite::Connection& connection) {
     std::optional<std::int64_t> stored_version;
     {
         auto query = SV_TRY(connection.prepare("PRAGMA user_version"));
         if (SV_TRY(query.step())) stored_version = SV_TRY(query.column_int64(0));
     }
-    if (stored_version && *stored_version >= LOCAL_SCHEMA_VERSION) return {};
-    return connection.execute_script(LOCAL_SCHEMA_SQL);
+    if (stored_version && *stored_version > LOCAL_SCHEMA_VERSION) return {};
+    if (!stored_version || *stored_version < LOCAL_SCHEMA_VERSION) SV_CHECK(connection.execute_script(LOCAL_SCHEMA_SQL));
+    return connection.execute_script(local_indexes_sql());
 }
 
 } // namespace storvane::database

@@ -17,7 +17,7 @@ struct ConnectionState;
 
 // One connection to a database file. Several connections may write the same
 // file: each waits up to a few seconds for another's write lock instead of
-// failing with "database is locked". Use from one thread at a time; it may
+// failing with "database is locked"; readers do not wait for a writer. Use from one thread at a time; it may
 // move between threads.
 //
 // Statements are fixed texts with numbered parameters; values never become
@@ -27,7 +27,9 @@ class Connection {
     // Opens the file for reading and writing and creates it when missing.
     // The file is made readable and writable by its owner only (it holds
     // personal data and the session); a file of ours with wider rights is
-    // narrowed to that.
+    // narrowed to that, and so are its write-ahead log and shared-memory
+    // files. The file is put in write-ahead-log mode, so that readers do not
+    // wait for a writer, with flushes at checkpoints only.
     static Result<Connection> open(std::filesystem::path const& path);
 
     Connection(Connection&& other) noexcept;
@@ -68,6 +70,13 @@ class Connection {
 
     // Rolls back the open transaction, if there is one. Never interrupted.
     Status rollback_if_active();
+
+    // Copies every commit in the write-ahead log into the file and empties
+    // the log to zero bytes, so that no copy of deleted rows stays in it.
+    // Waits within the busy time-out for other connections' readers and
+    // writer; fails with SQLITE_BUSY when they hold on longer. Call it
+    // outside a transaction.
+    Status checkpoint();
 
     // While `*flag` is true, statements of this connection stop with
     // SQLITE_INTERRUPT; the flag may be set from any thread. nullptr stops

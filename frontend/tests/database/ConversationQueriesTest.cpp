@@ -138,18 +138,13 @@ TEST_F(ConversationQueries, OneUnreadableMessageFailsEveryReadOfTheMessages) {
     store.add_conversation(7, store_subject("store_orders", 5));
     store.add_message(text(7, 1, 2, 0));
     store.add_unreadable_message(2);
-    database::ProjectionEvents events;
 
     auto summaries = database::load_conversation_summaries(store.connection());
     auto messages = database::load_conversation_messages(store.connection(), 8);
-    auto marked = database::mark_conversation_read(store.connection(), events, 8);
     ASSERT_FALSE(summaries);
     ASSERT_FALSE(messages);
-    ASSERT_FALSE(marked);
     EXPECT_FALSE(summaries.error().message.empty());
     EXPECT_EQ(messages.error(), summaries.error());
-    EXPECT_EQ(marked.error(), summaries.error());
-    EXPECT_TRUE(store.rows(Table::read_state).empty());
 }
 
 TEST_F(ConversationQueries, ConversationMessagesAreItsDisplayedOnesInInboxOrder) {
@@ -235,6 +230,25 @@ TEST_F(MarkRead, AConversationWithoutDisplayedMessagesIsReadAtZero) {
     ok(database::mark_conversation_read(store.connection(), events, 9));
     EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"9|0"});
     EXPECT_TRUE(published());
+}
+
+// Only the conversation's own messages are read, newest first and down to
+// its newest displayed one: damaged rows elsewhere do not matter.
+TEST_F(MarkRead, ReadsOnlyTheConversationsNewestMessages) {
+    store.add_unreadable_message(43);
+    store.add_unreadable_message(44, R"({"conversation_id":8,"content":"damaged"})");
+    store.add_unreadable_message(39, R"({"conversation_id":7,"content":"damaged"})");
+    ok(database::mark_conversation_read(store.connection(), events, 7));
+    EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"7|40"});
+}
+
+TEST_F(MarkRead, ADamagedNewerMessageOfTheConversationFailsItAndAnnouncesNothing) {
+    store.add_unreadable_message(45, R"({"conversation_id":7,"content":"damaged"})");
+    auto marked = database::mark_conversation_read(store.connection(), events, 7);
+    ASSERT_FALSE(marked);
+    EXPECT_NE(marked.error().message.find("content"), std::string::npos) << marked.error().message;
+    EXPECT_TRUE(store.rows(Table::read_state).empty());
+    EXPECT_EQ(published(), std::nullopt);
 }
 
 TEST_F(MarkRead, AFailedWriteAnnouncesNothing) {

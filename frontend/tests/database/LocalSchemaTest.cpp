@@ -66,6 +66,11 @@ class LocalSchema : public ::testing::Test {
         return output;
     }
 
+    // The indexes made by a statement, not those of keys.
+    std::string index_names() {
+        return sqlite3_tool("SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL;");
+    }
+
     std::string current_session_token() {
         return sqlite3_tool("SELECT coalesce((SELECT token FROM local_session WHERE slot = 1), '-');");
     }
@@ -139,6 +144,53 @@ TEST_P(LocalSchemaKept, AFileAtTheCurrentVersionOrAboveIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, LocalSchemaKept, ::testing::Values(22, 23));
+
+std::string const conversation_index = "synced_messages_by_conversation\n";
+
+TEST_F(LocalSchema, TheMessagesOfAConversationAreReadNewestFirstThroughTheIndex) {
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+    EXPECT_EQ(index_names(), conversation_index);
+    auto const plan = sqlite3_tool("EXPLAIN QUERY PLAN SELECT message_json FROM synced_messages WHERE " +
+                                   std::string(database::MESSAGE_CONVERSATION_SQL) +
+                                   " = 7 ORDER BY inbox_id DESC;");
+    EXPECT_NE(plan.find("SEARCH synced_messages USING INDEX synced_messages_by_conversation"),
+              std::string::npos)
+        << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+// A file that an earlier build prepared has the tables without the index.
+TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsTheIndexAndKeepsItsData) {
+    {
+        auto connection = open();
+        ok(connection.execute_script(database::LOCAL_SCHEMA_SQL));
+        ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES "
+                              "(1, 'm1', '{\"conversation_id\":7}'), (2, 'm2', 'not json')"));
+    }
+    store_session();
+    ASSERT_EQ(index_names(), "");
+
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+
+    EXPECT_EQ(index_names(), conversation_index);
+    EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), "22\n");
+    EXPECT_EQ(current_session_token(), "kept-token\n");
+    EXPECT_EQ(sqlite3_tool("SELECT count(*) FROM synced_messages;"), "2\n");
+    EXPECT_EQ(sqlite3_tool("PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(LocalSchema, AFileOfALaterBuildGetsNoIndex) {
+    {
+        auto connection = open();
+        ok(connection.execute_script(database::LOCAL_SCHEMA_SQL));
+    }
+    stamp(23);
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+    EXPECT_EQ(index_names(), "");
+}
 
 TEST_F(LocalSchema, AScriptThatFailsLeavesTheFileAsItWas) {
     {

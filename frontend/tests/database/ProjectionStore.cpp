@@ -226,10 +226,10 @@ void ProjectionStore::add_message(domain::VisibleMessage const& message) {
         message.inbox_id, message.id.to_string(), json));
 }
 
-void ProjectionStore::add_unreadable_message(std::int64_t inbox_id) {
+void ProjectionStore::add_unreadable_message(std::int64_t inbox_id, std::string_view json) {
     ok(connection_.execute(
         "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (?1, ?2, ?3)", inbox_id,
-        id_text(static_cast<int>(inbox_id)), R"({"inbox_id":)"));
+        id_text(static_cast<int>(inbox_id)), json));
 }
 
 std::vector<std::string> ProjectionStore::rows(Table table) {

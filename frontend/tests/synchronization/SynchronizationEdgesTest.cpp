@@ -220,7 +220,7 @@ TEST_F(SynchronizationEdges, AFailedProfileKeepsThoseBeforeItAndTheNextPassAsksO
               (std::vector<std::string>{order[0], order[1]}));
     EXPECT_EQ(sql_rows(database_file, "SELECT user_id FROM conversation_member_projection WHERE profile_json IS NOT NULL"),
               std::vector<SqlRow>{{order[0]}});
-    EXPECT_EQ(pending_change(pass_topics), std::nullopt);
+    EXPECT_EQ(pending_change(member_topics), std::nullopt);
 
     service->clear_faults();
     pages.add(page_json({}, 0, false));
