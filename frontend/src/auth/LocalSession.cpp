@@ -77,7 +77,7 @@ database::StoreStatus store_new_session(sqlite::Connection& connection, TokenVau
                            std::string_view(*sealed), database::column_time_text(session.expires_at),
                            json::wire_name(session.role)));
     SV_CHECK(transaction.commit());
-    SV_CHECK(connection.checkpoint());
+    SV_CHECK(connection.checkpoint(sqlite::Connection::Checkpoint::truncate));
     return {};
 }
 
@@ -86,7 +86,7 @@ database::StoreStatus clear_local_session(sqlite::Connection& connection) {
     SV_CHECK(connection.execute("DELETE FROM local_session"));
     SV_CHECK(clear_account_data(connection));
     SV_CHECK(transaction.commit());
-    SV_CHECK(connection.checkpoint());
+    SV_CHECK(connection.checkpoint(sqlite::Connection::Checkpoint::truncate));
     return {};
 }
 

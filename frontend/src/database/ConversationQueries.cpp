@@ -1,11 +1,9 @@
 #include "database/ConversationQueries.h"
 
 #include "database/ColumnValues.h"
-#include "database/LocalSchema.h"
 #include "domain/Payloads.h"
 
 #include <algorithm>
-#include <string>
 #include <unordered_map>
 
 namespace storvane::database {
@@ -45,10 +43,9 @@ std::vector<domain::VisibleMessage> filter_conversation_messages(std::vector<dom
 // so only those after its newest displayed one are read.
 StoreResult<std::int64_t> latest_conversation_message_position(sqlite::Connection& connection,
                                                                std::int64_t conversation_id) {
-    static std::string const newest_first = "SELECT message_json FROM synced_messages WHERE " +
-                                            std::string(MESSAGE_CONVERSATION_SQL) +
-                                            " = ?1 ORDER BY inbox_id DESC";
-    auto query = SV_TRY(connection.prepare(newest_first, conversation_id));
+    auto query = SV_TRY(connection.prepare(
+        "SELECT message_json FROM synced_messages WHERE conversation_id = ?1 ORDER BY inbox_id DESC",
+        conversation_id));
     while (SV_TRY(query.step())) {
         auto message = SV_TRY(domain::parse_visible_message_column(SV_TRY(query.column_text_view(0))));
         if (is_displayed_in(message, conversation_id)) return message.inbox_id;

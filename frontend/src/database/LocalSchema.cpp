@@ -1,8 +1,8 @@
 #include "database/LocalSchema.h"
 
 #include "json/JsonReadError.h"
+#include "sqlite/Transaction.h"
 #include <optional>
-#include <string>
 
 namespace storvane::database {
 
@@ -144,12 +144,42 @@ COMMIT;
 
 namespace {
 
-// Opening a conversation marks it read at its newest message: the messages
-// of one conversation, newest first, without reading every stored message.
-std::string const& local_indexes_sql() {
-    static std::string const sql = "CREATE INDEX IF NOT EXISTS synced_messages_by_conversation ON synced_messages (" +
-                                   std::string(MESSAGE_CONVERSATION_SQL) + ", inbox_id);";
-    return sql;
+// Beside the script's layout, and derived from what it holds:
+// - the conversation of each stored message in a column of its own
+//   (`conversation_id`, the same as in `message_json`), with an index on it
+//   and the inbox id, so that opening a conversation finds its newest
+//   messages without reading every stored message. The pass writes it with
+//   each message; rows of a build that did not are filled in here, and a
+//   build that does not know the column keeps working (its statements name
+//   their columns);
+// - an index of the member rows that have no profile yet, by user: the
+//   synchronisation looks for them, and a fetched profile goes into every
+//   row of its user, whatever the conversation.
+constexpr std::string_view conversation_column_sql =
+    "SELECT 1 FROM pragma_table_info('synced_messages') WHERE name = 'conversation_id'";
+constexpr std::string_view add_conversation_column_sql =
+    "ALTER TABLE synced_messages ADD COLUMN conversation_id INTEGER";
+constexpr std::string_view index_messages_sql =
+    "CREATE INDEX IF NOT EXISTS synced_messages_by_conversation ON synced_messages (conversation_id, inbox_id)";
+// Text that is not JSON keeps no conversation.
+constexpr std::string_view fill_conversation_column_sql =
+    "UPDATE synced_messages SET conversation_id = CASE WHEN json_valid(message_json) THEN "
+    "json_extract(message_json, '$.conversation_id') END WHERE conversation_id IS NULL";
+constexpr std::string_view index_members_sql = "CREATE INDEX IF NOT EXISTS conversation_members_without_profile ON "
+                                               "conversation_member_projection (user_id) WHERE profile_json IS NULL";
+
+sqlite::Status add_to_layout(sqlite::Connection& connection) {
+    auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
+    bool has_column = false;
+    {
+        auto query = SV_TRY(connection.prepare(conversation_column_sql));
+        has_column = SV_TRY(query.step());
+    }
+    if (!has_column) SV_CHECK(connection.execute(add_conversation_column_sql));
+    SV_CHECK(connection.execute(index_messages_sql));
+    SV_CHECK(connection.execute(fill_conversation_column_sql));
+    SV_CHECK(connection.execute(index_members_sql));
+    return transaction.commit();
 }
 
 } // namespace
@@ -161,8 +191,9 @@ sqlite::Status prepare_local_schema(sqlite::Connection& connection) {
         if (SV_TRY(query.step())) stored_version = SV_TRY(query.column_int64(0));
     }
     if (stored_version && *stored_version > LOCAL_SCHEMA_VERSION) return {};
-    if (!stored_version || *stored_version < LOCAL_SCHEMA_VERSION) SV_CHECK(connection.execute_script(LOCAL_SCHEMA_SQL));
-    return connection.execute_script(local_indexes_sql());
+    if (!stored_version || *stored_version < LOCAL_SCHEMA_VERSION)
+        SV_CHECK(connection.execute_script(LOCAL_SCHEMA_SQL));
+    return add_to_layout(connection);
 }
 
 } // namespace storvane::database

@@ -16,20 +16,13 @@ inline constexpr std::int64_t LOCAL_SCHEMA_VERSION = 22;
 // two progress rows at 0 and sets the user version, all in one transaction.
 extern std::string_view const LOCAL_SCHEMA_SQL;
 
-// The conversation of a stored message, as the index of the messages by
-// conversation holds it: NULL for text that is not JSON, so that a damaged
-// row neither fails the index nor hides the others. A query that is to use
-// the index names the conversation with this same expression.
-inline constexpr std::string_view MESSAGE_CONVERSATION_SQL =
-    "CASE WHEN json_valid(message_json) THEN json_extract(message_json, '$.conversation_id') END";
-
 // Brings an opened file to the current layout: runs the script when the
-// stored version is missing or below LOCAL_SCHEMA_VERSION, and changes no
-// table at that version or above. At that version it then adds the indexes
-// that are missing (they change no table and need no new version, so a file
-// that an earlier build prepared gets them too); a file above it belongs to
-// a later build, which keeps its own. A script that fails leaves the file as
-// it was.
+// stored version is missing or below LOCAL_SCHEMA_VERSION, and leaves a
+// file above it alone (it belongs to a later build). At the version it then
+// adds, where they are missing, what this build keeps beside the script's
+// tables (see LocalSchema.cpp); they need no new version, so a file that an
+// earlier build prepared gets them too. A script or an addition that fails
+// leaves the file as it was.
 sqlite::Status prepare_local_schema(sqlite::Connection& connection);
 
 } // namespace storvane::database

@@ -10,7 +10,8 @@ namespace net = boost::asio;
 namespace {
 
 constexpr std::string_view insert_message_sql =
-    "INSERT OR IGNORE INTO synced_messages (inbox_id, message_id, message_json) VALUES (?1, ?2, ?3)";
+    "INSERT OR IGNORE INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
+    "VALUES (?1, ?2, ?3, ?4)";
 constexpr std::string_view upsert_category_sql =
     "INSERT INTO product_category_cache (category_id, category_json) VALUES (?1, ?2) "
     "ON CONFLICT(category_id) DO UPDATE SET category_json = excluded.category_json";
@@ -22,17 +23,15 @@ constexpr std::string_view update_inbox_cursor_sql =
 // The whole page or nothing of it: the transaction rolls back on any
 // failure (and when the work is interrupted), so the cursor never moves
 // past messages that were not kept.
-SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, domain::MessageSyncResponse const& page,
+SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, SyncPage const& page,
                                           std::optional<domain::ProductCategoryChanges> const& categories) {
     auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
     ProjectionTopicSet topics;
-    std::string message_json;
-    for (auto const& message : page.items) {
+    for (std::size_t k = 0; k < page.reply.items.size(); ++k) {
+        auto const& message = page.reply.items[k];
         if (is_category_change(message)) continue;
-        message_json.clear();
-        domain::write_visible_message(message_json, message);
-        auto const stored =
-            SV_TRY(connection.execute(insert_message_sql, message.inbox_id, message.id.to_string(), message_json));
+        auto const stored = SV_TRY(connection.execute(insert_message_sql, message.inbox_id, page.ids[k],
+                                                      page.texts[k], message.conversation_id));
         // Already kept (by inbox id or by message id): projected back then.
         if (stored == 0) continue;
         topics.insert(ProjectionTopic::Messages);
@@ -44,15 +43,25 @@ SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, domain
         SV_CHECK(connection.execute(update_category_revision_sql, categories->next_revision));
         topics.insert(ProjectionTopic::ProductCategories);
     }
-    SV_CHECK(connection.execute(update_inbox_cursor_sql, page.next_inbox_id));
+    SV_CHECK(connection.execute(update_inbox_cursor_sql, page.reply.next_inbox_id));
     SV_CHECK(transaction.commit());
     return topics;
 }
 
 } // namespace
 
+SyncPage::SyncPage(domain::MessageSyncResponse read) : reply(std::move(read)) {
+    ids.resize(reply.items.size());
+    texts.resize(reply.items.size());
+    for (std::size_t k = 0; k < reply.items.size(); ++k) {
+        if (is_category_change(reply.items[k])) continue;
+        ids[k] = reply.items[k].id.to_string();
+        domain::write_visible_message(texts[k], reply.items[k]);
+    }
+}
+
 net::awaitable<SyncStatus> apply_sync_page(Database const& database, ProjectionEvents const& events,
-                                           domain::MessageSyncResponse const& page,
+                                           SyncPage const& page,
                                            std::optional<domain::ProductCategoryChanges> const& categories) {
     auto work = [&page, &categories](sqlite::Connection& connection) {
         return write_page(connection, page, categories);

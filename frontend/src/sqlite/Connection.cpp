@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace storvane::sqlite {
 
@@ -194,11 +195,25 @@ Status Connection::rollback_if_active() {
     return {};
 }
 
-Status Connection::checkpoint() {
+Status Connection::checkpoint(Checkpoint mode) {
     auto& state = *state_;
-    int rc = sqlite3_wal_checkpoint_v2(state.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    int const engine_mode = mode == Checkpoint::truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+    int rc = sqlite3_wal_checkpoint_v2(state.db, nullptr, engine_mode, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail_with_engine_error(state.db, rc);
     return {};
+}
+
+void Connection::defer_checkpoints() {
+    // The hook replaces the engine's own, which is what checkpoints at commit.
+    auto note_length = [](void* context, sqlite3*, char const*, int frames) {
+        static_cast<detail::ConnectionState*>(context)->log_frames = frames;
+        return SQLITE_OK;
+    };
+    sqlite3_wal_hook(state_->db, note_length, state_.get());
+}
+
+int Connection::take_log_frames() {
+    return std::exchange(state_->log_frames, 0);
 }
 
 void Connection::watch_interrupt(std::atomic<bool> const* flag) {

@@ -71,12 +71,24 @@ class Connection {
     // Rolls back the open transaction, if there is one. Never interrupted.
     Status rollback_if_active();
 
-    // Copies every commit in the write-ahead log into the file and empties
-    // the log to zero bytes, so that no copy of deleted rows stays in it.
-    // Waits within the busy time-out for other connections' readers and
-    // writer; fails with SQLITE_BUSY when they hold on longer. Call it
-    // outside a transaction.
-    Status checkpoint();
+    // Copies commits of the write-ahead log into the file. Call it outside
+    // a transaction.
+    //   passive:  what it can without waiting for other connections;
+    //   truncate: every commit, then empties the log to zero bytes, so that
+    //             no copy of deleted rows stays in it. Waits within the busy
+    //             time-out for other connections' readers and writer, and
+    //             fails with SQLITE_BUSY when they hold on longer.
+    enum class Checkpoint { passive, truncate };
+    Status checkpoint(Checkpoint mode);
+
+    // Leaves checkpoints to the owner: a commit of this connection no longer
+    // copies a long log into the file itself, which would make it wait for
+    // the disk.
+    void defer_checkpoints();
+    // The log's length in pages after this connection's latest commit, once:
+    // 0 when it has not committed since the previous call. Only known once
+    // checkpoints are deferred.
+    int take_log_frames();
 
     // While `*flag` is true, statements of this connection stop with
     // SQLITE_INTERRUPT; the flag may be set from any thread. nullptr stops

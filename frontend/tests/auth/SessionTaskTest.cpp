@@ -65,7 +65,7 @@ class SessionTaskTest : public ShellFixture {
     void fill_account_data() {
         auto connection = ok(sqlite::Connection::open(database_file));
         ok(connection.execute_script(R"sql(
-            INSERT INTO synced_messages VALUES (1, '0190a4b2-0000-7000-8000-000000000001', '{}');
+            INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (1, '0190a4b2-0000-7000-8000-000000000001', '{}');
             INSERT INTO conversation_projection VALUES (7, '{}', '{}', 0);
             INSERT INTO conversation_member_projection VALUES (7, 'u', '{}', NULL);
             INSERT INTO conversation_read_state VALUES (7, 1);

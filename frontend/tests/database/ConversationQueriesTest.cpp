@@ -236,17 +236,17 @@ TEST_F(MarkRead, AConversationWithoutDisplayedMessagesIsReadAtZero) {
 // its newest displayed one: damaged rows elsewhere do not matter.
 TEST_F(MarkRead, ReadsOnlyTheConversationsNewestMessages) {
     store.add_unreadable_message(43);
-    store.add_unreadable_message(44, R"({"conversation_id":8,"content":"damaged"})");
-    store.add_unreadable_message(39, R"({"conversation_id":7,"content":"damaged"})");
+    store.add_unreadable_message(44, 8);
+    store.add_unreadable_message(39, 7);
     ok(database::mark_conversation_read(store.connection(), events, 7));
     EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"7|40"});
 }
 
 TEST_F(MarkRead, ADamagedNewerMessageOfTheConversationFailsItAndAnnouncesNothing) {
-    store.add_unreadable_message(45, R"({"conversation_id":7,"content":"damaged"})");
+    store.add_unreadable_message(45, 7);
     auto marked = database::mark_conversation_read(store.connection(), events, 7);
     ASSERT_FALSE(marked);
-    EXPECT_NE(marked.error().message.find("content"), std::string::npos) << marked.error().message;
+    EXPECT_FALSE(marked.error().message.empty());
     EXPECT_TRUE(store.rows(Table::read_state).empty());
     EXPECT_EQ(published(), std::nullopt);
 }

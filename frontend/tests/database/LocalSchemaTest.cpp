@@ -68,7 +68,8 @@ class LocalSchema : public ::testing::Test {
 
     // The indexes made by a statement, not those of keys.
     std::string index_names() {
-        return sqlite3_tool("SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL;");
+        return sqlite3_tool(
+            "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name;");
     }
 
     std::string current_session_token() {
@@ -145,28 +146,41 @@ TEST_P(LocalSchemaKept, AFileAtTheCurrentVersionOrAboveIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, LocalSchemaKept, ::testing::Values(22, 23));
 
-std::string const conversation_index = "synced_messages_by_conversation\n";
+std::string const added_indexes = "conversation_members_without_profile\nsynced_messages_by_conversation\n";
 
-TEST_F(LocalSchema, TheMessagesOfAConversationAreReadNewestFirstThroughTheIndex) {
-    auto connection = open();
-    ok(database::prepare_local_schema(connection));
-    EXPECT_EQ(index_names(), conversation_index);
-    auto const plan = sqlite3_tool("EXPLAIN QUERY PLAN SELECT message_json FROM synced_messages WHERE " +
-                                   std::string(database::MESSAGE_CONVERSATION_SQL) +
-                                   " = 7 ORDER BY inbox_id DESC;");
-    EXPECT_NE(plan.find("SEARCH synced_messages USING INDEX synced_messages_by_conversation"),
-              std::string::npos)
-        << plan;
-    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+std::string plan_of(std::string const& query) {
+    return "EXPLAIN QUERY PLAN " + query;
 }
 
-// A file that an earlier build prepared has the tables without the index.
-TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsTheIndexAndKeepsItsData) {
+// Opening a conversation reads its newest messages; the synchronisation
+// looks for members without a profile and fills the rows of each user.
+TEST_F(LocalSchema, TheMessagesOfAConversationAndTheRowsOfAUserAreFoundThroughIndexes) {
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+    EXPECT_EQ(index_names(), added_indexes);
+    auto const newest =
+        sqlite3_tool(plan_of("SELECT message_json FROM synced_messages WHERE conversation_id = 7 ORDER BY inbox_id DESC;"));
+    EXPECT_NE(newest.find("USING INDEX synced_messages_by_conversation"), std::string::npos) << newest;
+    EXPECT_EQ(newest.find("TEMP B-TREE"), std::string::npos) << newest;
+    for (char const* members : {"SELECT DISTINCT user_id FROM conversation_member_projection WHERE profile_json IS "
+                                "NULL ORDER BY user_id;",
+                                "UPDATE conversation_member_projection SET profile_json = '{}' WHERE user_id = 'u' "
+                                "AND profile_json IS NULL;"}) {
+        auto const plan = sqlite3_tool(plan_of(members));
+        EXPECT_NE(plan.find("USING INDEX conversation_members_without_profile"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
+}
+
+// A file that an earlier build prepared has the script's tables only, and
+// messages without their conversation beside them.
+TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData) {
     {
         auto connection = open();
         ok(connection.execute_script(database::LOCAL_SCHEMA_SQL));
-        ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES "
-                              "(1, 'm1', '{\"conversation_id\":7}'), (2, 'm2', 'not json')"));
+        ok(connection.execute_script(
+            "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES "
+            "(1, 'm1', '{\"inbox_id\":1,\"conversation_id\":7}'), (2, 'm2', 'not json');"));
     }
     store_session();
     ASSERT_EQ(index_names(), "");
@@ -174,14 +188,20 @@ TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsTheIndexAndKeepsItsData) {
     auto connection = open();
     ok(database::prepare_local_schema(connection));
 
-    EXPECT_EQ(index_names(), conversation_index);
+    EXPECT_EQ(index_names(), added_indexes);
+    EXPECT_EQ(sqlite3_tool("SELECT inbox_id, coalesce(conversation_id, '-') FROM synced_messages ORDER BY inbox_id;"),
+              "1|7\n2|-\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), "22\n");
     EXPECT_EQ(current_session_token(), "kept-token\n");
-    EXPECT_EQ(sqlite3_tool("SELECT count(*) FROM synced_messages;"), "2\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA integrity_check;"), "ok\n");
+
+    // Again: nothing more to add, and an earlier build's insert still works.
+    ok(database::prepare_local_schema(connection));
+    ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (3, 'm3', '{}')"));
+    EXPECT_EQ(index_names(), added_indexes);
 }
 
-TEST_F(LocalSchema, AFileOfALaterBuildGetsNoIndex) {
+TEST_F(LocalSchema, AFileOfALaterBuildIsLeftAlone) {
     {
         auto connection = open();
         ok(connection.execute_script(database::LOCAL_SCHEMA_SQL));
@@ -190,6 +210,7 @@ TEST_F(LocalSchema, AFileOfALaterBuildGetsNoIndex) {
     auto connection = open();
     ok(database::prepare_local_schema(connection));
     EXPECT_EQ(index_names(), "");
+    EXPECT_EQ(sqlite3_tool("SELECT count(*) FROM pragma_table_info('synced_messages');"), "3\n");
 }
 
 TEST_F(LocalSchema, AScriptThatFailsLeavesTheFileAsItWas) {

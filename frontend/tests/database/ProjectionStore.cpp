@@ -221,15 +221,15 @@ void ProjectionStore::add_category(std::int64_t category_id, std::string_view ca
 void ProjectionStore::add_message(domain::VisibleMessage const& message) {
     std::string json;
     domain::write_visible_message(json, message);
-    ok(connection_.execute(
-        "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (?1, ?2, ?3)",
-        message.inbox_id, message.id.to_string(), json));
+    ok(connection_.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
+                           "VALUES (?1, ?2, ?3, ?4)",
+                           message.inbox_id, message.id.to_string(), json, message.conversation_id));
 }
 
-void ProjectionStore::add_unreadable_message(std::int64_t inbox_id, std::string_view json) {
-    ok(connection_.execute(
-        "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (?1, ?2, ?3)", inbox_id,
-        id_text(static_cast<int>(inbox_id)), json));
+void ProjectionStore::add_unreadable_message(std::int64_t inbox_id, std::optional<std::int64_t> conversation_id) {
+    ok(connection_.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
+                           "VALUES (?1, ?2, ?3, ?4)",
+                           inbox_id, id_text(static_cast<int>(inbox_id)), R"({"inbox_id":)", conversation_id));
 }
 
 std::vector<std::string> ProjectionStore::rows(Table table) {

@@ -116,9 +116,9 @@ class ProjectionStore {
     void add_read_state(std::int64_t conversation_id, std::int64_t last_read_inbox_id);
     void add_category(std::int64_t category_id, std::string_view category_json);
     void add_message(domain::VisibleMessage const& message);
-    // A stored message that does not read as a VisibleMessage; not JSON
-    // unless other text is given.
-    void add_unreadable_message(std::int64_t inbox_id, std::string_view json = R"({"inbox_id":)");
+    // A stored message whose JSON does not read, kept under a conversation
+    // when one is given.
+    void add_unreadable_message(std::int64_t inbox_id, std::optional<std::int64_t> conversation_id = std::nullopt);
 
     std::vector<std::string> rows(Table table);
     std::map<Table, std::vector<std::string>> snapshot();

@@ -114,7 +114,7 @@ TEST_F(SqliteConnection, ACheckpointEmptiesTheLogIntoTheFile) {
     auto const log = path.string() + "-wal";
     EXPECT_GT(std::filesystem::file_size(log), 0u);
 
-    ok(connection.checkpoint());
+    ok(connection.checkpoint(sqlite::Connection::Checkpoint::truncate));
     EXPECT_EQ(std::filesystem::file_size(log), 0u);
     EXPECT_EQ(count_items(other), 1);
     ok(connection.execute("INSERT INTO items (name) VALUES (?1)", "after"));

@@ -67,15 +67,15 @@ TEST_F(Synchronization, PullsAScriptedInboxOfSeveralPagesIntoTheFile) {
 
     // Pages in order from inbox id 0, each carrying the token; the categories
     // are fetched right after a page that signals them, before the next page.
+    // Profile requests go on beside them.
     auto const requests = service->requests();
     std::vector<std::string> pages;
     std::string previous;
     for (auto const& request : requests) {
         bool const is_page = request.target.starts_with("/api/v3/message-sync");
         bool const is_categories = request.target.starts_with("/api/v3/product-categories");
-        if (is_page || is_categories) {
-            EXPECT_EQ(request.authorization, std::string("Bearer ") + sync_token) << request.target;
-        }
+        if (!is_page && !is_categories) continue;
+        EXPECT_EQ(request.authorization, std::string("Bearer ") + sync_token) << request.target;
         if (is_page) pages.push_back(request.target);
         if (is_categories) {
             EXPECT_TRUE(previous.starts_with("/api/v3/message-sync")) << previous;

@@ -1,0 +1,62 @@
+#pragma once
+
+// Writing an inbox into a database file page by page, the way the
+// synchronisation pass writes it: each message insert-or-ignored into
+// synced_messages as the program's JSON, a transaction per page. Without
+// projection this is the store-only floor against which the projector and
+// the synchronisation are measured; with it, the projector's own speed.
+
+#include "database/Projector.h"
+#include "domain/Payloads.h"
+#include "sqlite/Connection.h"
+#include "sqlite/Transaction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace storvane::bench {
+
+// A message with its stored texts written beforehand, so that both the
+// floor and the projection time the database alone.
+struct StoredMessage {
+    domain::VisibleMessage message;
+    std::string id;
+    std::string json;
+
+    explicit StoredMessage(domain::VisibleMessage visible)
+        : message(std::move(visible)), id(message.id.to_string()) {
+        domain::write_visible_message(json, message);
+    }
+};
+
+// Writes the messages in pages of `page_size`, projecting each newly stored
+// one when `project` is set; the time it took, in seconds. Throws with the
+// failure's text.
+inline double write_inbox_pages(sqlite::Connection& connection, std::span<StoredMessage const> messages,
+                                std::size_t page_size, bool project) {
+    auto const fail = [](std::string const& what) { throw std::runtime_error(what); };
+    auto const start = std::chrono::steady_clock::now();
+    for (std::size_t first = 0; first < messages.size(); first += page_size) {
+        auto page = sqlite::Transaction::begin_immediate(connection);
+        if (!page) fail(page.error().message);
+        database::ProjectionTopicSet topics;
+        for (auto const& stored : messages.subspan(first, std::min(page_size, messages.size() - first))) {
+            auto inserted = connection.execute("INSERT OR IGNORE INTO synced_messages (inbox_id, message_id, "
+                                               "message_json, conversation_id) VALUES (?1, ?2, ?3, ?4)",
+                                               stored.message.inbox_id, stored.id, stored.json,
+                                               stored.message.conversation_id);
+            if (!inserted) fail(inserted.error().message);
+            if (!project || *inserted == 0) continue;
+            if (auto applied = database::apply_message_to_projections(connection, stored.message, topics); !applied)
+                fail("inbox id " + std::to_string(stored.message.inbox_id) + ": " + applied.error().message);
+        }
+        if (auto committed = page->commit(); !committed) fail(committed.error().message);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace storvane::bench
