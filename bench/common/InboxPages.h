@@ -2,11 +2,12 @@
 
 // Writing an inbox into a database file page by page, the way the
 // synchronisation pass writes it: each message insert-or-ignored into
-// synced_messages as the program's JSON, a transaction per page. Without
+// synced_messages as the program's row, a transaction per page. Without
 // projection this is the store-only floor against which the projector and
 // the synchronisation are measured; with it, the projector's own speed.
 
 #include "database/Projector.h"
+#include "database/SyncedMessages.h"
 #include "domain/Payloads.h"
 #include "sqlite/Connection.h"
 #include "sqlite/Transaction.h"
@@ -20,17 +21,14 @@
 
 namespace storvane::bench {
 
-// A message with its stored texts written beforehand, so that both the
-// floor and the projection time the database alone.
+// A message with its stored row made beforehand, so that both the floor
+// and the projection time the database alone.
 struct StoredMessage {
     domain::VisibleMessage message;
-    std::string id;
-    std::string json;
+    database::SyncedMessageRow row;
 
     explicit StoredMessage(domain::VisibleMessage visible)
-        : message(std::move(visible)), id(message.id.to_string()) {
-        domain::write_visible_message(json, message);
-    }
+        : message(std::move(visible)), row(database::synced_message_row(message)) {}
 };
 
 // Writes the messages in pages of `page_size`, projecting each newly stored
@@ -45,12 +43,9 @@ inline double write_inbox_pages(sqlite::Connection& connection, std::span<Stored
         if (!page) fail(page.error().message);
         database::ProjectionTopicSet topics;
         for (auto const& stored : messages.subspan(first, std::min(page_size, messages.size() - first))) {
-            auto inserted = connection.execute("INSERT OR IGNORE INTO synced_messages (inbox_id, message_id, "
-                                               "message_json, conversation_id) VALUES (?1, ?2, ?3, ?4)",
-                                               stored.message.inbox_id, stored.id, stored.json,
-                                               stored.message.conversation_id);
+            auto inserted = database::insert_synced_message(connection, stored.row);
             if (!inserted) fail(inserted.error().message);
-            if (!project || *inserted == 0) continue;
+            if (!project || !*inserted) continue;
             if (auto applied = database::apply_message_to_projections(connection, stored.message, topics); !applied)
                 fail("inbox id " + std::to_string(stored.message.inbox_id) + ": " + applied.error().message);
         }

@@ -39,18 +39,13 @@ std::vector<domain::VisibleMessage> filter_conversation_messages(std::vector<dom
 }
 
 // The inbox position of the conversation's newest displayed message; 0 when
-// it has none. The index by conversation gives its messages newest first,
-// so only those after its newest displayed one are read.
+// it has none. Found in the index of messages by conversation.
 StoreResult<std::int64_t> latest_conversation_message_position(sqlite::Connection& connection,
                                                                std::int64_t conversation_id) {
     auto query = SV_TRY(connection.prepare(
-        "SELECT message_json FROM synced_messages WHERE conversation_id = ?1 ORDER BY inbox_id DESC",
-        conversation_id));
-    while (SV_TRY(query.step())) {
-        auto message = SV_TRY(domain::parse_visible_message_column(SV_TRY(query.column_text_view(0))));
-        if (is_displayed_in(message, conversation_id)) return message.inbox_id;
-    }
-    return 0;
+        "SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = ?1 AND displayed = 1", conversation_id));
+    if (!SV_TRY(query.step())) return 0;
+    return SV_TRY(query.column_optional_int64(0)).value_or(0);
 }
 
 bool is_user_config(domain::ConversationSubject const& subject) {
@@ -115,23 +110,34 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
 
     auto read_positions = SV_TRY(load_read_positions(connection));
     auto viewer = SV_TRY(find_summary_viewer(connection, summaries));
-    auto messages = SV_TRY(load_synced_messages(connection));
+    std::optional<std::string> const viewer_text =
+        viewer ? std::optional(viewer->to_string()) : std::nullopt;
 
     std::unordered_map<std::int64_t, ConversationSummary*> by_id;
     for (auto& summary : summaries)
         by_id.emplace(summary.conversation_id, &summary);
-    for (auto const& message : messages) {
-        if (!is_displayed_message_kind(message.content)) continue;
-        auto entry = by_id.find(message.conversation_id);
-        if (entry == by_id.end()) continue;
-        auto& summary = *entry->second;
-        if (!summary.last_message_at || *summary.last_message_at < message.created_at)
-            summary.last_message_at = message.created_at;
-        auto read = read_positions.find(message.conversation_id);
-        std::int64_t read_position = read == read_positions.end() ? 0 : read->second;
+    // Every displayed message, from the index of messages by conversation
+    // alone: the message texts are not read.
+    auto query = SV_TRY(connection.prepare("SELECT conversation_id, inbox_id, author_user_id, created_at FROM "
+                                           "synced_messages WHERE displayed = 1 ORDER BY conversation_id"));
+    ConversationSummary* summary = nullptr;
+    std::int64_t read_position = 0;
+    while (SV_TRY(query.step())) {
+        auto const conversation_id = SV_TRY(query.column_int64(0));
+        if (!summary || summary->conversation_id != conversation_id) {
+            auto entry = by_id.find(conversation_id);
+            summary = entry == by_id.end() ? nullptr : entry->second;
+            auto read = read_positions.find(conversation_id);
+            read_position = read == read_positions.end() ? 0 : read->second;
+        }
+        if (!summary) continue;
+        auto const created_at = SV_TRY(parse_time_column(SV_TRY(query.column_text_view(3))));
+        if (!summary->last_message_at || *summary->last_message_at < created_at)
+            summary->last_message_at = created_at;
         // Without a known viewer, messages without an author count as the
         // viewer's own.
-        if (message.inbox_id > read_position && message.author_user_id != viewer) ++summary.unread_count;
+        auto const author = SV_TRY(query.column_optional_text(2));
+        if (SV_TRY(query.column_int64(1)) > read_position && author != viewer_text) ++summary->unread_count;
     }
 
     sort_conversation_summaries(summaries);

@@ -1,8 +1,11 @@
 #include "database/LocalSchema.h"
 
+#include "database/SyncedMessages.h"
+#include "domain/Payloads.h"
 #include "json/JsonReadError.h"
 #include "sqlite/Transaction.h"
 #include <optional>
+#include <vector>
 
 namespace storvane::database {
 
@@ -145,39 +148,71 @@ COMMIT;
 namespace {
 
 // Beside the script's layout, and derived from what it holds:
-// - the conversation of each stored message in a column of its own
-//   (`conversation_id`, the same as in `message_json`), with an index on it
-//   and the inbox id, so that opening a conversation finds its newest
-//   messages without reading every stored message. The pass writes it with
-//   each message; rows of a build that did not are filled in here, and a
-//   build that does not know the column keeps working (its statements name
+// - what the conversation list and the read marker need of each stored
+//   message, in columns of its own beside its JSON (see SyncedMessages.h),
+//   with an index by conversation and inbox id that holds them all, so that
+//   neither reads every stored message. The pass writes them with each
+//   message; rows of a build that did not are filled in here, and a build
+//   that does not know the columns keeps working (its statements name
 //   their columns);
 // - an index of the member rows that have no profile yet, by user: the
 //   synchronisation looks for them, and a fetched profile goes into every
 //   row of its user, whatever the conversation.
-constexpr std::string_view conversation_column_sql =
-    "SELECT 1 FROM pragma_table_info('synced_messages') WHERE name = 'conversation_id'";
-constexpr std::string_view add_conversation_column_sql =
-    "ALTER TABLE synced_messages ADD COLUMN conversation_id INTEGER";
+struct AddedColumn {
+    std::string_view name;
+    std::string_view add;
+};
+constexpr AddedColumn message_columns[] = {
+    {"conversation_id", "ALTER TABLE synced_messages ADD COLUMN conversation_id INTEGER"},
+    {"displayed", "ALTER TABLE synced_messages ADD COLUMN displayed INTEGER"},
+    {"author_user_id", "ALTER TABLE synced_messages ADD COLUMN author_user_id TEXT"},
+    {"created_at", "ALTER TABLE synced_messages ADD COLUMN created_at TEXT"},
+};
+constexpr std::string_view message_column_sql =
+    "SELECT 1 FROM pragma_table_info('synced_messages') WHERE name = ?1";
 constexpr std::string_view index_messages_sql =
-    "CREATE INDEX IF NOT EXISTS synced_messages_by_conversation ON synced_messages (conversation_id, inbox_id)";
-// Text that is not JSON keeps no conversation.
-constexpr std::string_view fill_conversation_column_sql =
-    "UPDATE synced_messages SET conversation_id = CASE WHEN json_valid(message_json) THEN "
-    "json_extract(message_json, '$.conversation_id') END WHERE conversation_id IS NULL";
+    "CREATE INDEX IF NOT EXISTS synced_messages_by_conversation ON synced_messages "
+    "(conversation_id, inbox_id, displayed, author_user_id, created_at)";
 constexpr std::string_view index_members_sql = "CREATE INDEX IF NOT EXISTS conversation_members_without_profile ON "
                                                "conversation_member_projection (user_id) WHERE profile_json IS NULL";
+// Text that does not read as a message keeps no columns; it is tried again
+// at the next opening.
+constexpr std::string_view unfilled_messages_sql =
+    "SELECT inbox_id, message_json FROM synced_messages WHERE displayed IS NULL";
+constexpr std::string_view fill_message_sql =
+    "UPDATE synced_messages SET conversation_id = ?1, displayed = ?2, author_user_id = ?3, created_at = ?4 "
+    "WHERE inbox_id = ?5";
+
+sqlite::Status fill_message_columns(sqlite::Connection& connection) {
+    std::vector<SyncedMessageRow> filled;
+    {
+        auto query = SV_TRY(connection.prepare(unfilled_messages_sql));
+        while (SV_TRY(query.step())) {
+            auto message = domain::parse_visible_message_column(SV_TRY(query.column_text_view(1)));
+            if (!message) continue;
+            auto row = synced_message_row(*message);
+            row.inbox_id = SV_TRY(query.column_int64(0));
+            filled.push_back(std::move(row));
+        }
+    }
+    for (auto const& row : filled)
+        SV_CHECK(connection.execute(fill_message_sql, row.conversation_id, std::int64_t{row.displayed},
+                                    row.author_user_id, row.created_at, row.inbox_id));
+    return {};
+}
 
 sqlite::Status add_to_layout(sqlite::Connection& connection) {
     auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
-    bool has_column = false;
-    {
-        auto query = SV_TRY(connection.prepare(conversation_column_sql));
-        has_column = SV_TRY(query.step());
+    for (auto const& column : message_columns) {
+        bool present = false;
+        {
+            auto query = SV_TRY(connection.prepare(message_column_sql, column.name));
+            present = SV_TRY(query.step());
+        }
+        if (!present) SV_CHECK(connection.execute(column.add));
     }
-    if (!has_column) SV_CHECK(connection.execute(add_conversation_column_sql));
     SV_CHECK(connection.execute(index_messages_sql));
-    SV_CHECK(connection.execute(fill_conversation_column_sql));
+    SV_CHECK(fill_message_columns(connection));
     SV_CHECK(connection.execute(index_members_sql));
     return transaction.commit();
 }

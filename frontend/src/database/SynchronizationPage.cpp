@@ -9,9 +9,6 @@ namespace net = boost::asio;
 
 namespace {
 
-constexpr std::string_view insert_message_sql =
-    "INSERT OR IGNORE INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
-    "VALUES (?1, ?2, ?3, ?4)";
 constexpr std::string_view upsert_category_sql =
     "INSERT INTO product_category_cache (category_id, category_json) VALUES (?1, ?2) "
     "ON CONFLICT(category_id) DO UPDATE SET category_json = excluded.category_json";
@@ -30,10 +27,8 @@ SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, SyncPa
     for (std::size_t k = 0; k < page.reply.items.size(); ++k) {
         auto const& message = page.reply.items[k];
         if (is_category_change(message)) continue;
-        auto const stored = SV_TRY(connection.execute(insert_message_sql, message.inbox_id, page.ids[k],
-                                                      page.texts[k], message.conversation_id));
         // Already kept (by inbox id or by message id): projected back then.
-        if (stored == 0) continue;
+        if (!SV_TRY(insert_synced_message(connection, page.rows[k]))) continue;
         topics.insert(ProjectionTopic::Messages);
         SV_CHECK(apply_message_to_projections(connection, message, topics));
     }
@@ -51,13 +46,9 @@ SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, SyncPa
 } // namespace
 
 SyncPage::SyncPage(domain::MessageSyncResponse read) : reply(std::move(read)) {
-    ids.resize(reply.items.size());
-    texts.resize(reply.items.size());
-    for (std::size_t k = 0; k < reply.items.size(); ++k) {
-        if (is_category_change(reply.items[k])) continue;
-        ids[k] = reply.items[k].id.to_string();
-        domain::write_visible_message(texts[k], reply.items[k]);
-    }
+    rows.reserve(reply.items.size());
+    for (auto const& message : reply.items)
+        rows.push_back(is_category_change(message) ? SyncedMessageRow{} : synced_message_row(message));
 }
 
 net::awaitable<SyncStatus> apply_sync_page(Database const& database, ProjectionEvents const& events,

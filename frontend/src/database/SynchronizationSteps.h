@@ -4,6 +4,7 @@
 // They borrow their arguments: the pass awaits each step before its
 // arguments go.
 
+#include "database/SyncedMessages.h"
 #include "database/Synchronization.h"
 #include "domain/Replies.h"
 #include "domain/VisibleMessage.h"
@@ -33,13 +34,12 @@ boost::asio::awaitable<SyncResult<std::int64_t>> read_progress(Database const& d
 boost::asio::awaitable<SyncResult<std::int64_t>> read_inbox_cursor(Database const& database);
 
 // A page of the inbox as the pass writes it: the service's reply, and for
-// each of its messages the id and the JSON text that are stored, written
-// while the page is read so that its transaction holds the write lock for
-// the database work alone. Category signals have empty texts.
+// each of its messages the row that is stored, made while the page is read
+// so that its transaction holds the write lock for the database work alone.
+// Category signals have empty rows.
 struct SyncPage {
     domain::MessageSyncResponse reply;
-    std::vector<std::string> ids;
-    std::vector<std::string> texts;
+    std::vector<SyncedMessageRow> rows;
 
     SyncPage() = default;
     explicit SyncPage(domain::MessageSyncResponse read);

@@ -134,17 +134,17 @@ TEST_F(ConversationQueries, AViewerIdThatIsNoUuidFailsTheSummaries) {
     EXPECT_EQ(summaries.error().message, uuid::Uuid::parse("someone").error());
 }
 
-TEST_F(ConversationQueries, OneUnreadableMessageFailsEveryReadOfTheMessages) {
+// The list reads what is kept beside each message, not its text.
+TEST_F(ConversationQueries, AnUnreadableMessageFailsTheConversationsMessagesButNotTheList) {
     store.add_conversation(7, store_subject("store_orders", 5));
     store.add_message(text(7, 1, 2, 0));
-    store.add_unreadable_message(2);
+    store.add_unreadable_message(2, 7);
 
-    auto summaries = database::load_conversation_summaries(store.connection());
-    auto messages = database::load_conversation_messages(store.connection(), 8);
-    ASSERT_FALSE(summaries);
+    auto messages = database::load_conversation_messages(store.connection(), 7);
     ASSERT_FALSE(messages);
-    EXPECT_FALSE(summaries.error().message.empty());
-    EXPECT_EQ(messages.error(), summaries.error());
+    EXPECT_FALSE(messages.error().message.empty());
+    EXPECT_EQ(ok(database::load_conversation_summaries(store.connection())),
+              std::vector<ConversationSummary>{summary(7, subject::StoreOrders{5}, 1, 0)});
 }
 
 TEST_F(ConversationQueries, ConversationMessagesAreItsDisplayedOnesInInboxOrder) {
@@ -232,23 +232,13 @@ TEST_F(MarkRead, AConversationWithoutDisplayedMessagesIsReadAtZero) {
     EXPECT_TRUE(published());
 }
 
-// Only the conversation's own messages are read, newest first and down to
-// its newest displayed one: damaged rows elsewhere do not matter.
-TEST_F(MarkRead, ReadsOnlyTheConversationsNewestMessages) {
+// The position comes from the index of messages by conversation: no
+// message text is read, so one that does not read stops nothing.
+TEST_F(MarkRead, ReadsNoMessageText) {
     store.add_unreadable_message(43);
-    store.add_unreadable_message(44, 8);
-    store.add_unreadable_message(39, 7);
+    store.add_unreadable_message(44, 7);
     ok(database::mark_conversation_read(store.connection(), events, 7));
     EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"7|40"});
-}
-
-TEST_F(MarkRead, ADamagedNewerMessageOfTheConversationFailsItAndAnnouncesNothing) {
-    store.add_unreadable_message(45, 7);
-    auto marked = database::mark_conversation_read(store.connection(), events, 7);
-    ASSERT_FALSE(marked);
-    EXPECT_FALSE(marked.error().message.empty());
-    EXPECT_TRUE(store.rows(Table::read_state).empty());
-    EXPECT_EQ(published(), std::nullopt);
 }
 
 TEST_F(MarkRead, AFailedWriteAnnouncesNothing) {

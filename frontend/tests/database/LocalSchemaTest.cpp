@@ -1,5 +1,7 @@
 #include "database/LocalSchema.h"
 
+#include "ProjectionStore.h"
+#include "domain/Payloads.h"
 #include "support/Expected.h"
 #include "support/TempDirectory.h"
 
@@ -152,35 +154,45 @@ std::string plan_of(std::string const& query) {
     return "EXPLAIN QUERY PLAN " + query;
 }
 
-// Opening a conversation reads its newest messages; the synchronisation
-// looks for members without a profile and fills the rows of each user.
-TEST_F(LocalSchema, TheMessagesOfAConversationAndTheRowsOfAUserAreFoundThroughIndexes) {
+// The conversation list and the read marker, and the synchronisation's
+// search for members without a profile and its filling of each user's rows.
+TEST_F(LocalSchema, TheListTheReadMarkerAndTheProfilesAreServedByIndexes) {
     auto connection = open();
     ok(database::prepare_local_schema(connection));
     EXPECT_EQ(index_names(), added_indexes);
-    auto const newest =
-        sqlite3_tool(plan_of("SELECT message_json FROM synced_messages WHERE conversation_id = 7 ORDER BY inbox_id DESC;"));
-    EXPECT_NE(newest.find("USING INDEX synced_messages_by_conversation"), std::string::npos) << newest;
-    EXPECT_EQ(newest.find("TEMP B-TREE"), std::string::npos) << newest;
-    for (char const* members : {"SELECT DISTINCT user_id FROM conversation_member_projection WHERE profile_json IS "
-                                "NULL ORDER BY user_id;",
-                                "UPDATE conversation_member_projection SET profile_json = '{}' WHERE user_id = 'u' "
-                                "AND profile_json IS NULL;"}) {
-        auto const plan = sqlite3_tool(plan_of(members));
-        EXPECT_NE(plan.find("USING INDEX conversation_members_without_profile"), std::string::npos) << plan;
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    struct Served {
+        char const* query;
+        char const* plan;
+    };
+    Served const served[] = {
+        {"SELECT conversation_id, inbox_id, author_user_id, created_at FROM synced_messages WHERE displayed = 1 "
+         "ORDER BY conversation_id;",
+         "SCAN synced_messages USING COVERING INDEX synced_messages_by_conversation"},
+        {"SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = 7 AND displayed = 1;",
+         "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=?)"},
+        {"SELECT DISTINCT user_id FROM conversation_member_projection WHERE profile_json IS NULL ORDER BY user_id;",
+         "USING INDEX conversation_members_without_profile"},
+        {"UPDATE conversation_member_projection SET profile_json = '{}' WHERE user_id = 'u' AND profile_json IS NULL;",
+         "USING INDEX conversation_members_without_profile (user_id=?)"},
+    };
+    for (auto const& [query, expected] : served) {
+        auto const plan = sqlite3_tool(plan_of(query));
+        EXPECT_NE(plan.find(expected), std::string::npos) << query << '\n' << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << '\n' << plan;
     }
 }
 
 // A file that an earlier build prepared has the script's tables only, and
-// messages without their conversation beside them.
+// its messages nothing beside their text.
 TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData) {
+    std::string written;
+    domain::write_visible_message(written, storvane::testing::message(7, domain::message_content::ConversationTextSent{"hi"}, 3));
     {
         auto connection = open();
         ok(connection.execute_script(database::LOCAL_SCHEMA_SQL));
-        ok(connection.execute_script(
-            "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES "
-            "(1, 'm1', '{\"inbox_id\":1,\"conversation_id\":7}'), (2, 'm2', 'not json');"));
+        ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES "
+                              "(1, 'm1', ?1), (2, 'm2', 'not json')",
+                              written));
     }
     store_session();
     ASSERT_EQ(index_names(), "");
@@ -189,8 +201,9 @@ TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData
     ok(database::prepare_local_schema(connection));
 
     EXPECT_EQ(index_names(), added_indexes);
-    EXPECT_EQ(sqlite3_tool("SELECT inbox_id, coalesce(conversation_id, '-') FROM synced_messages ORDER BY inbox_id;"),
-              "1|7\n2|-\n");
+    EXPECT_EQ(sqlite3_tool("SELECT inbox_id, conversation_id, displayed, author_user_id, created_at "
+                           "FROM synced_messages ORDER BY inbox_id;"),
+              "1|7|1|" + storvane::testing::id_text(3) + "|" + storvane::testing::message_time_column + "\n2||||\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), "22\n");
     EXPECT_EQ(current_session_token(), "kept-token\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA integrity_check;"), "ok\n");

@@ -117,7 +117,7 @@ class ProjectionStore {
     void add_category(std::int64_t category_id, std::string_view category_json);
     void add_message(domain::VisibleMessage const& message);
     // A stored message whose JSON does not read, kept under a conversation
-    // when one is given.
+    // when one is given, with none of the other columns beside it.
     void add_unreadable_message(std::int64_t inbox_id, std::optional<std::int64_t> conversation_id = std::nullopt);
 
     std::vector<std::string> rows(Table table);
