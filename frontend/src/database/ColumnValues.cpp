@@ -11,12 +11,6 @@ std::string column_time_text(time::Timestamp instant) {
     return text;
 }
 
-StoreResult<time::Timestamp> parse_time_column(std::string_view text) {
-    auto instant = time::parse_rfc3339(text);
-    if (!instant) return refuse(std::move(instant).error());
-    return *instant;
-}
-
 StoreResult<uuid::Uuid> parse_user_id_column(std::string_view text) {
     auto id = uuid::Uuid::parse(text);
     if (!id) return refuse(std::move(id).error());

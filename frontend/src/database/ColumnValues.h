@@ -17,10 +17,6 @@ namespace storvane::database {
 // ("2024-05-01T10:00:00.500+00:00").
 std::string column_time_text(time::Timestamp instant);
 
-// A time read from such a column; text that is no time gives the reader's
-// own reason.
-StoreResult<time::Timestamp> parse_time_column(std::string_view text);
-
 // A user id read from a column; text that is no UUID gives the UUID
 // parser's own reason.
 StoreResult<uuid::Uuid> parse_user_id_column(std::string_view text);

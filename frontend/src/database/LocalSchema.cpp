@@ -166,13 +166,13 @@ constexpr AddedColumn message_columns[] = {
     {"conversation_id", "ALTER TABLE synced_messages ADD COLUMN conversation_id INTEGER"},
     {"displayed", "ALTER TABLE synced_messages ADD COLUMN displayed INTEGER"},
     {"author_user_id", "ALTER TABLE synced_messages ADD COLUMN author_user_id TEXT"},
-    {"created_at", "ALTER TABLE synced_messages ADD COLUMN created_at TEXT"},
+    {"created_at_ns", "ALTER TABLE synced_messages ADD COLUMN created_at_ns INTEGER"},
 };
 constexpr std::string_view message_column_sql =
     "SELECT 1 FROM pragma_table_info('synced_messages') WHERE name = ?1";
 constexpr std::string_view index_messages_sql =
     "CREATE INDEX IF NOT EXISTS synced_messages_by_conversation ON synced_messages "
-    "(conversation_id, inbox_id, displayed, author_user_id, created_at)";
+    "(conversation_id, inbox_id, displayed, author_user_id, created_at_ns)";
 constexpr std::string_view index_members_sql = "CREATE INDEX IF NOT EXISTS conversation_members_without_profile ON "
                                                "conversation_member_projection (user_id) WHERE profile_json IS NULL";
 // Text that does not read as a message keeps no columns; it is tried again
@@ -180,7 +180,7 @@ constexpr std::string_view index_members_sql = "CREATE INDEX IF NOT EXISTS conve
 constexpr std::string_view unfilled_messages_sql =
     "SELECT inbox_id, message_json FROM synced_messages WHERE displayed IS NULL";
 constexpr std::string_view fill_message_sql =
-    "UPDATE synced_messages SET conversation_id = ?1, displayed = ?2, author_user_id = ?3, created_at = ?4 "
+    "UPDATE synced_messages SET conversation_id = ?1, displayed = ?2, author_user_id = ?3, created_at_ns = ?4 "
     "WHERE inbox_id = ?5";
 
 sqlite::Status fill_message_columns(sqlite::Connection& connection) {
@@ -197,7 +197,7 @@ sqlite::Status fill_message_columns(sqlite::Connection& connection) {
     }
     for (auto const& row : filled)
         SV_CHECK(connection.execute(fill_message_sql, row.conversation_id, std::int64_t{row.displayed},
-                                    row.author_user_id, row.created_at, row.inbox_id));
+                                    row.author_user_id, row.created_at_ns, row.inbox_id));
     return {};
 }
 

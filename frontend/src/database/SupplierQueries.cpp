@@ -8,6 +8,16 @@
 
 namespace storvane::database {
 
+namespace {
+
+StoreResult<time::Timestamp> parse_time_column(std::string_view text) {
+    auto instant = time::parse_rfc3339(text);
+    if (!instant) return refuse(std::move(instant).error());
+    return *instant;
+}
+
+} // namespace
+
 StoreResult<std::vector<SupplierProductProjection>> load_supplier_products(sqlite::Connection& connection) {
     std::vector<SupplierProductProjection> products;
     auto query = SV_TRY(connection.prepare(

@@ -21,8 +21,15 @@ struct SyncedMessageRow {
     // Whether it belongs to the conversation's visible history.
     bool displayed = false;
     std::optional<std::string> author_user_id;
-    std::string created_at; // as the other tables keep times
+    // The creation time in nanoseconds since 1970, an integer that the
+    // engine compares cheaply; none for a time that 64 bits of nanoseconds
+    // do not hold (before 1678 or after 2262) or that falls in a leap
+    // second, which readers take from the message itself.
+    std::optional<std::int64_t> created_at_ns;
 };
+
+// The creation time that `created_at_ns` holds.
+time::Timestamp created_at_of(std::int64_t created_at_ns);
 
 SyncedMessageRow synced_message_row(domain::VisibleMessage const& message);
 

@@ -95,6 +95,32 @@ TEST_F(ConversationQueries, SummariesCountUnreadMessagesAndComeLatestFirst) {
     EXPECT_EQ(summaries, expected);
 }
 
+// The list takes the latest time from what is kept beside the messages:
+// within a second, and beyond the years of four digits, it is still the
+// latest instant.
+TEST_F(ConversationQueries, TheLatestMessageIsTheLatestInstant) {
+    store.add_conversation(7, store_subject("store_orders", 5));
+    store.add_conversation(9, store_subject("store_orders", 6));
+    time::Timestamp const whole{message_time.seconds, 0};
+    time::Timestamp const half = message_time;
+    time::Timestamp const far{253'402'300'800 + 86'400, 0}; // the year 10000
+    store.add_message(message(7, kind::ConversationTextSent{"a"}, 2, 1, 1, half));
+    store.add_message(message(7, kind::ConversationTextSent{"b"}, 2, 2, 2, whole));
+    store.add_message(message(9, kind::ConversationTextSent{"c"}, 2, 3, 3, far));
+    store.add_message(message(9, kind::ConversationTextSent{"d"}, 2, 4, 4, whole));
+    // Before 1970, and in a fraction of a second.
+    store.add_conversation(11, store_subject("store_orders", 7));
+    time::Timestamp const early{-1, 500'000'000};
+    store.add_message(message(11, kind::ConversationTextSent{"e"}, 2, 5, 5, early));
+
+    auto summaries = ok(database::load_conversation_summaries(store.connection()));
+    ASSERT_EQ(summaries.size(), 3u);
+    EXPECT_EQ(summaries[0].conversation_id, 9);
+    EXPECT_EQ(summaries[0].last_message_at, far);
+    EXPECT_EQ(summaries[1].last_message_at, half);
+    EXPECT_EQ(summaries[2].last_message_at, early);
+}
+
 // Without a known viewer, messages without an author count as the
 // viewer's own, and every message with an author counts.
 TEST_F(ConversationQueries, WithoutAViewerOnlyMessagesWithAnAuthorAreUnread) {

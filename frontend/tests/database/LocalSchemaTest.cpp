@@ -165,8 +165,9 @@ TEST_F(LocalSchema, TheListTheReadMarkerAndTheProfilesAreServedByIndexes) {
         char const* plan;
     };
     Served const served[] = {
-        {"SELECT conversation_id, inbox_id, author_user_id, created_at FROM synced_messages WHERE displayed = 1 "
-         "ORDER BY conversation_id;",
+        {"SELECT conversation_id, max(created_at_ns), count(*) > count(created_at_ns), count(*) FILTER (WHERE "
+         "inbox_id > 0 AND author_user_id IS NOT 'u') FROM synced_messages WHERE displayed = 1 GROUP BY "
+         "conversation_id;",
          "SCAN synced_messages USING COVERING INDEX synced_messages_by_conversation"},
         {"SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = 7 AND displayed = 1;",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=?)"},
@@ -201,9 +202,9 @@ TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData
     ok(database::prepare_local_schema(connection));
 
     EXPECT_EQ(index_names(), added_indexes);
-    EXPECT_EQ(sqlite3_tool("SELECT inbox_id, conversation_id, displayed, author_user_id, created_at "
+    EXPECT_EQ(sqlite3_tool("SELECT inbox_id, conversation_id, displayed, author_user_id, created_at_ns "
                            "FROM synced_messages ORDER BY inbox_id;"),
-              "1|7|1|" + storvane::testing::id_text(3) + "|" + storvane::testing::message_time_column + "\n2||||\n");
+              "1|7|1|" + storvane::testing::id_text(3) + "|1714557600500000000\n2||||\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), "22\n");
     EXPECT_EQ(current_session_token(), "kept-token\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA integrity_check;"), "ok\n");
