@@ -31,25 +31,34 @@ struct StoredMessage {
         : message(std::move(visible)), row(database::synced_message_row(message)) {}
 };
 
-// Writes the messages in pages of `page_size`, projecting each newly stored
-// one when `project` is set; the time it took, in seconds. Throws with the
+// Writes one page in one transaction, projecting each newly stored message
+// when `project` is set.
+inline database::StoreStatus write_inbox_page(sqlite::Connection& connection, std::span<StoredMessage const> page,
+                                              bool project) {
+    auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
+    database::ProjectionTopicSet topics;
+    database::ProjectionMemo memo;
+    for (auto const& stored : page) {
+        if (!SV_TRY(database::insert_synced_message(connection, stored.row)) || !project) continue;
+        if (auto applied = database::apply_message_to_projections(connection, stored.message, topics, memo); !applied)
+            return database::refuse("inbox id " + std::to_string(stored.message.inbox_id) + ": " +
+                                    applied.error().message);
+    }
+    SV_CHECK(transaction.commit());
+    return {};
+}
+
+// Writes the messages in pages of `page_size` on `connection`, one page
+// after the other as the synchronisation pass writes them, with the
+// engine's own checkpoints; the time it took, in seconds. Throws with the
 // failure's text.
 inline double write_inbox_pages(sqlite::Connection& connection, std::span<StoredMessage const> messages,
                                 std::size_t page_size, bool project) {
-    auto const fail = [](std::string const& what) { throw std::runtime_error(what); };
     auto const start = std::chrono::steady_clock::now();
     for (std::size_t first = 0; first < messages.size(); first += page_size) {
-        auto page = sqlite::Transaction::begin_immediate(connection);
-        if (!page) fail(page.error().message);
-        database::ProjectionTopicSet topics;
-        for (auto const& stored : messages.subspan(first, std::min(page_size, messages.size() - first))) {
-            auto inserted = database::insert_synced_message(connection, stored.row);
-            if (!inserted) fail(inserted.error().message);
-            if (!project || !*inserted) continue;
-            if (auto applied = database::apply_message_to_projections(connection, stored.message, topics); !applied)
-                fail("inbox id " + std::to_string(stored.message.inbox_id) + ": " + applied.error().message);
-        }
-        if (auto committed = page->commit(); !committed) fail(committed.error().message);
+        auto const page = messages.subspan(first, std::min(page_size, messages.size() - first));
+        if (auto written = write_inbox_page(connection, page, project); !written)
+            throw std::runtime_error(written.error().message);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -47,18 +47,15 @@ void BM_ProjectPages(benchmark::State& state, std::filesystem::path directory) {
     }
     auto const floor_path = database_path(directory, "floor");
     auto const projected_path = database_path(directory, "projected");
+    auto const write = [&](std::filesystem::path const& path, bool project) {
+        auto connection = bench::open_account(path);
+        return bench::write_inbox_pages(connection, inbox(), page_size, project);
+    };
     double floor_seconds = 0, projection_seconds = 0;
     try {
         for (auto _ : state) {
-            double floor = 0, projection = 0;
-            {
-                auto connection = bench::open_account(floor_path);
-                floor = bench::write_inbox_pages(connection, inbox(), page_size, false);
-            }
-            {
-                auto connection = bench::open_account(projected_path);
-                projection = bench::write_inbox_pages(connection, inbox(), page_size, true);
-            }
+            auto const floor = write(floor_path, false);
+            auto const projection = write(projected_path, true);
             remove_database(floor_path);
             remove_database(projected_path);
             state.SetIterationTime(projection);

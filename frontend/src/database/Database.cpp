@@ -50,6 +50,11 @@ struct DatabaseState {
     // A commit made the log long; cleared when a checkpoint is started.
     std::atomic<bool> checkpoint_due{false};
     std::atomic<bool> checkpointing{false};
+    // The checkpoints' own connection, used by one at a time. One from the
+    // pool would come back on top of it, and the next job, often the next
+    // write, would start on a connection whose cache other commits have made
+    // stale.
+    std::optional<sqlite::Connection> checkpointer;
 
     DatabaseState(std::filesystem::path path, asio::thread_pool::executor_type workers)
         : path(std::move(path)), workers(workers) {}
@@ -86,10 +91,10 @@ struct DatabaseState {
 
     // Best effort: what a busy log keeps back is copied by a later one.
     void checkpoint() {
-        if (auto connection = acquire()) {
-            (void)connection->checkpoint(sqlite::Connection::Checkpoint::passive);
-            release(std::move(*connection));
+        if (!checkpointer) {
+            if (auto opened = sqlite::Connection::open(path)) checkpointer.emplace(std::move(*opened));
         }
+        if (checkpointer) (void)checkpointer->checkpoint(sqlite::Connection::Checkpoint::passive);
         checkpointing = false;
     }
 

@@ -24,13 +24,14 @@ SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, SyncPa
                                           std::optional<domain::ProductCategoryChanges> const& categories) {
     auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
     ProjectionTopicSet topics;
+    ProjectionMemo memo;
     for (std::size_t k = 0; k < page.reply.items.size(); ++k) {
         auto const& message = page.reply.items[k];
         if (is_category_change(message)) continue;
         // Already kept (by inbox id or by message id): projected back then.
         if (!SV_TRY(insert_synced_message(connection, page.rows[k]))) continue;
         topics.insert(ProjectionTopic::Messages);
-        SV_CHECK(apply_message_to_projections(connection, message, topics));
+        SV_CHECK(apply_message_to_projections(connection, message, topics, memo));
     }
     if (categories) {
         for (auto const& category : categories->items)
