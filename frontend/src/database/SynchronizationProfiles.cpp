@@ -5,6 +5,9 @@
 #include "uuid/Uuid.h"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <algorithm>
@@ -85,6 +88,49 @@ net::awaitable<SyncResult<std::string>> fetch_profile(SyncService const& service
     co_return domain::user_profile_to_json(*profile);
 }
 
+// Profiles asked for at once. Each is a round trip of its own: one after
+// the other, a first synchronisation waited longer for them than for its
+// pages.
+constexpr std::size_t profiles_at_once = 8;
+
+// Fetches the members' profiles, several at once, and adds them to
+// `fetched` in the members' order. After a failure no further request is
+// started; the profiles before the failed one are kept, and the failure is
+// the first in that order.
+net::awaitable<void> fetch_profiles(SyncService const& service, std::span<MissingProfile const> members,
+                                    FetchedProfiles& fetched) {
+    if (members.empty()) co_return;
+    std::vector<std::optional<SyncResult<std::string>>> replies(members.size());
+    std::size_t next = 0;
+    bool failed = false;
+    // The askers share the pass's strand, and with it these variables.
+    auto ask = [&]() -> net::awaitable<void> {
+        while (!failed && next < members.size()) {
+            auto const index = next++;
+            auto fetching = fetch_profile(service, members[index].id);
+            replies[index] = co_await std::move(fetching);
+            if (!*replies[index]) failed = true;
+        }
+    };
+    auto const executor = co_await net::this_coro::executor;
+    std::vector<decltype(net::co_spawn(executor, ask(), net::deferred))> askers;
+    for (std::size_t i = 0; i < std::min(members.size(), profiles_at_once); ++i)
+        askers.push_back(net::co_spawn(executor, ask(), net::deferred));
+    auto group = net::experimental::make_parallel_group(std::move(askers));
+    auto waiting = group.async_wait(net::experimental::wait_for_all(), net::use_awaitable);
+    auto [order, failures] = co_await std::move(waiting);
+    for (auto const& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+
+    for (std::size_t index = 0; index < members.size() && replies[index]; ++index) {
+        if (!*replies[index]) {
+            fetched.failure = std::move(replies[index]->error());
+            co_return;
+        }
+        fetched.profiles.push_back({members[index].stored_id, std::move(**replies[index])});
+    }
+}
+
 } // namespace
 
 PageProgress::PageProgress(net::any_io_executor executor)
@@ -129,17 +175,10 @@ net::awaitable<FetchedProfiles> fetch_missing_profiles(Database const& database,
             co_return fetched;
         }
         last_row = missing->last_row;
-        for (auto const& member : missing->members) {
-            if (!asked.insert(member.stored_id).second) continue;
-            auto fetching = fetch_profile(service, member.id);
-            auto profile = co_await std::move(fetching);
-            if (!profile) {
-                fetched.failure = std::move(profile.error());
-                co_return fetched;
-            }
-            fetched.profiles.push_back({member.stored_id, std::move(*profile)});
-        }
-        if (last) co_return fetched;
+        std::erase_if(missing->members,
+                      [&](MissingProfile const& member) { return !asked.insert(member.stored_id).second; });
+        co_await fetch_profiles(service, missing->members, fetched);
+        if (fetched.failure || last) co_return fetched;
         if (!co_await pages.wait_past(commits)) {
             fetched.failure = SyncError::cancelled();
             co_return fetched;
