@@ -25,8 +25,8 @@ domain::ProductCategory category(std::int64_t id, std::string_view name, std::st
 // The kinds that a conversation's history shows, and that count as unread
 // when somebody else wrote them. WorldTest holds this to the program's own
 // rule.
-template <class... Kinds> bool holds_one_of(domain::MessageContent const& message) {
-    return (std::holds_alternative<Kinds>(message) || ...);
+template <class... Kinds, class Variant> bool holds_one_of(Variant const& value) {
+    return (std::holds_alternative<Kinds>(value) || ...);
 }
 
 bool shows_in_history(domain::MessageContent const& message) {
@@ -334,6 +334,21 @@ json::Value WorldBuilder::summary() const {
         conversations.push_back(object(std::move(entry)));
     }
     out.emplace_back("conversations", array(std::move(conversations)));
+
+    // The sidebar's counts: conversations of others' business with unread
+    // messages (the provider's Conversations), and sub-orders with unread
+    // messages (the supplier's Orders).
+    std::int64_t business_unread = 0, sub_orders_unread = 0;
+    for (auto const& [id, facts] : conversations_) {
+        if (facts.unread == 0) continue;
+        bool const own = holds_one_of<subject::UserConfig, subject::UserNotifications, subject::UserBills,
+                                      subject::NotificationBroadcast, subject::EventBroadcast>(facts.about);
+        business_unread += !own;
+        sub_orders_unread += std::holds_alternative<subject::SubOrder>(facts.about);
+    }
+    out.emplace_back("badges", object({{"notifications", number(static_cast<std::int64_t>(notification_kinds_.size()))},
+                                       {"conversations_needing_attention", number(business_unread)},
+                                       {"sub_orders_needing_attention", number(sub_orders_unread)}}));
 
     json::Value::Array kinds;
     for (auto const& kind : notification_kinds_)

@@ -155,6 +155,17 @@ TEST_P(WorldTest, ProjectsWithoutRefusalAsItsSummarySays) {
         EXPECT_EQ(static_cast<std::int64_t>(messages.size()), integer(at(expected, "displayed_messages"))) << id;
     }
 
+    auto const& badges = at(summary, "badges");
+    EXPECT_EQ(std::ranges::count_if(conversations,
+                                    [](auto const& conversation) {
+                                        return conversation.unread_count > 0 &&
+                                               database::is_contact_subject(conversation.subject);
+                                    }),
+              integer(at(badges, "conversations_needing_attention")));
+    EXPECT_EQ(std::ranges::count_if(read(&database::load_sub_orders_with_unread_counts),
+                                    [](auto const& sub_order) { return sub_order.unread_count != 0; }),
+              integer(at(badges, "sub_orders_needing_attention")));
+
     // Members all have their profiles.
     auto const contacts = read(&database::load_all_conversation_members);
     for (auto const& contact : contacts)
