@@ -160,13 +160,13 @@ World merchant_world(time::Timestamp today) {
         {73, 10, 8, lena, "Keywords for the serving bowls updated: stoneware bowl, salad bowl, handmade bowl."},
         {66, 11, 45, sam, "Weekly numbers: 48 orders, 1 return (chipped rim in transit), rating 4.9."},
         {52, 14, 30, clara, "Kiln firing on Thursday, so new stock lands Monday. Please hold the restock emails until then."},
-        {45, 9, 55, sam, "Customs held one parcel to Canada \xF0\x9F\x87\xA8\xF0\x9F\x87\xA6, I opened a case with the carrier."},
+        {45, 9, 55, sam, "Customs held one parcel to Canada, I opened a case with the carrier."},
         {38, 16, 12, lena, "Holiday banner drafts are in the shared folder \xE2\x80\x94 three options."},
         {38, 16, 40, clara, "Option two, please. The sage one."},
         {24, 10, 2, sam, "Weekly numbers: 61 orders (+27%), 2 returns, rating 4.8."},
         {17, 13, 15, lena, "Listing for the new ash-glaze plates is live."},
         {10, 9, 30, clara, "Reminder: the studio is closed on Friday, orders ship Monday."},
-        {5, 11, 0, sam, "The Canada parcel was delivered after all \xF0\x9F\x91\x8D"},
+        {5, 11, 0, sam, "The Canada parcel was delivered after all!"},
         {2, 15, 42, lena, "Restock of the speckled mugs is photographed; listing goes live tomorrow morning."},
     };
     w.say(juniper_team, team_lines);

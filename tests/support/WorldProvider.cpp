@@ -145,7 +145,7 @@ World provider_world(time::Timestamp today) {
     w.open(saltmarsh_team, subject::StoreDefault{saltmarsh}, w.at(104, 10, 1),
            {{owen, MemberRole::owner}, {ada, MemberRole::supervisor}, {noor, MemberRole::team_member}});
     Line const saltmarsh_team_lines[] = {
-        {80, 9, 0, owen, "The cedar & sea salt candle sold out in two days \xF0\x9F\x8E\x89"},
+        {80, 9, 0, owen, "The cedar & sea salt candle sold out in two days!"},
         {80, 9, 20, ada, "I'll raise the next pour to 120 units and add a waitlist note."},
         {52, 14, 0, noor, "Test burn of the fig leaf blend: 42 hours, clean pool, no tunnelling."},
         {31, 10, 30, owen, "Can we have the winter photos by the 1st?"},
@@ -227,7 +227,7 @@ World provider_world(time::Timestamp today) {
         {40, 9, 5, maria, "Ada, do you know a good supplier for linen tea towels?"},
         {40, 11, 30, ada, "Try Northwind's textile range; Jonas answers within a day."},
         {21, 14, 0, maria, "Ordered samples, thank you!"},
-        {1, 10, 20, maria, "The samples arrived and they're lovely. I owe you a coffee \xE2\x98\x95"},
+        {1, 10, 20, maria, "The samples arrived and they're lovely. I owe you a coffee."},
     };
     w.say(maria_contact, maria_lines);
 

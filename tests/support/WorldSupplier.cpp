@@ -165,7 +165,7 @@ World supplier_world(time::Timestamp today) {
     Line const delivered_lines[] = {
         {20, 9, 15, &c.sam, "Please stack the plates with paper, last time two chipped."},
         {19, 13, 0, jonas, "Will do, double-boxed as well."},
-        {15, 16, 20, &c.sam, "All 24 arrived intact \xF0\x9F\x99\x8C"},
+        {15, 16, 20, &c.sam, "All 24 arrived intact, thank you!"},
     };
     w.say(205, delivered_lines);
     Line const cannot_ship_lines[] = {
