@@ -149,6 +149,87 @@ domain::MerchantOrderDefinition merchant_order(std::string_view external_id, tim
             std::move(note)};
 }
 
+std::vector<Certification> const& certifications() {
+    namespace kind = domain::provider_qualification;
+    using Status = domain::CertificationStatus;
+    auto const& c = cast();
+    static std::vector<Certification> const all = {
+        {9000, 83, &c.ada,
+         {kind::CustomerService{}, 1, "One year answering buyer messages for a friend's shop.", std::nullopt},
+         Status::rejected, &c.ines, 140, {},
+         "Customer service certification needs two years of documented experience. You are welcome to apply "
+         "again."},
+        {9001, 82, &c.ada,
+         {kind::ListingSpecialist{}, 6,
+          "Six years writing and photographing listings for home-textile shops on Etsy and Shopify.",
+          std::string("Portfolio: https://portfolio.example/ada-moreau")},
+         Status::approved, &c.ines, 130,
+         {{128, 9, 45, &c.ines, "Thanks Ada. Could you share two listings you wrote end to end?"},
+          {128, 11, 0, &c.ada, "Of course: the linen duvet set and the waffle towels in the portfolio, pages 3 and 7."}},
+         {}},
+        {9002, 81, &c.ada,
+         {kind::OperationsManager{domain::StorePlatform::etsy, {2, 1}}, 8,
+          "Eight years running ceramics and home stores: hiring, listings, fulfilment and accounts.", std::nullopt},
+         Status::reviewing, &c.rosa, 6,
+         {{4, 9, 20, &c.rosa, "Hello Ada, I'm reviewing your operations manager application for Etsy."},
+          {4, 9, 22, &c.rosa, "Could you tell me how many stores you manage today and their monthly order volume?"},
+          {3, 18, 5, &c.ada, "Two: Saltmarsh Candles (about 300 orders a month) and Harbor Linen, which opens soon."},
+          {2, 10, 40, &c.rosa, "Thank you. I'll check the Saltmarsh references and come back to you this week."}},
+         {}},
+        {9105, 305, &c.noor,
+         {kind::ProductSelectionAssistant{}, 3, "Three years sourcing scents and materials for candle and soap makers.",
+          std::nullopt},
+         Status::approved, &c.rosa, 40,
+         {{38, 9, 30, &c.rosa, "Welcome Noor. Which suppliers do you usually source from?"},
+          {38, 14, 0, &c.noor, "Mostly Northwind and two local wax makers; I keep a sample library."}},
+         {}},
+        {9106, 306, &c.felix,
+         {kind::ListingSpecialist{}, 1, "I have listed my own vintage finds on eBay for a year.", std::nullopt},
+         Status::rejected, &c.rosa, 25,
+         {{23, 9, 30, &c.rosa, "Hi Felix, could you share a listing you wrote for someone else's store?"},
+          {22, 20, 15, &c.felix, "I've only listed my own items so far."}},
+         "Listing specialists need experience with at least one store other than their own. Please apply again "
+         "once you have it."},
+        {9104, 304, &c.sam,
+         {kind::CustomerService{}, 4, "Four years on the order desk of two Etsy shops, 60 messages a day.",
+          std::nullopt},
+         Status::reviewing, &c.ines, 5, {}, {}},
+        {9103, 303, &c.lena,
+         {kind::ProductSelectionAssistant{}, 2, "Two years curating ceramics for Juniper & Clay's range.",
+          std::nullopt},
+         Status::pending, nullptr, 3, {}, {}},
+        {9101, 301, &c.tom,
+         {kind::OrderProcessingSpecialist{}, 3,
+          "Three years of packing, shipping and returns for linen and homeware stores.",
+          std::string("References from Harbor Linen Co. on request.")},
+         Status::pending, nullptr, 2, {}, {}},
+        {9102, 302, &c.maria,
+         {kind::OperationsManager{domain::StorePlatform::shopify, {3}}, 5,
+          "Five years managing a Shopify textile store with a team of three.", std::nullopt},
+         Status::pending, nullptr, 1, {}, {}},
+    };
+    return all;
+}
+
+void certification_story(WorldBuilder& w, Certification const& certification) {
+    auto const id = certification.conversation_id;
+    auto const& applicant = *certification.applicant;
+    w.open(id, subject::ProviderCertification{certification.certification_id}, w.at(certification.days, 10, 0),
+           {{&applicant, MemberRole::certification_applicant}});
+    w.post(id, &applicant, content::ProviderCertificationCreated{certification.application},
+           w.at(certification.days, 10, 0));
+    if (!certification.reviewer) return;
+    w.join(id, *certification.reviewer, MemberRole::certification_reviewer, w.at(certification.days - 2, 9, 0));
+    w.post(id, nullptr, content::ProviderCertificationReviewStarted{}, w.at(certification.days - 2, 9, 0));
+    w.say(id, certification.talk);
+    auto const decided = w.at(certification.days - 4, 10, 0);
+    if (certification.status == domain::CertificationStatus::approved)
+        w.post(id, certification.reviewer, content::ProviderCertificationApproved{}, decided);
+    else if (certification.status == domain::CertificationStatus::rejected)
+        w.post(id, certification.reviewer,
+               content::ProviderCertificationRejected{std::string(certification.rejection)}, decided);
+}
+
 WorldBuilder::WorldBuilder(WorldRole role, time::Timestamp today, Person const& me, std::string password)
     : role_(role), today_(today), me_(me), password_(std::move(password)),
       id_seed_(0x5eed'0000'0000'0000ull + static_cast<std::uint64_t>(role)),

@@ -191,6 +191,27 @@ domain::MerchantOrderDefinition merchant_order(std::string_view external_id, tim
                                                std::int64_t shipping_minor,
                                                std::optional<std::string> note = std::nullopt);
 
+// A provider's certification application and, once an administrator has
+// claimed it, its review.
+struct Certification {
+    std::int64_t certification_id = 0;
+    std::int64_t conversation_id = 0;
+    Person const* applicant = nullptr;
+    domain::ProviderCertificationApplication application;
+    domain::CertificationStatus status = domain::CertificationStatus::pending;
+    Person const* reviewer = nullptr; // none while pending
+    int days = 0;                     // submitted this many days before the world's day
+    std::vector<Line> talk;           // after the claim, which comes two days later
+    std::string_view rejection;       // the reason, for a rejected one
+};
+
+// Every application: Ada Moreau's three (the provider's own) first, then
+// the others that the administrator's list shows.
+std::vector<Certification> const& certifications();
+// The review conversation as its applicant and its reviewer see it: the
+// application, the claim, the talk, and the decision four days after.
+void certification_story(WorldBuilder& w, Certification const& certification);
+
 // Harbor Linen Co., the store that Clara Whitfield owns and Ada Moreau
 // manages: the same history in the merchant's and the provider's world.
 void harbor_linen_story(WorldBuilder& w);

@@ -14,15 +14,13 @@ namespace {
 namespace notice = domain::notification;
 namespace event = domain::bill_event;
 namespace billed = domain::bill_category;
-namespace qualification = domain::provider_qualification;
 
 constexpr std::int64_t harbor = 4102, saltmarsh = 4105, bluebird = 4106, tidewater = 4107;
 constexpr std::int64_t harbor_config = 32;
 constexpr std::int64_t saltmarsh_build = 34, saltmarsh_config = 35, saltmarsh_team = 36, saltmarsh_orders = 37;
 constexpr std::int64_t bluebird_build = 45;
 constexpr std::int64_t kenji_contact = 71, maria_contact = 72, noor_contact = 73;
-constexpr std::int64_t review_open = 81, review_approved = 82, review_rejected = 83;
-constexpr std::int64_t certification_open = 9002, certification_approved = 9001, certification_rejected = 9000;
+constexpr std::int64_t review_open = 81, certification_open = 9002;
 
 } // namespace
 
@@ -36,62 +34,17 @@ World provider_world(time::Timestamp today) {
     auto const* maria = &c.maria;
     auto const* noor = &c.noor;
     auto const* rosa = &c.rosa;
-    auto const* ines = &c.ines;
 
     w.open_account(domain::UserRole::provider, 150);
     w.notify(notice::Welcome{}, w.at(150, 9, 2));
 
-    // ---- certifications -------------------------------------------------------------
-    w.open(review_rejected, subject::ProviderCertification{certification_rejected}, w.at(140, 10, 0),
-           {{ada, MemberRole::certification_applicant}});
-    w.post(review_rejected, ada,
-           content::ProviderCertificationCreated{
-               {qualification::CustomerService{}, 1, "One year answering buyer messages for a friend's shop.",
-                std::nullopt}},
-           w.at(140, 10, 0));
-    w.join(review_rejected, *ines, MemberRole::certification_reviewer, w.at(138, 9, 0));
-    w.post(review_rejected, nullptr, content::ProviderCertificationReviewStarted{}, w.at(138, 9, 0));
-    w.post(review_rejected, ines,
-           content::ProviderCertificationRejected{
-               "Customer service certification needs two years of documented experience. You are welcome to apply "
-               "again."},
-           w.at(137, 15, 0));
-
-    w.open(review_approved, subject::ProviderCertification{certification_approved}, w.at(130, 10, 0),
-           {{ada, MemberRole::certification_applicant}});
-    w.post(review_approved, ada,
-           content::ProviderCertificationCreated{
-               {qualification::ListingSpecialist{}, 6,
-                "Six years writing and photographing listings for home-textile shops on Etsy and Shopify.",
-                std::string("Portfolio: https://portfolio.example/ada-moreau")}},
-           w.at(130, 10, 0));
-    w.join(review_approved, *ines, MemberRole::certification_reviewer, w.at(129, 9, 30));
-    w.post(review_approved, nullptr, content::ProviderCertificationReviewStarted{}, w.at(129, 9, 30));
-    Line const approved_lines[] = {
-        {129, 9, 45, ines, "Thanks Ada. Could you share two listings you wrote end to end?"},
-        {129, 11, 0, ada, "Of course: the linen duvet set and the waffle towels in the portfolio, pages 3 and 7."},
-    };
-    w.say(review_approved, approved_lines);
-    w.post(review_approved, ines, content::ProviderCertificationApproved{}, w.at(128, 16, 0));
-    w.notify(notice::CertificationResultAvailable{w.next_id()}, w.at(128, 16, 1));
-
-    w.open(review_open, subject::ProviderCertification{certification_open}, w.at(6, 10, 0),
-           {{ada, MemberRole::certification_applicant}});
-    w.post(review_open, ada,
-           content::ProviderCertificationCreated{
-               {qualification::OperationsManager{domain::StorePlatform::etsy, {2, 1}}, 8,
-                "Eight years running ceramics and home stores: hiring, listings, fulfilment and accounts.",
-                std::nullopt}},
-           w.at(6, 10, 0));
-    w.join(review_open, *rosa, MemberRole::certification_reviewer, w.at(4, 9, 0));
-    w.post(review_open, nullptr, content::ProviderCertificationReviewStarted{}, w.at(4, 9, 0));
-    Line const review_lines[] = {
-        {4, 9, 20, rosa, "Hello Ada, I'm reviewing your operations manager application for Etsy."},
-        {4, 9, 22, rosa, "Could you tell me how many stores you manage today and their monthly order volume?"},
-        {3, 18, 5, ada, "Two: Saltmarsh Candles (about 300 orders a month) and Harbor Linen, which opens soon."},
-        {2, 10, 40, rosa, "Thank you. I'll check the Saltmarsh references and come back to you this week."},
-    };
-    w.say(review_open, review_lines);
+    // ---- certifications: Ada's own -------------------------------------------------------
+    for (auto const& certification : certifications()) {
+        if (certification.applicant != ada) continue;
+        certification_story(w, certification);
+        if (certification.status == domain::CertificationStatus::approved)
+            w.notify(notice::CertificationResultAvailable{w.next_id()}, w.at(certification.days - 4, 10, 1));
+    }
 
     // ---- stores -----------------------------------------------------------------------
     harbor_linen_story(w);

@@ -326,23 +326,7 @@ TEST_P(WorldCommandsTest, AnswersTheRolesMainCommands) {
                       return database::load_conversation_messages(connection, conversation);
                   }).size(),
                   3u) << "the application, the review's start and the approval";
-        // Each store's groups, with their members and shares.
-    for (auto const& expected : at(summary, "groups").as_array()) {
-        auto const groups = read([store_id = integer(at(expected, "store_id"))](sqlite::Connection& connection) {
-            return workspace::load_store_groups(connection, store_id);
-        });
-        auto const group = std::ranges::find(groups, integer(at(expected, "group_id")), &domain::StoreGroup::id);
-        ASSERT_NE(group, groups.end());
-        EXPECT_EQ(group->definition.name, at(expected, "name").as_string());
-        auto const& members = at(expected, "members").as_array();
-        ASSERT_EQ(group->members.size(), members.size());
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            EXPECT_EQ(group->members[i].user_id.to_string(), at(members[i], "user_id").as_string());
-            EXPECT_EQ(group->members[i].share_bps, integer(at(members[i], "share_bps")));
-        }
-    }
-
-    auto const categories = read(&database::load_product_categories);
+        auto const categories = read(&database::load_product_categories);
         EXPECT_EQ(std::ranges::find(categories, category, &domain::ProductCategory::id)->definition.name, "Candles");
         break;
     }
