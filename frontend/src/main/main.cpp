@@ -5,14 +5,37 @@
 #include "storvane/config.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <expected>
 #include <string>
+#include <string_view>
 
 namespace {
 
 namespace sv = storvane;
 
-sv::main::StartupSettings settings_from_configuration(sv::main::AsyncRuntime& runtime) {
-    std::string const base_url(sv::config::service_base_url);
+struct ServiceUrls {
+    std::string base_url;
+    std::string inbox_events_url;
+};
+
+// The compiled-in service; in the test build, the one whose base URL
+// ("http://127.0.0.1:PORT/api/v3") the test hands over in
+// STORVANE_TEST_SERVICE_URL, with its inbox events beside it.
+std::expected<ServiceUrls, std::string> service_urls() {
+    if constexpr (sv::config::service_url_from_environment) {
+        if (char const* given = std::getenv("STORVANE_TEST_SERVICE_URL")) {
+            std::string_view const url(given);
+            if (!url.starts_with("http://") && !url.starts_with("https://"))
+                return std::unexpected("STORVANE_TEST_SERVICE_URL is not an http or https URL: " + std::string(url));
+            return ServiceUrls{std::string(url), "ws" + std::string(url.substr(4)) + "/inbox-events"};
+        }
+    }
+    return ServiceUrls{std::string(sv::config::service_base_url), std::string(sv::config::inbox_events_url)};
+}
+
+sv::main::StartupSettings settings_from_configuration(sv::main::AsyncRuntime& runtime, ServiceUrls service) {
+    std::string const base_url = std::move(service.base_url);
     sv::main::StartupSettings settings;
     settings.update = {
         .manifest_url = base_url + "/app/releases/windows/latest",
@@ -27,7 +50,7 @@ sv::main::StartupSettings settings_from_configuration(sv::main::AsyncRuntime& ru
         .service =
             {
                 .base_url = base_url,
-                .inbox_events_url = std::string(sv::config::inbox_events_url),
+                .inbox_events_url = std::move(service.inbox_events_url),
                 .page_size = sv::config::sync_page_size,
                 .request_timeout = sv::config::request_timeout,
                 .reconnect_delay = sv::config::reconnect_delay,
@@ -47,12 +70,17 @@ sv::main::StartupSettings settings_from_configuration(sv::main::AsyncRuntime& ru
 } // namespace
 
 int main() {
+    auto service = service_urls();
+    if (!service) {
+        std::fprintf(stderr, "%s\n", service.error().c_str());
+        return 2;
+    }
     auto runtime = sv::main::AsyncRuntime::build();
     if (!runtime) {
         std::fprintf(stderr, "Failed building the Runtime: %s\n", runtime.error().c_str());
         return 1;
     }
-    auto started = sv::main::run_startup(**runtime, settings_from_configuration(**runtime));
+    auto started = sv::main::run_startup(**runtime, settings_from_configuration(**runtime, std::move(*service)));
     if (!started) {
         std::fputs(started.error().description().c_str(), stderr);
         return 1;
