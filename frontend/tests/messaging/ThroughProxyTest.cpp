@@ -32,8 +32,12 @@ domain::OutgoingMessage text_command() {
 } // namespace
 
 TEST_F(MessageClientThroughProxy, ASyncPassAndACommandGoThroughTheTunnel) {
+    // The service outlives the test: what it holds and saw before is left aside.
     auto& service = TrustedTlsService::service();
+    service.clear_messages();
     ASSERT_TRUE(service.add_messages({message_json(1), message_json(2)}));
+    auto const requests_before = service.request_count();
+    auto const posts_before = service.posts().size();
     auto started = ConnectProxy::start({ConnectProxy::Mode::relay, "clerk:p@ss"});
     ASSERT_TRUE(started) << started.error();
     auto const& proxy = **started;
@@ -50,12 +54,12 @@ TEST_F(MessageClientThroughProxy, ASyncPassAndACommandGoThroughTheTunnel) {
     auto sending = messaging::send_client_message(client, 7, text_command());
     auto const sent = runner.run(std::move(sending));
     ASSERT_TRUE(sent) << sent.error().message;
-    ASSERT_EQ(service.posts().size(), 1u);
-    EXPECT_EQ(service.posts()[0].conversation_id, 7);
+    ASSERT_EQ(service.posts().size(), posts_before + 1);
+    EXPECT_EQ(service.posts().back().conversation_id, 7);
 
     // Every request the service saw came through its own tunnel.
     auto const asked = proxy.asked();
-    EXPECT_EQ(asked.size(), service.request_count());
+    EXPECT_EQ(asked.size(), service.request_count() - requests_before);
     for (auto const& each : asked) {
         EXPECT_EQ(each.request_line, "CONNECT " + authority + " HTTP/1.1");
         EXPECT_EQ(each.proxy_authorization, "Basic Y2xlcms6cEBzcw==");
