@@ -1,12 +1,16 @@
 // The process entry: builds the asynchronous runtime and runs the start-up
-// task on the main thread. The only reader of the compiled-in configuration.
+// task on the main thread. The only reader of the compiled-in configuration
+// and of the environment (the proxy settings, and in the test build the
+// service's URL).
 #include "auth/SessionKey.h"
+#include "http/Proxy.h"
 #include "main/DesktopStartup.h"
 #include "storvane/config.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +38,15 @@ std::expected<ServiceUrls, std::string> service_urls() {
     return ServiceUrls{std::string(sv::config::service_base_url), std::string(sv::config::inbox_events_url)};
 }
 
+std::optional<std::string> environment_variable(std::string_view name) {
+    char const* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
 sv::main::StartupSettings settings_from_configuration(sv::main::AsyncRuntime& runtime, ServiceUrls service) {
     std::string const base_url = std::move(service.base_url);
+    auto const proxy = sv::http::ProxyConfiguration::from_environment(environment_variable);
     sv::main::StartupSettings settings;
     settings.update = {
         .manifest_url = base_url + "/app/releases/windows/latest",
@@ -44,6 +55,7 @@ sv::main::StartupSettings settings_from_configuration(sv::main::AsyncRuntime& ru
                                                           sv::config::update_request_timeout),
         .size_limit = sv::config::update_size_limit,
         .executable = {},
+        .proxy = proxy,
     };
     settings.database_file = std::string(sv::config::database_file_name);
     settings.environment = {
@@ -54,6 +66,7 @@ sv::main::StartupSettings settings_from_configuration(sv::main::AsyncRuntime& ru
                 .page_size = sv::config::sync_page_size,
                 .request_timeout = sv::config::request_timeout,
                 .reconnect_delay = sv::config::reconnect_delay,
+                .proxy = proxy,
             },
         .io = runtime.io(),
         .session_timeouts = sv::http::Timeouts::none(),
