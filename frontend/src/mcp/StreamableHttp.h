@@ -6,6 +6,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,11 @@ class StreamableHttpService {
 
   private:
     boost::asio::awaitable<HttpAnswer> post(HttpRequest const& request);
+    boost::asio::awaitable<HttpAnswer> post_batch(HttpRequest const& request, JsonValue body);
+    // Answers `requests` (or, for the invalid messages among them, their
+    // errors) in order on one event stream.
+    boost::asio::awaitable<HttpAnswer> answer(std::shared_ptr<Session> session,
+                                              std::vector<std::expected<RpcMessage, InvalidMessage>> requests);
     boost::asio::awaitable<HttpAnswer> initialize(RpcMessage message);
     HttpAnswer get(HttpRequest const& request);
     HttpAnswer remove(HttpRequest const& request);
