@@ -208,6 +208,8 @@ net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Shared
     auto const& limits = shared->limits;
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
+    // Room for a whole request of the usual size, read in one go.
+    buffer.reserve(16 * 1024);
     for (;;) {
         bhttp::request_parser<bhttp::string_body> parser;
         parser.header_limit(static_cast<std::uint32_t>(limits.header_limit));

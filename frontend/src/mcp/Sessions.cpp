@@ -52,13 +52,13 @@ ResponseStream::ResponseStream(std::uint64_t number, std::chrono::milliseconds r
                           "\ndata: \n\n");
 }
 
-void ResponseStream::answer(std::string const& message_json, Clock::time_point now) {
+void ResponseStream::answer(std::string const& message_json) {
     std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
         if (answers_left_ == 0) return;
         events_.push_back("id: " + event_id(number_, events_.size()) + "\ndata: " + message_json + "\n\n");
-        if (--answers_left_ == 0) finished_at_ = now;
+        --answers_left_;
         wake = wake_;
     }
     if (wake) wake();
@@ -68,13 +68,8 @@ ResponseStream::Events ResponseStream::from(std::size_t position) const {
     std::lock_guard lock(mutex_);
     Events events;
     for (auto k = position; k < events_.size(); ++k) events.text.push_back(events_[k]);
-    events.finished = finished_at_.has_value();
+    events.finished = answers_left_ == 0;
     return events;
-}
-
-std::optional<Clock::time_point> ResponseStream::finished_at() const {
-    std::lock_guard lock(mutex_);
-    return finished_at_;
 }
 
 void ResponseStream::follow(std::function<void()> wake) {
@@ -119,9 +114,12 @@ void Session::touch(Clock::time_point now) {
 
 net::awaitable<std::shared_ptr<ResponseStream>> Session::enter(Clock::time_point now, std::size_t answers) {
     auto const places = places_;
-    auto taking = places->queue.async_send(boost::system::error_code{}, net::as_tuple(net::use_awaitable));
-    auto [ec] = co_await std::move(taking);
-    if (ec) co_return nullptr;
+    // A free place is taken without a trip through the executor.
+    if (!places->queue.try_send(boost::system::error_code{})) {
+        auto taking = places->queue.async_send(boost::system::error_code{}, net::as_tuple(net::use_awaitable));
+        auto [ec] = co_await std::move(taking);
+        if (ec) co_return nullptr;
+    }
     std::lock_guard lock(mutex_);
     last_seen_ = now;
     ++under_way_;
@@ -131,11 +129,14 @@ net::awaitable<std::shared_ptr<ResponseStream>> Session::enter(Clock::time_point
     co_return stream;
 }
 
-void Session::leave(Clock::time_point now) {
+void Session::leave(ResponseStream const& stream, Clock::time_point now) {
     places_->queue.try_receive([](boost::system::error_code) {});
     std::lock_guard lock(mutex_);
     --under_way_;
     last_seen_ = now;
+    // Streams answered at nearly the same time on two threads may come in
+    // a hair out of order; the later one is then let go a hair late.
+    answered_.emplace_back(now, stream.number());
     drop_old_streams(now);
 }
 
@@ -156,10 +157,10 @@ void Session::forget_old_streams(Clock::time_point now) {
 }
 
 void Session::drop_old_streams(Clock::time_point now) {
-    std::erase_if(streams_, [&](auto const& entry) {
-        auto const finished = entry.second->finished_at();
-        return finished && now - *finished >= settings_.stream_retention;
-    });
+    while (!answered_.empty() && now - answered_.front().first >= settings_.stream_retention) {
+        streams_.erase(answered_.front().second);
+        answered_.pop_front();
+    }
 }
 
 // ---- SessionTable --------------------------------------------------------------

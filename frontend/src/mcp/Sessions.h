@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,7 +52,7 @@ class ResponseStream {
 
     // Appends an answer (a JSON-RPC message) as an event and wakes the
     // reader; nothing once every answer is in.
-    void answer(std::string const& message_json, Clock::time_point now);
+    void answer(std::string const& message_json);
 
     struct Events {
         std::vector<std::string> text; // each a whole event in SSE form
@@ -59,9 +60,6 @@ class ResponseStream {
     };
     // The events from `position` on (0 is the first event).
     Events from(std::size_t position) const;
-
-    // When the last answer was appended.
-    std::optional<Clock::time_point> finished_at() const;
 
     // The one reader that follows the stream; called (on the finishing
     // thread) after each new event. Replaces an earlier reader.
@@ -80,7 +78,6 @@ class ResponseStream {
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
     std::size_t answers_left_;
-    std::optional<Clock::time_point> finished_at_;
     std::function<void()> wake_;
 };
 
@@ -104,7 +101,8 @@ class Session {
     // their `answers` and counts them as under way until `leave`. Null when
     // the waiting was cancelled.
     boost::asio::awaitable<std::shared_ptr<ResponseStream>> enter(Clock::time_point now, std::size_t answers = 1);
-    void leave(Clock::time_point now);
+    // The last answer of `stream` is in.
+    void leave(ResponseStream const& stream, Clock::time_point now);
 
     std::shared_ptr<ResponseStream> find_stream(std::uint64_t number) const;
 
@@ -127,6 +125,9 @@ class Session {
     std::size_t under_way_ = 0;
     std::uint64_t next_stream_ = 0;
     std::map<std::uint64_t, std::shared_ptr<ResponseStream>> streams_;
+    // The answered streams by when they were answered, oldest first, so
+    // that letting go of the old ones costs nothing for the others.
+    std::deque<std::pair<Clock::time_point, std::uint64_t>> answered_;
 };
 
 // The sessions of one server by id.

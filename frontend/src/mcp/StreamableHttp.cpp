@@ -5,6 +5,7 @@
 #include "mcp/ProtocolVersions.h"
 
 #include <algorithm>
+#include <boost/asio/this_coro.hpp>
 #include <cctype>
 
 namespace storvane::mcp {
@@ -106,16 +107,15 @@ class UnderWay {
         if (!session_) return;
         auto const now = Clock::now();
         for (auto k = answered_; k < ids_.size(); ++k)
-            stream_->answer(write_rpc_error(ids_[k], RpcError{rpc_code::internal_error, "Internal error"}), now);
-        session_->leave(now);
+            stream_->answer(write_rpc_error(ids_[k], RpcError{rpc_code::internal_error, "Internal error"}));
+        session_->leave(*stream_, now);
     }
 
     // The answer to the next request, in the order of `ids`.
     void answer(std::string const& message_json) {
-        auto const now = Clock::now();
-        stream_->answer(message_json, now);
+        stream_->answer(message_json);
         if (++answered_ < ids_.size()) return;
-        session_->leave(now);
+        session_->leave(*stream_, Clock::now());
         session_.reset();
     }
 
@@ -264,7 +264,10 @@ net::awaitable<HttpAnswer> StreamableHttpService::answer(std::shared_ptr<Session
     for (auto const& each : requests) ids.push_back(id_of(each));
     UnderWay under_way(session, stream, std::move(ids));
     auto task = answer_requests(session->handler(), std::move(requests), std::move(under_way));
-    if (!tasks_.spawn(std::move(task))) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
+    // On the caller's strand: an answer that is ready at once then leaves
+    // from the thread that read the request, without waking another.
+    auto const strand = co_await net::this_coro::executor;
+    if (!tasks_.spawn(strand, std::move(task))) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
     co_return stream_reply(std::move(stream), 0, "");
 }
 
@@ -285,8 +288,8 @@ net::awaitable<HttpAnswer> StreamableHttpService::initialize(RpcMessage message)
     auto entering = session->enter(now);
     auto stream = co_await std::move(entering);
     if (!stream) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
-    stream->answer(write_rpc_result(message.id, *outcome), now);
-    session->leave(now);
+    stream->answer(write_rpc_result(message.id, *outcome));
+    session->leave(*stream, now);
     auto reply = stream_reply(std::move(stream), 0, "");
     reply.headers.emplace_back("Mcp-Session-Id", session->id());
     co_return reply;

@@ -60,8 +60,9 @@ struct ServiceSettings {
 
 class StreamableHttpService {
   public:
-    // Requests run as tasks of `tasks`, on `io`, so that an answer is kept
-    // for its stream even when the client's connection goes.
+    // Requests run as tasks of `tasks`, on the executor that awaits
+    // `handle` (a connection's strand), so that an answer is kept for its
+    // stream even when the client's connection goes. Sessions use `io`.
     StreamableHttpService(ServiceSettings settings, McpHandlerFactory factory, TaskGroup& tasks,
                           boost::asio::any_io_executor io);
 
