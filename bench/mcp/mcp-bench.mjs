@@ -28,8 +28,8 @@ const option = (name, fallback) => {
   return given ? Number(given.slice(name.length + 3)) : fallback;
 };
 const smoke = args.includes("--smoke");
-const seconds = option("seconds", smoke ? 0.2 : 3);
-const rounds = option("rounds", smoke ? 1 : 3);
+const seconds = option("seconds", smoke ? 0.2 : 2);
+const rounds = option("rounds", smoke ? 1 : 5);
 const concurrentSessions = 32;
 const protocolVersion = "2025-11-25";
 
