@@ -9,25 +9,15 @@
 //
 //   mcp_bench_server [<I/O threads>]
 
-#include "database/Database.h"
-#include "database/LocalSchema.h"
+#include "StandaloneServer.h"
+
 #include "database/ProjectionEvents.h"
 #include "json/Writer.h"
-#include "mcp/HttpServer.h"
 #include "mcp/MerchantMcpServer.h"
 #include "messaging/MessageClient.h"
-#include "support/TempDirectory.h"
 
 #include <algorithm>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_future.hpp>
-#include <csignal>
 #include <cstdlib>
-#include <iostream>
-#include <thread>
 
 namespace net = boost::asio;
 using namespace storvane;
@@ -69,60 +59,33 @@ class StubbedToolServer final : public mcp::McpHandler {
 } // namespace
 
 int main(int argc, char** argv) {
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    auto const stop_signals = testing::block_stop_signals();
 
     // The handler wants the merchant's database and client; the stubbed
     // tool touches neither.
     testing::TempDirectory directory;
-    auto const file = directory.file("stov-local.db");
-    {
-        auto connection = sqlite::Connection::open(file);
-        if (!connection) return fail(connection.error().message);
-        if (auto prepared = database::prepare_local_schema(*connection); !prepared)
-            return fail(prepared.error().message);
-    }
     net::thread_pool workers(2);
-    auto database = database::Database::open(file, workers.get_executor());
-    if (!database) return fail(database.error().message);
+    auto database = testing::fresh_database(directory, workers);
+    if (!database) return fail(database.error());
 
-    net::io_context io;
-    auto work = net::make_work_guard(io);
-    std::vector<std::thread> threads;
     // As many I/O threads as the program runs, unless told otherwise.
     unsigned const thread_count =
         argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned k = 0; k < thread_count; ++k) threads.emplace_back([&io] { io.run(); });
+    testing::IoThreads threads(thread_count);
     auto const finish = [&](int status) {
-        work.reset();
-        io.stop();
-        for (auto& thread : threads) thread.join();
+        threads.stop();
         return status;
     };
 
     messaging::ServiceSettings settings{"http://127.0.0.1:9/api/v3", "ws://127.0.0.1:9/api/v3/inbox/events", 500,
                                         std::chrono::seconds(15), std::chrono::seconds(2)};
     auto client = messaging::build_message_client("bench-token", *database, database::ProjectionEvents(), settings,
-                                                  io.get_executor());
+                                                  threads.io().get_executor());
     if (!client) return finish(fail(client.error().message));
 
-    auto server = mcp::McpHttpServer::bind(io.get_executor(), 0);
-    if (!server) return finish(fail(server.error()));
-    std::cout << "http://127.0.0.1:" << server->port() << "/mcp" << std::endl;
-
-    mcp::StopToken stop;
     mcp::McpHandlerFactory factory = [database = *database, client = *client] {
         return std::make_shared<StubbedToolServer>(mcp::new_merchant_mcp_server(database, client, "0.1.0"));
     };
-    auto serving = net::co_spawn(io, server->serve({}, {}, std::move(factory), stop), net::use_future);
-
-    int received = 0;
-    sigwait(&stop_signals, &received);
-    stop.cancel();
-    auto const served = serving.get();
-    if (!served) return finish(fail(served.error()));
-    return finish(0);
+    auto const served = testing::serve_until_stopped(threads.io(), std::move(factory), stop_signals);
+    return finish(served ? 0 : fail(served.error()));
 }
