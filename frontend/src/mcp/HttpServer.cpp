@@ -97,6 +97,8 @@ net::awaitable<bool> write_reply(beast::tcp_stream& stream, HttpReply const& rep
 // Appends one piece of an event stream: a chunk on HTTP/1.1, the bytes
 // themselves on a connection that closes at the stream's end.
 void append_piece(std::string& out, std::string_view text, bool chunked) {
+    // An empty chunk would end the stream.
+    if (text.empty()) return;
     if (!chunked) {
         out += text;
         return;

@@ -27,7 +27,8 @@ struct SessionSettings {
     // A session that sees no message for this long, with no request of its
     // own under way, is closed.
     Clock::duration keep_alive = std::chrono::seconds(300);
-    // The reconnection hint every event stream opens with.
+    // The reconnection hint of the event streams: in their priming event,
+    // and first on a resumed stream.
     std::chrono::milliseconds retry_interval{3000};
     // The requests of one session being answered at once; a further one
     // waits for a place.

@@ -42,7 +42,7 @@ struct HttpReply {
 };
 
 // A reply that is an event stream: `prelude` (may be empty), then the
-// stream's events from `position` on, as they come, until its answer.
+// stream's events from `position` on, as they come, until its last answer.
 struct StreamReply {
     HttpHeaders headers;
     std::string prelude;
