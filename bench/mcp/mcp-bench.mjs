@@ -9,7 +9,8 @@
 // The program's side answers upload_order without doing the tool's work
 // (mcp_bench_server), as the SDK's handler does no I/O. Prints operations per
 // second for each server and their ratio, and whether the program's server
-// does at least twice the SDK's on every row.
+// does at least twice the SDK's on every row (the median of the ratios of
+// rounds in which the two were measured one right after the other).
 //
 //   node mcp-bench.mjs <mcp_bench_server> [--smoke] [--seconds=<per measurement>] [--rounds=<n>]
 //
@@ -28,8 +29,8 @@ const option = (name, fallback) => {
   return given ? Number(given.slice(name.length + 3)) : fallback;
 };
 const smoke = args.includes("--smoke");
-const seconds = option("seconds", smoke ? 0.2 : 2);
-const rounds = option("rounds", smoke ? 1 : 5);
+const seconds = option("seconds", smoke ? 0.2 : 1);
+const rounds = option("rounds", smoke ? 1 : 9);
 const concurrentSessions = 32;
 const protocolVersion = "2025-11-25";
 
@@ -236,20 +237,25 @@ try {
   servers.push(await startServer("storvane", serverBinary, []));
   const [sdk, storvane] = servers;
 
-  console.log(`${seconds} s per measurement, median of ${rounds} round(s), the two servers alternately`);
+  console.log(`${seconds} s per measurement, ${rounds} round(s) of the two servers one after the other; medians`);
   console.log(`${"row".padEnd(40)} ${"SDK/s".padStart(10)} ${"storvane/s".padStart(11)} ${"ratio".padStart(7)}`);
   let goalMet = true;
   for (const row of rows) {
     // A short first pass warms both sides (the SDK's JIT above all).
     for (const server of servers) await row.run(server.url, Math.min(seconds, 0.5));
+    // The ratio of each round's pair, measured back to back, and their
+    // median: the machine's load changes less within a pair than over the
+    // whole run.
     const rates = new Map(servers.map((server) => [server, []]));
+    const ratios = [];
     for (let round = 0; round < rounds; ++round) {
       const order = round % 2 ? [storvane, sdk] : [sdk, storvane];
       for (const server of order) rates.get(server).push(await row.run(server.url, seconds));
+      ratios.push(rates.get(storvane).at(-1) / rates.get(sdk).at(-1));
     }
     const sdkRate = median(rates.get(sdk));
     const storvaneRate = median(rates.get(storvane));
-    const ratio = storvaneRate / sdkRate;
+    const ratio = median(ratios);
     goalMet &&= ratio >= 2;
     console.log(
       `${row.name.padEnd(40)} ${sdkRate.toFixed(0).padStart(10)} ${storvaneRate.toFixed(0).padStart(11)} ` +
