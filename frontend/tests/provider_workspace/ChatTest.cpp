@@ -290,6 +290,26 @@ TEST_F(ChatTest, WithoutTheConfirmationTheCatalogIsOnlyToRead) {
     EXPECT_FALSE(shows("Kitchen"));
 }
 
+TEST_F(ChatTest, WhenTheConfirmationGoesTheOpenCatalogsBoxesLoseTheirTicks) {
+    join("owner");
+    fixture.store.add_category(2, category_json(2, "Kitchen"));
+    fixture.store.add_category(5, category_json(5, "Garden"));
+    fixture.store.add_message(message(chat_id, kind::StoreCategoryCatalogPresented{}, std::nullopt, 50, 5));
+    open_loaded(summary(subject::BuildStore{5}, {prompt::StoreCategoryConfirmation{id(50)}}));
+    fixture.click("Product category catalogReview platform product categories, their scope, and descriptions.Click to open");
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_all("label input").size() == 2u; }));
+    auto box = [&](std::string_view name) { return fixture.host.find_by_text(name)->parent()->parent()->children()[0]; };
+    fixture.host.click(*box("Garden"));
+    ASSERT_TRUE(box("Garden")->checked());
+
+    open(summary(subject::BuildStore{5})); // the confirmation left the viewer's actions
+    EXPECT_EQ(fixture.host.find_by_role("button", "Confirm selected categories"), nullptr);
+    EXPECT_FALSE(box("Garden")->checked());
+    EXPECT_FALSE(box("Garden")->listener("change").has_value());
+    EXPECT_TRUE(fixture.host.find_by_text("Garden")->parent()->parent()->has_class("border-emerald-700"));
+    EXPECT_FALSE(box("Kitchen")->checked());
+}
+
 TEST_F(ChatTest, ChoosingAManagerSendsTheSelectionAndClosesTheDialog) {
     join("owner");
     open_loaded(summary(subject::BuildStore{5}, {prompt::OperationsManagerSelection{id(52), {id(9), id(10)}}}));
