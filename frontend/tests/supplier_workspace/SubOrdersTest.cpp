@@ -96,6 +96,25 @@ TEST_F(SubOrdersTest, TheOrdersPageShowsOneCardPerSubOrderLatestFirst) {
     EXPECT_EQ(fixture.host.find("article"), nullptr);
 }
 
+TEST_F(SubOrdersTest, UnitsBeyondWhatACountHoldsAreSaidSo) {
+    auto const line = [](char const* quantity) {
+        return R"({"supplier_product_id":9,"sku":"MUG-01","name":"Mug","quantity":)" + std::string(quantity) +
+               R"(,"unit_price_minor":1})";
+    };
+    add_sub_order(11, "pending", R"({"type":"none"})",
+                  "[" + line("9223372036854775807") + "," + line("1") + "]", "null", "2024-04-01T08:00:00+00:00");
+    add_sub_order(12, "pending", R"({"type":"none"})",
+                  "[" + line("-9223372036854775807") + "," + line("-2") + "]", "null", "2024-04-02T08:00:00+00:00");
+    add_sub_order(13, "pending", R"({"type":"none"})",
+                  "[" + line("9223372036854775807") + "," + line("-9223372036854775807") + "]", "null",
+                  "2024-04-03T08:00:00+00:00");
+    render([](auto const&) { return ui::component<supplier_workspace::OrdersPage>({{}}); });
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(texts("article p.mt-4"), (std::vector<std::string>{"2 products · 0 units",
+                                                                 "2 products · unit count out of range",
+                                                                 "2 products · unit count out of range"}));
+}
+
 TEST_F(SubOrdersTest, WithoutSubOrdersTheOrdersPageSaysSo) {
     render([](auto const&) { return ui::component<supplier_workspace::OrdersPage>({{}}); });
     ASSERT_TRUE(loaded());
