@@ -2,6 +2,7 @@
 // and composer, and what its controls send.
 
 #include "ChatFixture.h"
+#include "workspace/PostGate.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -188,6 +189,64 @@ TEST_F(ChatTest, TheComposerSendsTrimmedTextAndRetriesUnderTheSameId) {
     fixture.click("Send");
     ASSERT_TRUE(wait_for_posts(3));
     EXPECT_NE(id_of(posts()[2]), id_of(bodies[1]));
+}
+
+TEST_F(ChatTest, TextTypedWhileAMessageIsOnItsWayStays) {
+    join("owner");
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    open_loaded(summary(subject::StoreDefault{5}));
+    PostGate gate(*fixture.service);
+    fixture.host.type(*fixture.host.find("textarea"), "Shipping update");
+    fixture.click("Send");
+    ASSERT_TRUE(wait_for_posts(1));
+    fixture.host.type(*fixture.host.find("textarea"), "Shipping update, part two");
+    gate.release();
+    ASSERT_TRUE(fixture.wait([&] { return !fixture.button("Send").attribute("disabled"); }));
+    EXPECT_EQ(fixture.host.find("textarea")->value(), "Shipping update, part two");
+    fixture.click("Send");
+    ASSERT_TRUE(wait_for_posts(2));
+    EXPECT_NE(posts()[1].find(R"({"type":"send_conversation_text","data":{"text":"Shipping update, part two"}})"),
+              std::string::npos)
+        << posts()[1];
+    EXPECT_NE(id_of(posts()[1]), id_of(posts()[0]));
+}
+
+TEST_F(ChatTest, OnlyTheSameTextOrAnswerIsSentAgainUnderItsId) {
+    join("contact");
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    open_loaded(summary(subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)},
+                                                      prompt::StoreTeamInvitation{id(61), 6, id(viewer)}}));
+    // Every post is refused: each may still have reached the service, which
+    // drops a second message under the same id as a repeat.
+    fixture.service->set_fault(chat_path, test_support::Fault::error_response(409, "conflict", "Try again"));
+    std::size_t sent = 0;
+    auto send_text = [&](std::string text) {
+        fixture.host.type(*fixture.host.find("textarea"), std::move(text));
+        fixture.click("Send");
+        ASSERT_TRUE(wait_for_posts(++sent));
+        ASSERT_TRUE(fixture.wait([&] { return !fixture.button("Send").attribute("disabled"); }));
+    };
+    auto answer = [&](std::string_view invitation, std::string_view choice) {
+        fixture.click("Respond to store #" + std::string(invitation) + " invitation");
+        fixture.click(choice);
+        ASSERT_TRUE(wait_for_posts(++sent));
+        fixture.click("Decide later");
+    };
+    send_text("Hello");
+    send_text("Hello");
+    send_text("Hello again");
+    answer("5", "Accept");
+    answer("5", "Accept");
+    answer("5", "Decline");
+    answer("6", "Decline");
+    auto const bodies = posts();
+    ASSERT_EQ(bodies.size(), 7u);
+    EXPECT_EQ(id_of(bodies[1]), id_of(bodies[0])) << "the same text";
+    EXPECT_NE(id_of(bodies[2]), id_of(bodies[0])) << "an edited text";
+    EXPECT_EQ(id_of(bodies[4]), id_of(bodies[3])) << "the same answer";
+    EXPECT_NE(id_of(bodies[5]), id_of(bodies[3])) << "the other answer";
+    EXPECT_NE(id_of(bodies[6]), id_of(bodies[5])) << "another invitation";
+    EXPECT_NE(bodies[6].find(R"("invitation_message_id":")" + id_text(61) + R"(","accept":false)"), std::string::npos);
 }
 
 TEST_F(ChatTest, TheAgreementFormConvertsItsFieldsAndKeepsThem) {
