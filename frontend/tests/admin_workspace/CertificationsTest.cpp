@@ -211,13 +211,14 @@ TEST_F(CertificationsTest, TheComposerTrimsAndKeepsAFailedText) {
 TEST_F(CertificationsTest, TextTypedWhileAMessageIsOnItsWayStays) {
     open_review();
     fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
-    PostGate gate(*fixture.service);
+    PostGate gate(*fixture.service, fixture.host);
     fixture.host.type(*fixture.host.find_by_role("textbox", "Message the applicant…"), "Any references?");
     fixture.click("Send");
     ASSERT_TRUE(fixture.wait([&] { return attempts(review_posts_path).size() == 1; }));
     fixture.host.type(*fixture.host.find_by_role("textbox", "Message the applicant…"), "And a portfolio?");
     gate.release();
     ASSERT_TRUE(fixture.wait([&] { return !disabled("Send"); }));
+    EXPECT_TRUE(toasts().empty()) << "the send succeeded";
     EXPECT_EQ(fixture.host.find_by_role("textbox", "Message the applicant…")->value(), "And a portfolio?");
 }
 

@@ -195,13 +195,14 @@ TEST_F(ChatTest, TextTypedWhileAMessageIsOnItsWayStays) {
     join("owner");
     fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
     open_loaded(summary(subject::StoreDefault{5}));
-    PostGate gate(*fixture.service);
+    PostGate gate(*fixture.service, fixture.host);
     fixture.host.type(*fixture.host.find("textarea"), "Shipping update");
     fixture.click("Send");
     ASSERT_TRUE(wait_for_posts(1));
     fixture.host.type(*fixture.host.find("textarea"), "Shipping update, part two");
     gate.release();
     ASSERT_TRUE(fixture.wait([&] { return !fixture.button("Send").attribute("disabled"); }));
+    EXPECT_TRUE(fixture.toasts->messages().empty()) << "the send succeeded";
     EXPECT_EQ(fixture.host.find("textarea")->value(), "Shipping update, part two");
     fixture.click("Send");
     ASSERT_TRUE(wait_for_posts(2));

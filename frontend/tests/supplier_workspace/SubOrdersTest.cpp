@@ -263,13 +263,14 @@ TEST_F(SubOrdersTest, TextTypedWhileAMessageIsOnItsWayStaysAndIsAnotherMessage) 
     add_sub_order(12, "pending", R"({"type":"none"})", lines_json, "null", "2024-04-01T08:00:00+00:00");
     fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
     render_conversation();
-    PostGate gate(*fixture.service);
+    PostGate gate(*fixture.service, fixture.host);
     type("Message order collaborators…", "Shipping today");
     fixture.click("Send");
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 1; }));
     type("Message order collaborators…", "Shipping tomorrow");
     gate.release();
     ASSERT_TRUE(fixture.wait([&] { return !disabled("Send"); }));
+    EXPECT_TRUE(toasts().empty()) << "the send succeeded";
     EXPECT_EQ(field("textbox", "Message order collaborators…").value(), "Shipping tomorrow");
     fixture.click("Send");
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 2; }));
