@@ -202,7 +202,8 @@ ui::Node OrderConversation(OrderConversationProps const& props) {
         auto const message_id = workspace::retry_id_for(state.pending_message_id, content);
         tasks.spawn([state, client, toasts, conversation_id, typed, message_id,
                      content = std::move(content)]() -> boost::asio::awaitable<void> {
-            auto sending = messaging::send_client_message(client, conversation_id, {message_id, content});
+            domain::OutgoingMessage message{message_id, content};
+            auto sending = messaging::send_client_message(client, conversation_id, std::move(message));
             auto sent = co_await std::move(sending);
             if (sent) {
                 // Text typed while the message was on its way stays.
