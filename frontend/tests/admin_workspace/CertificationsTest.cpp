@@ -2,6 +2,7 @@
 // decision dialog, in the administrator shell.
 
 #include "AdminHost.h"
+#include "workspace/PostGate.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -205,6 +206,20 @@ TEST_F(CertificationsTest, TheComposerTrimsAndKeepsAFailedText) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(content_of(sent[1]), R"({"type":"send_conversation_text","data":{"text":"Any references?"}})");
     EXPECT_NE(sent[0].substr(0, 45), sent[1].substr(0, 45)); // a new id for every submission
+}
+
+TEST_F(CertificationsTest, TextTypedWhileAMessageIsOnItsWayStays) {
+    open_review();
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    PostGate gate(*fixture.service, fixture.host);
+    fixture.host.type(*fixture.host.find_by_role("textbox", "Message the applicant…"), "Any references?");
+    fixture.click("Send");
+    ASSERT_TRUE(fixture.wait([&] { return attempts(review_posts_path).size() == 1; }));
+    fixture.host.type(*fixture.host.find_by_role("textbox", "Message the applicant…"), "And a portfolio?");
+    gate.release();
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Send"); }));
+    EXPECT_TRUE(toasts().empty()) << "the send succeeded";
+    EXPECT_EQ(fixture.host.find_by_role("textbox", "Message the applicant…")->value(), "And a portfolio?");
 }
 
 TEST_F(CertificationsTest, TheDecisionDialogConfirmsKeepsItsReasonAndReloads) {

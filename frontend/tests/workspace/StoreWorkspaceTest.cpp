@@ -150,6 +150,26 @@ TEST_F(StoreWorkspaceTest, AStoreWithoutConversationsSaysSo) {
     EXPECT_NE(fixture.host.find_by_text("Store setup and later team conversations will appear here."), nullptr);
 }
 
+TEST_F(StoreWorkspaceTest, TheOverviewFollowsTheStoresConversationWhenItChanges) {
+    fixture.provide_message_client();
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    // The viewer owns the build conversation and manages the configured store.
+    fixture.store.add_conversation(50, store_subject("build_store", store_id));
+    fixture.store.add_member(50, 1, profile_json("Olivia"));
+    fixture.store.add_conversation(60, store_subject("store_config", store_id));
+    fixture.store.add_member(60, 1, profile_json("Olivia"),
+                             R"({"role":"supervisor","scope":["read","write"],"history_policy":"full_conversation"})");
+    fixture.store.add_member(60, 3, profile_json("Ada"));
+    show(store_record(database::StoreSetupStatus::configuring_team, 50), StoreArea::Overview, "1 current members");
+    show(store_record(database::StoreSetupStatus::configuring_team, 60), StoreArea::Overview, "Team and groups");
+    auto const* group_name = fixture.host.find_by_role("textbox", "Group name");
+    ASSERT_NE(group_name, nullptr);
+    fixture.host.type(*group_name, "Packing");
+    fixture.click("Add");
+    ASSERT_TRUE(fixture.wait([&] { return fixture.service->posts().size() == 1; }));
+    EXPECT_EQ(fixture.service->posts()[0].conversation_id, 60);
+}
+
 TEST_F(StoreWorkspaceTest, TheOverviewStandsWithoutTheFrame) {
     fixture.provide_message_client();
     show(store_record(database::StoreSetupStatus::active, 50), StoreArea::Overview, "Store overview");
