@@ -50,7 +50,7 @@ ui::Node AppShell(AppShellProps const& props) {
     toast::new_toast_manager(environment.toast_lifetime);
     auto auth_state = auth::use_auth_session(
         auth::SessionSettings{{environment.service.base_url, environment.io, environment.session_timeouts},
-                              auth::TokenVault(environment.session_key_file)});
+                              auth::TokenVault(environment.session_key_file, environment.keyring)});
     return ui::fragment(ui::stylesheet_link(), ui::component<toast::ToastViewport>(),
                         ui::el("main").cls("min-h-screen bg-cream text-ink font-sans")(
                             routed_content(auth_state.get(), register_mode, props.workspaces)));

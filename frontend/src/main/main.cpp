@@ -1,5 +1,6 @@
 // The process entry: builds the asynchronous runtime and runs the start-up
 // task on the main thread. The only reader of the compiled-in configuration.
+#include "auth/SecretServiceStore.h"
 #include "auth/SessionKey.h"
 #include "main/DesktopStartup.h"
 #include "storvane/config.h"
@@ -35,6 +36,7 @@ sv::main::StartupSettings settings_from_configuration(sv::main::AsyncRuntime& ru
         .io = runtime.io(),
         .session_timeouts = sv::http::Timeouts::none(),
         .session_key_file = sv::auth::default_session_key_file(),
+        .keyring = sv::auth::secret_service_store(),
         .toast_lifetime = sv::config::toast_lifetime,
         .installed_version = std::string(sv::config::installed_version),
         .agent_host = std::string(sv::config::agent_server_host),
