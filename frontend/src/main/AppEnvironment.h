@@ -33,6 +33,10 @@ struct AppEnvironment {
     std::chrono::steady_clock::duration toast_lifetime{};
     // The program's version, "0.1.0".
     std::string installed_version;
+    // Inside a signed-in workspace: a lease of the account's work
+    // (auth::AccountWork), which the workspace's message client keeps, and
+    // with it every pass, loop and server that uses the client.
+    std::shared_ptr<void> account_lease;
     // The merchant's local agent endpoint: http://<host>:<port><path>.
     std::string agent_host;
     std::uint16_t agent_port = 0;
