@@ -66,7 +66,7 @@ VaultError unprotectable() {
 } // namespace
 
 VaultResult<std::string> TokenVault::seal(std::string_view token) const {
-    auto key = SessionKey::read_or_create(key_file_);
+    auto key = keys_.find_or_make();
     if (!key) return std::unexpected(std::move(key.error()));
 
     std::vector<unsigned char> sealed(nonce_size + token.size() + tag_size);
@@ -93,7 +93,7 @@ VaultResult<std::string> TokenVault::open(std::string_view sealed_text) const {
     if (!sealed_text.starts_with(sealed_prefix)) return std::unexpected(unprotectable());
     auto sealed = from_base64(sealed_text.substr(sealed_prefix.size()));
     if (!sealed || sealed->size() < nonce_size + tag_size) return std::unexpected(unprotectable());
-    auto key = SessionKey::read(key_file_);
+    auto key = keys_.find();
     if (!key) return std::unexpected(VaultError{unprotectable().message + ": " + key.error().message});
 
     std::size_t const text_size = sealed->size() - nonce_size - tag_size;

@@ -2,6 +2,7 @@
 // task on the main thread. The only reader of the compiled-in configuration
 // and of the environment (the proxy settings, and in the test build the
 // service's URL).
+#include "auth/SecretServiceStore.h"
 #include "auth/SessionKey.h"
 #include "http/Proxy.h"
 #include "main/DesktopStartup.h"
@@ -71,6 +72,7 @@ sv::main::StartupSettings settings_from_configuration(sv::main::AsyncRuntime& ru
         .io = runtime.io(),
         .session_timeouts = sv::http::Timeouts::none(),
         .session_key_file = sv::auth::default_session_key_file(),
+        .keyring = sv::auth::secret_service_store(),
         .toast_lifetime = sv::config::toast_lifetime,
         .installed_version = std::string(sv::config::installed_version),
         .agent_host = std::string(sv::config::agent_server_host),
