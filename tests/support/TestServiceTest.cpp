@@ -77,7 +77,8 @@ class Service : public ::testing::Test {
     // A request sent on the I/O threads, for the test to look at while it
     // is in flight.
     std::future<http::Result<http::Response>> send_in_background(std::string const& path) {
-        auto sending = client->send(http::Request{http::Method::get, service->base_url() + path, "test-token"});
+        auto sending =
+            client->send(http::Request{http::Method::get, service->base_url() + path, "test-token"});
         return boost::asio::co_spawn(runner.io(), std::move(sending), boost::asio::use_future);
     }
 

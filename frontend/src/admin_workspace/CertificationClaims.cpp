@@ -13,19 +13,18 @@ namespace {
 
 // Claims the review in the administrator's account conversation and opens
 // it once the service accepted; reloads the list whatever happened.
-boost::asio::awaitable<void> claim_certification_review(database::Database database, messaging::MessageClient client,
-                                                        std::shared_ptr<toast::ToastSink> toasts,
-                                                        ui::Coroutine<AdminCertificationAction> certifications,
-                                                        ui::Signal<std::vector<std::int64_t>> claiming,
-                                                        CertificationSelection selected_certification,
-                                                        std::int64_t certification_id) {
+boost::asio::awaitable<void> claim_certification_review(
+    database::Database database, messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
+    ui::Coroutine<AdminCertificationAction> certifications, ui::Signal<std::vector<std::int64_t>> claiming,
+    CertificationSelection selected_certification, std::int64_t certification_id) {
     auto finding = find_admin_account_conversation(database);
     auto conversation = co_await std::move(finding);
     if (!conversation) {
         toasts->push(std::move(conversation.error()));
     } else {
-        domain::OutgoingMessage message{uuid::new_time_ordered(),
-                                        domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
+        domain::OutgoingMessage message{
+            uuid::new_time_ordered(),
+            domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
         auto sending = messaging::send_client_message(client, *conversation, std::move(message));
         auto sent = co_await std::move(sending);
         if (sent)
@@ -34,7 +33,8 @@ boost::asio::awaitable<void> claim_certification_review(database::Database datab
             toasts->push(std::move(sent.error().message));
     }
     certifications.send(AdminCertificationAction::Refresh);
-    claiming.update([certification_id](std::vector<std::int64_t>& ids) { std::erase(ids, certification_id); });
+    claiming.update(
+        [certification_id](std::vector<std::int64_t>& ids) { std::erase(ids, certification_id); });
 }
 
 } // namespace
@@ -49,7 +49,8 @@ CertificationClaims use_certification_claims(ui::Coroutine<AdminCertificationAct
     auto const tasks = ui::use_tasks();
     auto const claim = ui::use_callback<void(std::int64_t)>([=](std::int64_t certification_id) {
         if (std::ranges::find(claiming.peek(), certification_id) != claiming.peek().end()) return;
-        claiming.update([certification_id](std::vector<std::int64_t>& ids) { ids.push_back(certification_id); });
+        claiming.update(
+            [certification_id](std::vector<std::int64_t>& ids) { ids.push_back(certification_id); });
         tasks.spawn([=] {
             return claim_certification_review(database, client, toasts, certifications, claiming,
                                               selected_certification, certification_id);

@@ -27,24 +27,29 @@ ui::Node CertificationRow(CertificationRowProps const& props) {
     bool const own = item.assigned_to_current_admin;
     switch (item.status) {
     case domain::CertificationStatus::pending: {
-        bool const busy = std::ranges::find(claims.claiming.get(), certification_id) != claims.claiming.get().end();
-        action = ui::el("button")
-                     .cls("rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium text-white disabled:opacity-50")
-                     .flag("disabled", busy || reloading)
-                     .on_click([claim = claims.claim, certification_id] { claim(certification_id); })(
-                         busy ? "Claiming…" : "Claim review");
+        bool const busy =
+            std::ranges::find(claims.claiming.get(), certification_id) != claims.claiming.get().end();
+        action =
+            ui::el("button")
+                .cls("rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium text-white disabled:opacity-50")
+                .flag("disabled", busy || reloading)
+                .on_click([claim = claims.claim, certification_id] { claim(certification_id); })(
+                    busy ? "Claiming…" : "Claim review");
         break;
     }
     case domain::CertificationStatus::reviewing:
-        action = own ? ui::Node(ui::el("button")
-                                    .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium text-emerald-800 hover:bg-emerald-50 disabled:opacity-50")
-                                    .flag("disabled", reloading)
-                                    .on_click(open_review)("Continue review"))
-                     : ui::Node(ui::el("span").cls("text-xs text-stone-400")("Handled by another administrator"));
+        action =
+            own ? ui::Node(ui::el("button")
+                               .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium "
+                                    "text-emerald-800 hover:bg-emerald-50 disabled:opacity-50")
+                               .flag("disabled", reloading)
+                               .on_click(open_review)("Continue review"))
+                : ui::Node(ui::el("span").cls("text-xs text-stone-400")("Handled by another administrator"));
         break;
     default:
         action = own ? ui::Node(ui::el("button")
-                                    .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium text-emerald-800 hover:bg-emerald-50 disabled:opacity-50")
+                                    .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium "
+                                         "text-emerald-800 hover:bg-emerald-50 disabled:opacity-50")
                                     .flag("disabled", reloading)
                                     .on_click(open_review)("View record"))
                      : ui::Node(ui::el("span").cls("text-xs text-stone-400")("Completed"));

@@ -33,7 +33,8 @@ class CertificationsTest : public AdminFixture {
             return claim && !claim->attribute("disabled");
         });
     }
-    std::string const claim_of_42 = R"({"type":"claim_provider_certification_review","data":{"certification_id":42}})";
+    std::string const claim_of_42 =
+        R"({"type":"claim_provider_certification_review","data":{"certification_id":42}})";
     // Opens the review of application 42 (under review, held here).
     void open_review() {
         serve({certification_item({.id = 42, .status = "reviewing", .assigned = true})});
@@ -141,7 +142,8 @@ TEST_F(CertificationsTest, AClaimOpensTheReviewOnlyOnceAcceptedAndAlwaysReloads)
 }
 
 TEST_F(CertificationsTest, AReloadDuringAClaimKeepsTheRowsAndTheClaimOpensTheReview) {
-    serve({certification_item({.id = 42}), certification_item({.id = 43, .status = "reviewing", .assigned = true})});
+    serve({certification_item({.id = 42}),
+           certification_item({.id = 43, .status = "reviewing", .assigned = true})});
     add_account_conversation();
     render_loaded();
     ASSERT_TRUE(claimable());

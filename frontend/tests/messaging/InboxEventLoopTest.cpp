@@ -150,7 +150,8 @@ TEST_F(InboxEventLoop, AStreakOfFailuresShowsOneToastUntilAnOpeningPassSucceeds)
     start();
     // The loop toasts the failure, then says the first pass is over.
     ASSERT_TRUE(toasts->wait_for(1, 10s));
-    EXPECT_TRUE(eventually([&] { return first_passes == 1; })) << "the first pass is over even though it failed";
+    EXPECT_TRUE(eventually([&] { return first_passes == 1; }))
+        << "the first pass is over even though it failed";
 
     // Three cycles fail from their opening pass on and show one toast; the
     // fourth opens with a successful pass, so its failed connection shows.

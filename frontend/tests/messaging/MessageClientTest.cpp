@@ -1,7 +1,7 @@
 #include "messaging/MessageClient.h"
-#include "messaging/SendClientMessage.h"
 
 #include "domain/Payloads.h"
+#include "messaging/SendClientMessage.h"
 #include "support/InboxJson.h"
 #include "support/ReplyGate.h"
 #include "support/SqlRows.h"
@@ -202,10 +202,11 @@ TEST_F(MessageClientTest, GivingUpAPassReleasesTheClientForTheNext) {
         auto const executor = co_await net::this_coro::executor;
         net::cancellation_signal give_up;
         std::optional<database::SyncStatus> abandoned;
-        net::co_spawn(executor, messaging::trigger_sync(to),
-                      net::bind_cancellation_slot(give_up.slot(), [&](std::exception_ptr, database::SyncStatus status) {
-                          abandoned = std::move(status);
-                      }));
+        net::co_spawn(
+            executor, messaging::trigger_sync(to),
+            net::bind_cancellation_slot(give_up.slot(), [&](std::exception_ptr, database::SyncStatus status) {
+                abandoned = std::move(status);
+            }));
         EXPECT_TRUE(co_await until([&] { return never->arrivals() == 1; }));
         give_up.emit(net::cancellation_type::terminal);
         EXPECT_TRUE(co_await until([&] { return abandoned.has_value(); }));
@@ -227,10 +228,11 @@ TEST_F(MessageClientTest, GivingUpAPassReleasesTheClientForTheNext) {
         EXPECT_TRUE(co_await until([&] { return page->arrivals() == 1; }));
         net::cancellation_signal give_up;
         std::optional<database::SyncStatus> second;
-        net::co_spawn(executor, messaging::trigger_sync(to),
-                      net::bind_cancellation_slot(give_up.slot(), [&](std::exception_ptr, database::SyncStatus status) {
-                          second = std::move(status);
-                      }));
+        net::co_spawn(
+            executor, messaging::trigger_sync(to),
+            net::bind_cancellation_slot(give_up.slot(), [&](std::exception_ptr, database::SyncStatus status) {
+                second = std::move(status);
+            }));
         give_up.emit(net::cancellation_type::terminal);
         EXPECT_TRUE(co_await until([&] { return second.has_value(); }));
         EXPECT_FALSE(second && *second);

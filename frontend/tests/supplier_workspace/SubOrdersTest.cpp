@@ -165,7 +165,8 @@ TEST_F(SubOrdersTest, StatusActionsFollowTheStatusAndGoThroughTheCoroutine) {
     EXPECT_EQ(field("textbox", "Carrier").value(), "  UPS "); // the fields keep their text
 
     // While the coroutine works every action waits; a refusal is its toast.
-    ASSERT_TRUE(fixture.wait([&] { return !disabled("Confirm shipment"); })) << "the report has been answered";
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Confirm shipment"); }))
+        << "the report has been answered";
     auto const shipment = fixture.hold_next_reply(conversation_posts_path);
     fixture.click("Confirm shipment");
     ASSERT_TRUE(fixture.wait([&] { return shipment->arrivals() == 1; }));
@@ -210,7 +211,8 @@ TEST_F(SubOrdersTest, TheConversationShowsItsMessagesAndIsMarkedRead) {
     fixture.store.add_unreadable_message(11);
     fixture.publish({database::ProjectionTopic::SubOrders});
     // The supplier's data loader reads the same rows and may toast first.
-    ASSERT_TRUE(fixture.wait_for_toast("Unable to load the order conversation: ")) << ::testing::PrintToString(toasts());
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to load the order conversation: "))
+        << ::testing::PrintToString(toasts());
     EXPECT_NE(fixture.host.find_by_text("Any news?"), nullptr);
 }
 

@@ -187,7 +187,8 @@ TEST_F(MerchantWorkspaceTest, AnUnreadableProfileIsToastedAndLeftOut) {
     ASSERT_TRUE(fixture.wait_for_text("Your profile has not synchronized"));
     EXPECT_FALSE(fixture.has_toast("Unable to refresh the local user profile: "));
     fixture.publish({database::ProjectionTopic::CurrentUser});
-    ASSERT_TRUE(fixture.wait_for_toast("Unable to refresh the local user profile: Matching variant not found"));
+    ASSERT_TRUE(
+        fixture.wait_for_toast("Unable to refresh the local user profile: Matching variant not found"));
 }
 
 } // namespace

@@ -16,9 +16,9 @@
 #include "support/ReplyGate.h"
 #include "support/TestService.h"
 #include "toast/ToastSink.h"
-#include "workspace/PoolHold.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
+#include "workspace/PoolHold.h"
 
 #include <algorithm>
 #include <boost/asio/thread_pool.hpp>
@@ -102,7 +102,9 @@ class WorkspaceHost {
     PoolHold hold_database() { return PoolHold(workers, worker_count); }
     // True when `done()` never held within a short while: for what must not
     // happen, such as a reload after a change of a topic nobody follows.
-    bool stays_false(std::function<bool()> const& done) { return !wait(done, std::chrono::milliseconds(300)); }
+    bool stays_false(std::function<bool()> const& done) {
+        return !wait(done, std::chrono::milliseconds(300));
+    }
 
     std::string html() const { return host.html(); }
     void publish(database::ProjectionTopicSet topics) { database::publish_projection_change(events, topics); }
