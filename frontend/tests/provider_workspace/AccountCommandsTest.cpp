@@ -129,13 +129,14 @@ TEST_F(AddContactTest, APostThatFailsKeepsTheDialogAndTheSameContactsMessageId) 
 
 TEST_F(AddContactTest, WhileAPostRunsTheDialogCannotBeLeftOrResent) {
     add_account_conversation();
-    fixture.service->set_fault(account_path, test_support::Fault::slow(std::chrono::milliseconds(400)).once());
+    auto const post = fixture.hold_next_reply(account_path);
     submit(id_text(20));
-    ASSERT_TRUE(fixture.wait_for_text("Adding…"));
+    ASSERT_TRUE(fixture.wait([&] { return post->arrivals() == 1; }));
     EXPECT_TRUE(fixture.button("Adding…").attribute("disabled").has_value());
     EXPECT_TRUE(fixture.button("Cancel").attribute("disabled").has_value());
     fixture.host.click(*fixture.host.find("div")); // the backdrop
     EXPECT_TRUE(open.peek());
+    post->open();
     ASSERT_TRUE(fixture.wait([&] { return !open.peek(); }));
 }
 
@@ -201,10 +202,11 @@ TEST_F(CertificationTest, AFailedSubmissionKeepsTheFormAndItsMessageId) {
     EXPECT_EQ(fixture.toasts->messages()[1], "Already applied");
     EXPECT_EQ(fixture.host.find("textarea")->value(), "Ran three stores for five years.");
 
-    fixture.service->set_fault(account_path, test_support::Fault::slow(std::chrono::milliseconds(400)).once());
+    auto const post = fixture.hold_next_reply(account_path);
     fixture.click("Submit application");
-    ASSERT_TRUE(fixture.wait_for_text("Submitting…"));
+    ASSERT_TRUE(fixture.wait([&] { return post->arrivals() == 1; }));
     EXPECT_TRUE(fixture.button("Submitting…").attribute("disabled").has_value());
+    post->open();
     ASSERT_TRUE(fixture.wait_for_text("Left the form"));
     auto const bodies = posts();
     ASSERT_EQ(bodies.size(), 2u);
@@ -234,8 +236,7 @@ TEST_F(CertificationTest, AnEditedApplicationIsANewMessage) {
 TEST_F(CertificationTest, WithoutCategoriesTheManagerBlockSaysSo) {
     fixture.store.add_category(2, "{");
     render();
-    ASSERT_TRUE(fixture.wait_for_toasts(1));
-    EXPECT_TRUE(fixture.toasts->messages()[0].starts_with("Unable to load product categories: "));
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to load product categories: "));
     choose("Operations manager");
     EXPECT_TRUE(shows("No product categories are available"));
 }

@@ -33,8 +33,11 @@ TEST_F(ChatTest, LoadsTheConversationMarksItReadAndFollowsNewMessages) {
     fixture.store.add_member(chat_id, 11, std::nullopt, membership("team_member", R"(["read"])"));
     add_text(5, "Hello there");
     add_text(6, "Second note", viewer);
-    open(summary(subject::StoreConfig{42}));
-    EXPECT_TRUE(shows("Loading messages…"));
+    {
+        auto const before_the_first_load = fixture.hold_database();
+        open(summary(subject::StoreConfig{42}));
+        EXPECT_TRUE(shows("Loading messages…"));
+    }
     ASSERT_TRUE(fixture.wait_for_text("Second note"));
     EXPECT_TRUE(shows("Store configuration conversation #42"));
     EXPECT_TRUE(shows("3 members"));
@@ -76,9 +79,7 @@ TEST_F(ChatTest, AFailedLoadKeepsWhatWasShownAndSaysWhy) {
 
     fixture.store.add_unreadable_message(6);
     fixture.publish({database::ProjectionTopic::ConversationMembers});
-    ASSERT_TRUE(fixture.wait_for_toasts(1));
-    EXPECT_TRUE(fixture.toasts->messages()[0].starts_with("Unable to load the conversation: "))
-        << fixture.toasts->messages()[0];
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to load the conversation: "));
     EXPECT_TRUE(shows("Kept"));
 }
 

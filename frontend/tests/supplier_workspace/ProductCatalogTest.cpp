@@ -209,7 +209,7 @@ TEST_F(ProductCatalogTest, WithoutTheProductWorkspaceNothingIsPosted) {
 
 TEST_F(ProductCatalogTest, TheFormFollowsItsKeyAndTheSaveInFlight) {
     add_products();
-    fixture.service->set_fault(products_posts_path, Fault::slow(std::chrono::milliseconds(400)).once());
+    auto const post = fixture.hold_next_reply(products_posts_path);
     render_page();
     fixture.click("Add product");
     type("For example: Portable blender", "Half typed");
@@ -222,10 +222,12 @@ TEST_F(ProductCatalogTest, TheFormFollowsItsKeyAndTheSaveInFlight) {
     EXPECT_EQ(field("textbox", "For example: Portable blender").value(), "Kettle 2");
 
     save();
-    ASSERT_TRUE(fixture.wait_for_text("Saving…"));
+    ASSERT_TRUE(fixture.wait([&] { return post->arrivals() == 1; }));
     EXPECT_TRUE(fixture.button("Saving…").attribute("disabled").has_value());
     fixture.click("Cancel"); // closes at once, whatever the save does
     EXPECT_NE(fixture.host.find_by_text("Select a product to edit, or add a new supplier product."), nullptr);
+    EXPECT_TRUE(shared->saving.peek());
+    post->open();
     ASSERT_TRUE(fixture.wait([&] { return !shared->saving.peek(); }));
     EXPECT_EQ(bodies().size(), 1u);
 }

@@ -184,10 +184,15 @@ TEST_F(SubOrdersTest, StatusActionsFollowTheStatusAndGoThroughTheCoroutine) {
     EXPECT_NE(posted_id(bodies()[1]), posted_id(bodies()[2]));
     EXPECT_EQ(field("textbox", "Carrier").value(), "  UPS "); // the fields keep their text
 
-    // A refusal is the coroutine's toast; while it works every action waits.
-    fixture.service->set_fault(conversation_posts_path, Fault::slow(std::chrono::milliseconds(300)).once());
+    // While the coroutine works every action waits; a refusal is its toast.
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Confirm shipment"); }))
+        << "the report has been answered";
+    auto const shipment = fixture.hold_next_reply(conversation_posts_path);
     fixture.click("Confirm shipment");
-    ASSERT_TRUE(fixture.wait([&] { return disabled("Report unable to ship") && disabled("Confirm shipment"); }));
+    ASSERT_TRUE(fixture.wait([&] { return shipment->arrivals() == 1; }));
+    EXPECT_TRUE(disabled("Report unable to ship"));
+    EXPECT_TRUE(disabled("Confirm shipment"));
+    shipment->open();
     ASSERT_TRUE(fixture.wait([&] { return !disabled("Confirm shipment"); }));
     fixture.service->set_fault(conversation_posts_path,
                                Fault::error_response(409, "conflict", "The sub-order has already shipped.").once());
@@ -225,8 +230,9 @@ TEST_F(SubOrdersTest, TheConversationShowsItsMessagesAndIsMarkedRead) {
 
     fixture.store.add_unreadable_message(11);
     fixture.publish({database::ProjectionTopic::SubOrders});
-    ASSERT_TRUE(fixture.wait_for_toasts(1));
-    EXPECT_TRUE(toasts()[0].starts_with("Unable to load the order conversation: ")) << toasts()[0];
+    // The supplier's data loader reads the same rows and may toast first.
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to load the order conversation: "))
+        << ::testing::PrintToString(toasts());
     EXPECT_NE(fixture.host.find_by_text("Any news?"), nullptr);
 }
 

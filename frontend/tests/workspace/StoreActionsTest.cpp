@@ -146,13 +146,14 @@ TEST_F(StoreActionsTest, AnEditedStoreIsANewMessageAndTheSameOneRetriesUnderItsI
 }
 
 TEST_F(StoreActionsTest, TheButtonIsBusyWhileTheCommandIsOnItsWay) {
-    fixture.service->set_fault(posts_path, Fault::slow(std::chrono::milliseconds(400)).once());
+    auto const post = fixture.hold_next_reply(posts_path);
     render();
     fill("Corner", "https://corner.example");
     submit();
-    ASSERT_TRUE(fixture.wait_for_text("Creating…"));
+    ASSERT_TRUE(fixture.wait([&] { return post->arrivals() == 1; }));
     EXPECT_TRUE(fixture.button("Creating…").attribute("disabled").has_value());
     fixture.host.type(field("For example: Northwind Home"), "Typed meanwhile");
+    post->open();
     ASSERT_TRUE(fixture.wait_for_text("Start store setup"));
     EXPECT_EQ(field("For example: Northwind Home").value(), ""); // cleared with the accepted store
     EXPECT_EQ(fixture.service->posts().size(), 1u);

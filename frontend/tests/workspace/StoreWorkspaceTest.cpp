@@ -4,7 +4,6 @@
 #include "workspace/ConversationChatView.h"
 #include "workspace/StorePages.h"
 
-#include "PoolHold.h"
 #include "WorkspaceHost.h"
 #include "json/PlainEnum.h"
 
@@ -110,7 +109,7 @@ TEST_F(StoreWorkspaceTest, TheConversationsAreaListsTheStoresConversationsOnly) 
     add_unread(50, 3);
     page.set({store_record(database::StoreSetupStatus::active, 50), domain::UserRole::merchant, StoreArea::Conversations});
     {
-        PoolHold const before_the_first_load(fixture.workers, 2);
+        auto const before_the_first_load = fixture.hold_database();
         fixture.host.render<PagePlace>({page});
         EXPECT_NE(fixture.host.find_by_text("Loading store conversations…"), nullptr);
     }
