@@ -77,6 +77,13 @@ void check_position(json::JsonReadError const& error, std::string_view input) {
     if (error.line < 1 || error.line > lines || error.column > input.size()) __builtin_trap();
 }
 
+// Faults that a read finds and a skip does not look for: the nesting
+// budget, and what a string's bytes or escapes decode to.
+bool only_a_read_refuses(json::JsonReadError const& error) {
+    return error.message == "recursion limit exceeded" || error.message == "invalid unicode code point" ||
+           error.message == "lone leading surrogate in hex escape";
+}
+
 template <class T, class Equal> void check_round_trip(T const& value, Equal equal) {
     std::string written = json::to_json(value);
     auto again = json::parse<T>(written);
@@ -109,11 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         fuzz::check_position(message.error(), input);
 
     // The cursor's skip takes any depth and must agree with the parser on
-    // what is well-formed within the nesting budget.
+    // what is well-formed within the nesting budget: it refuses what the
+    // parser refuses, with the same error, except where the parser decodes
+    // a string that the skip only scans.
     json::Cursor cursor(input);
     auto skipped = cursor.skip_value();
     if (skipped) skipped = cursor.end_document();
     if (tree && !skipped) __builtin_trap();
+    if (!tree && !fuzz::only_a_read_refuses(tree.error()) && (skipped || skipped.error() != tree.error()))
+        __builtin_trap();
     if (!skipped) fuzz::check_position(skipped.error(), input);
     return 0;
 }

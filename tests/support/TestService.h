@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ class TestService {
     struct Options {
         std::string token = "test-token";
         // Serve https (no WebSocket) with a self-signed certificate for the
-        // name "localhost" only.
+        // names "localhost" and "service.test" only.
         bool tls = false;
         // Listen on this port of 127.0.0.1; 0 lets the system pick one.
         std::uint16_t port = 0;
@@ -63,6 +64,12 @@ class TestService {
     std::expected<void, std::string> add_message(std::string visible_message_json);
     std::expected<void, std::string> add_messages(std::vector<std::string> visible_messages_json);
     void clear_messages();
+    // Appends one message after the inbox's last one, in one step with
+    // choosing its inbox id: `write` gets that id and gives the message's
+    // VisibleMessage JSON, or why there is none (then nothing is added).
+    // Gives the id. Signals nothing.
+    std::expected<std::int64_t, std::string>
+    append_message(std::function<std::expected<std::string, std::string>(std::int64_t inbox_id)> const& write);
 
     // Categories: raw ProductCategory JSON by "id", changed at "revision".
     // A reply lists those whose revision is above `after_revision`, in

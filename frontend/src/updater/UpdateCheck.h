@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/Proxy.h"
 #include "http/Timeouts.h"
 #include "updater/UpdateError.h"
 
@@ -23,10 +24,13 @@ struct UpdateSettings {
     std::uint64_t size_limit = 0;
     // The file the update replaces; empty: the running executable.
     std::filesystem::path executable;
+    // How the manifest request and the download reach their hosts.
+    http::ProxyConfiguration proxy;
 };
 
 enum class UpdateOutcome {
-    // The release is not newer than the installed version.
+    // The release is not newer than the installed version, or it is the
+    // program that runs already (its digest is the executable's).
     current,
     // A newer version replaced the executable and was started: this process
     // ends now.
@@ -34,7 +38,8 @@ enum class UpdateOutcome {
 };
 
 // Asks the release endpoint for the newest build and, when it is newer than
-// the installed version, downloads it over HTTPS (at most the size limit,
+// the installed version and not the executable that runs (same SHA-256
+// digest), downloads it over HTTPS (at most the size limit,
 // held in memory), checks its SHA-256 digest and that it runs on this
 // platform, writes it in place of the executable and starts it. Every
 // failure is an UpdateError with the step's fixed text; nothing is written

@@ -102,16 +102,15 @@ JsonReadError Cursor::fix(JsonReadError e) const {
 }
 
 Result<unsigned> Cursor::read_hex4() {
-    if (input_.size() - index_ < 4) {
-        index_ = input_.size();
-        return fail(error(syntax::eof_string));
-    }
     unsigned n = 0;
     for (int k = 0; k < 4; ++k) {
+        if (index_ >= input_.size())
+            return fail(error(syntax::eof_string));
         int v = hex_value(static_cast<unsigned char>(input_[index_]));
         ++index_;
+        // A byte that is no hex digit ends the escape before its fourth.
         if (v < 0)
-            return fail(error(syntax::invalid_escape));
+            return fail(error(syntax::unexpected_end_of_hex_escape));
         n = (n << 4) | static_cast<unsigned>(v);
     }
     return n;
@@ -119,8 +118,10 @@ Result<unsigned> Cursor::read_hex4() {
 
 Status Cursor::read_unicode_escape() {
     unsigned n = SV_TRY(read_hex4());
+    // A trailing surrogate with no leading one before it stands for no
+    // character.
     if (n >= 0xdc00 && n <= 0xdfff)
-        return fail(error(syntax::lone_leading_surrogate));
+        return fail(error(syntax::invalid_unicode));
     if (n >= 0xd800 && n <= 0xdbff) {
         // A leading surrogate must be followed by the escape of a trailing one.
         for (char expected : {'\\', 'u'}) {
@@ -128,7 +129,7 @@ Status Cursor::read_unicode_escape() {
                 return fail(error(syntax::eof_string));
             if (input_[index_] != expected) {
                 ++index_;
-                return fail(error(syntax::unexpected_end_of_hex_escape));
+                return fail(error(syntax::lone_leading_surrogate));
             }
             ++index_;
         }
@@ -223,13 +224,12 @@ Status Cursor::read_ident(std::string_view rest) {
 
 Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
     // The integer digits are taken; a fraction and an exponent may follow.
+    // A point or an exponent without digits is malformed, also where the
+    // input ends.
     if (peek() == '.') {
         eat();
-        if (!is_digit(peek())) {
-            if (index_ < input_.size())
-                return fail(peek_error(syntax::invalid_number));
-            return fail(peek_error(syntax::eof_value));
-        }
+        if (!is_digit(peek()))
+            return fail(peek_error(syntax::invalid_number));
         while (is_digit(peek()))
             eat();
     }
@@ -241,12 +241,8 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
             exponent_negative = peek() == '-';
             eat();
         }
-        if (index_ >= input_.size())
-            return fail(error(syntax::eof_value));
-        if (!is_digit(static_cast<unsigned char>(input_[index_]))) {
-            ++index_;
-            return fail(error(syntax::invalid_number));
-        }
+        if (!is_digit(peek()))
+            return fail(peek_error(syntax::invalid_number));
         // An exponent beyond 32 bits settles the matter at the digit that
         // overflows: a non-zero number with such a positive exponent is out
         // of range; anything else is a zero.
@@ -309,15 +305,17 @@ Result<Number> Cursor::read_number() {
     bool const negative = peek() == '-';
     if (negative)
         eat();
-    if (index_ >= input_.size())
-        return fail(error(syntax::eof_value));
-    unsigned char first = static_cast<unsigned char>(input_[index_++]);
+    // A lone minus sign is malformed, also where the input ends.
+    int const first = peek();
+    if (!is_digit(first))
+        return fail(peek_error(syntax::invalid_number));
+    eat();
     std::uint64_t significand = 0;
     if (first == '0') {
         if (is_digit(peek()))
             return fail(peek_error(syntax::invalid_number));
-    } else if (first >= '1' && first <= '9') {
-        significand = first - '0';
+    } else {
+        significand = static_cast<std::uint64_t>(first - '0');
         bool overflow = false;
         while (is_digit(peek())) {
             auto digit = static_cast<std::uint64_t>(peek() - '0');
@@ -331,8 +329,6 @@ Result<Number> Cursor::read_number() {
             double value = SV_TRY(read_float_tail(negative, start));
             return Number::of_float(value);
         }
-    } else {
-        return fail(error(syntax::invalid_number));
     }
 
     int next = peek();
@@ -346,45 +342,6 @@ Result<Number> Cursor::read_number() {
     if (significand == 0 || significand > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1)
         return Number::of_float(-static_cast<double>(significand));
     return Number::of_signed(static_cast<std::int64_t>(0 - significand));
-}
-
-Status Cursor::skip_number() {
-    // A skipped number is checked for its form only; its value, however
-    // large, is never computed.
-    if (peek() == '-')
-        eat();
-    int first = peek();
-    if (first != end_of_input)
-        eat();
-    if (first == '0') {
-        if (is_digit(peek()))
-            return fail(peek_error(syntax::invalid_number));
-    } else if (first >= '1' && first <= '9') {
-        while (is_digit(peek()))
-            eat();
-    } else {
-        return fail(error(syntax::invalid_number));
-    }
-    if (peek() == '.') {
-        eat();
-        if (!is_digit(peek()))
-            return fail(peek_error(syntax::invalid_number));
-        while (is_digit(peek()))
-            eat();
-    }
-    if (peek() == 'e' || peek() == 'E') {
-        eat();
-        if (peek() == '+' || peek() == '-')
-            eat();
-        int digit = peek();
-        if (digit != end_of_input)
-            eat();
-        if (!is_digit(digit))
-            return fail(error(syntax::invalid_number));
-        while (is_digit(peek()))
-            eat();
-    }
-    return {};
 }
 
 Status Cursor::skip_string() {
@@ -409,11 +366,13 @@ Status Cursor::skip_string() {
 
 Status Cursor::skip_value() {
     // Iterative: the stack holds the open brackets, so any depth is fine.
+    // Between values it takes the steps of a read (commas, keys, colons and
+    // closing brackets), and numbers are read as when they are kept, so that
+    // a skipped value is refused where and as a read one would be.
     std::vector<char> stack;
+    bool first = false;
     for (;;) {
-        int c = skip_blanks();
-        bool opened = false;
-        switch (c) {
+        switch (skip_blanks()) {
         case end_of_input: return fail(peek_error(syntax::eof_value));
         case 'n': eat(); SV_CHECK(read_ident("ull")); break;
         case 't': eat(); SV_CHECK(read_ident("rue")); break;
@@ -421,59 +380,42 @@ Status Cursor::skip_value() {
         case '-':
         case '0': case '1': case '2': case '3': case '4':
         case '5': case '6': case '7': case '8': case '9':
-            SV_CHECK(skip_number());
+            SV_CHECK(read_number());
             break;
         case '"':
             eat();
             SV_CHECK(skip_string());
             break;
         case '[':
+            eat();
+            stack.push_back('[');
+            first = true;
+            break;
         case '{':
             eat();
-            stack.push_back(static_cast<char>(c));
-            opened = true;
+            stack.push_back('{');
+            first = true;
             break;
         default: return fail(peek_error(syntax::expected_value));
         }
 
-        // After a value, or right after an opening bracket: close what can be
-        // closed, then find where the next value starts.
-        bool accept_comma = !opened;
+        // Close what can be closed, then stand where the next value starts.
         for (;;) {
             if (stack.empty())
                 return {};
-            char frame = stack.back();
-            int b = skip_blanks();
-            if (b == end_of_input)
-                return fail(peek_error(frame == '[' ? syntax::eof_list : syntax::eof_object));
-            if ((b == ']' && frame == '[') || (b == '}' && frame == '{')) {
+            bool const in_object = stack.back() == '{';
+            if (!(in_object ? SV_TRY(next_key(first)) : SV_TRY(next_element(first)))) {
                 eat();
                 stack.pop_back();
-                accept_comma = true;
+                first = false;
                 continue;
             }
-            if (accept_comma) {
-                if (b != ',')
-                    return fail(peek_error(frame == '[' ? syntax::expected_list_comma_or_end
-                                                        : syntax::expected_object_comma_or_end));
+            if (in_object) {
                 eat();
+                SV_CHECK(skip_string());
+                SV_CHECK(colon());
             }
             break;
-        }
-        if (stack.back() == '{') {
-            int b = skip_blanks();
-            if (b == end_of_input)
-                return fail(peek_error(syntax::eof_object));
-            if (b != '"')
-                return fail(peek_error(syntax::key_must_be_a_string));
-            eat();
-            SV_CHECK(skip_string());
-            int colon_byte = skip_blanks();
-            if (colon_byte == end_of_input)
-                return fail(peek_error(syntax::eof_object));
-            if (colon_byte != ':')
-                return fail(peek_error(syntax::expected_colon));
-            eat();
         }
     }
 }

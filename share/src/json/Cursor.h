@@ -67,9 +67,9 @@ public:
     // Takes the rest of null, true or false after its first letter.
     Status read_ident(std::string_view rest);
     // Passes over one whole value without holding it and without drawing on
-    // the nesting budget, at any depth. It must be well-formed JSON; its
-    // strings are not decoded nor checked as UTF-8, and its numbers are
-    // checked for their form, not their range.
+    // the nesting budget, at any depth. It must be well-formed JSON, refused
+    // as a value that is read would be, except that its strings are not
+    // decoded nor checked as UTF-8.
     Status skip_value();
 
     // Inside an array: whether another element follows; handles the comma.
@@ -109,7 +109,6 @@ public:
 
 private:
     Status skip_string();
-    Status skip_number();
     Status read_escape(bool keep);
     Status read_unicode_escape();
     Result<unsigned> read_hex4();

@@ -27,13 +27,9 @@ TEST(JsonSyntax, EveryFaultWithItsPosition) {
         {R"({"a":1,)", at("EOF while parsing a value", 7)},
         {R"("abc)", at("EOF while parsing a string", 4)},
         {R"("ab\)", at("EOF while parsing a string", 4)},
-        {R"("\u12")", at("EOF while parsing a string", 6)},
+        {R"("\u12)", at("EOF while parsing a string", 5)},
         {R"("\uD800)", at("EOF while parsing a string", 7)},
         {"tru", at("EOF while parsing a value", 3)},
-        {"-", at("EOF while parsing a value", 1)},
-        {"1.", at("EOF while parsing a value", 2)},
-        {"1e", at("EOF while parsing a value", 2)},
-        {"1e+", at("EOF while parsing a value", 3)},
         // Separators and keys.
         {R"({"a" 1})", at("expected `:`", 6)},
         {"[1 2]", at("expected `,` or `]`", 4)},
@@ -56,11 +52,16 @@ TEST(JsonSyntax, EveryFaultWithItsPosition) {
         {std::string_view("1\0", 2), at("trailing characters", 2)},
         // Strings.
         {R"("\x")", at("invalid escape", 3)},
-        {R"("\u12x4")", at("invalid escape", 6)},
-        {R"("\uDC00")", at("lone leading surrogate in hex escape", 7)},
+        {R"("\u12x4")", at("unexpected end of hex escape", 6)},
+        {R"("\u12")", at("unexpected end of hex escape", 6)},
+        {R"("\uD800\u12x4")", at("unexpected end of hex escape", 12)},
+        {R"("\uDC00")", at("invalid unicode code point", 7)},
+        {R"("a\uDFFFb")", at("invalid unicode code point", 8)},
         {R"("\uD800\u0041")", at("lone leading surrogate in hex escape", 13)},
-        {R"("\uD800")", at("unexpected end of hex escape", 8)},
-        {R"("\uD800\n")", at("unexpected end of hex escape", 9)},
+        {R"("\uD800\uD800")", at("lone leading surrogate in hex escape", 13)},
+        {R"("\uD800")", at("lone leading surrogate in hex escape", 8)},
+        {R"("\uD800\n")", at("lone leading surrogate in hex escape", 9)},
+        {R"("\uD800x")", at("lone leading surrogate in hex escape", 8)},
         {"\"a\tb\"", at("control character (\\u0000-\\u001F) found while parsing a string", 3)},
         {std::string_view("\"a\0\"", 4),
          at("control character (\\u0000-\\u001F) found while parsing a string", 3)},
@@ -76,6 +77,12 @@ TEST(JsonSyntax, EveryFaultWithItsPosition) {
         {"1.x", at("invalid number", 3)},
         {"1ex", at("invalid number", 3)},
         {"1e+x", at("invalid number", 4)},
+        {"-", at("invalid number", 1)},
+        {"1.", at("invalid number", 2)},
+        {"1e", at("invalid number", 2)},
+        {"1e+", at("invalid number", 3)},
+        {"[-", at("invalid number", 2)},
+        {"[1.\n", at("invalid number", 0, 2)},
         {"+1", at("expected value", 1)},
         {".5", at("expected value", 1)},
         {"1e400", at("number out of range", 5)},
@@ -113,19 +120,32 @@ TEST(JsonSyntax, ExamplesOfWholeDocuments) {
               at("control character (\\u0000-\\u001F) found while parsing a string", 18));
 }
 
-TEST(JsonSyntax, SkippedValuesAreCheckedForFormOnly) {
+TEST(JsonSyntax, SkippedValuesAreRefusedAsReadOnes) {
     struct Case {
         std::string_view note;
         std::string expected;
     };
-    // The value of an unknown key: well-formed JSON of any size and depth.
+    // The value of an unknown key: well-formed JSON of any size and depth,
+    // refused with the text and at the position of a value that is read.
+    // Only its strings are scanned, not decoded: their escapes need their
+    // hex digits, whatever character they name.
     Case const cases[] = {
         {R"([1,{"x":null},"\u0000",-0.5e-3,true,false])", "ok"},
-        {"1e400", "ok"},
         {"123456789012345678901234567890", "ok"},
+        {"1e-400", "ok"},
         {R"("\uDC00")", "ok"},
-        {"[1,]", at("expected value", 19)},
-        {R"({"a":1,})", at("key must be a string", 23)},
+        {"1e400", at("number out of range", 20)},
+        {"[-1.5e400]", at("number out of range", 24)},
+        {R"({"a":1e99999999999})", at("number out of range", 32)},
+        {"[1,]", at("trailing comma", 19)},
+        {"[1, ]", at("trailing comma", 20)},
+        {R"({"a":1,})", at("trailing comma", 23)},
+        {R"({"a":[{},],"b":1})", at("trailing comma", 25)},
+        {R"({"a":1,2:3})", at("key must be a string", 23)},
+        {"[-]", at("invalid number", 18)},
+        {"-", at("invalid number", 17)},
+        {"[1.]", at("invalid number", 19)},
+        {R"("\u12x4")", at("unexpected end of hex escape", 21)},
         {R"({"a" 1})", at("expected `:`", 21)},
         {"[1 2]", at("expected `,` or `]`", 19)},
         {R"({"a":1 "b":2})", at("expected `,` or `}`", 23)},
