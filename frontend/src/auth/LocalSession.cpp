@@ -32,10 +32,6 @@ constexpr std::array<std::string_view, 12> account_data_deletes{
     "DELETE FROM supplier_product_projection",
 };
 
-// The cleared rows would stay readable in the write-ahead log until its
-// pages are reused: each clear ends by copying the log into the file and
-// emptying it (after the commit, since it cannot run inside a transaction).
-
 constexpr std::string_view reset_cursor = "UPDATE message_sync_progress SET last_inbox_id = 0 WHERE slot = 1";
 
 sqlite::Status clear_account_data(sqlite::Connection& connection) {
@@ -43,6 +39,13 @@ sqlite::Status clear_account_data(sqlite::Connection& connection) {
         SV_CHECK(connection.execute(statement));
     SV_CHECK(connection.execute(reset_cursor));
     return {};
+}
+
+// The cleared rows would stay readable in the write-ahead log until its
+// pages are reused: each clear ends by copying the log into the file and
+// emptying it (after the commit, since it cannot run inside a transaction).
+sqlite::Status empty_log(sqlite::Connection& connection) {
+    return connection.checkpoint(sqlite::Connection::Checkpoint::truncate);
 }
 
 } // namespace
@@ -77,7 +80,7 @@ database::StoreStatus store_new_session(sqlite::Connection& connection, TokenVau
                            std::string_view(*sealed), database::column_time_text(session.expires_at),
                            json::wire_name(session.role)));
     SV_CHECK(transaction.commit());
-    SV_CHECK(connection.checkpoint(sqlite::Connection::Checkpoint::truncate));
+    SV_CHECK(empty_log(connection));
     return {};
 }
 
@@ -86,7 +89,7 @@ database::StoreStatus clear_local_session(sqlite::Connection& connection) {
     SV_CHECK(connection.execute("DELETE FROM local_session"));
     SV_CHECK(clear_account_data(connection));
     SV_CHECK(transaction.commit());
-    SV_CHECK(connection.checkpoint(sqlite::Connection::Checkpoint::truncate));
+    SV_CHECK(empty_log(connection));
     return {};
 }
 

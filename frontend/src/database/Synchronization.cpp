@@ -62,38 +62,59 @@ net::awaitable<std::pair<SyncStatus, T>> write_beside(net::awaitable<SyncStatus>
     co_return std::pair<SyncStatus, T>(std::move(written), std::move(other));
 }
 
+// A page as fetched, with the category changes it needs when it announces
+// a change.
+struct FetchedPage {
+    SyncPage page;
+    std::optional<domain::ProductCategoryChanges> categories;
+};
+
+// The page after `cursor`, and its category changes after `revision` (after
+// the stored revision when none is given). Runs beside the previous page's
+// commit: the revision after that commit is known beforehand, as only a page
+// with category changes moves it, to the revision of its changes.
+net::awaitable<SyncResult<FetchedPage>> fetch_page(Database const& database, SyncService const& service,
+                                                   std::int64_t cursor, std::optional<std::int64_t> revision) {
+    auto fetching = fetch_sync_page(service, cursor);
+    auto page = co_await std::move(fetching);
+    if (!page) co_return std::unexpected(std::move(page.error()));
+    FetchedPage fetched{std::move(*page), std::nullopt};
+    if (std::ranges::any_of(fetched.page.reply.items, is_category_change)) {
+        auto asking = fetch_product_category_changes(database, service, revision);
+        auto categories = co_await std::move(asking);
+        if (!categories) co_return std::unexpected(std::move(categories.error()));
+        fetched.categories = std::move(*categories);
+    }
+    co_return fetched;
+}
+
 // Writes a page and tells the profile step about the commit. A page without
 // items writes nothing.
 net::awaitable<SyncStatus> commit_page(Database const& database, ProjectionEvents const& events,
-                                       SyncPage const& page,
-                                       std::optional<domain::ProductCategoryChanges> const& categories,
-                                       PageProgress& progress) {
-    if (page.reply.items.empty()) co_return SyncStatus{};
-    auto applied = co_await apply_sync_page(database, events, page, categories);
+                                       FetchedPage const& fetched, PageProgress& progress) {
+    if (fetched.page.reply.items.empty()) co_return SyncStatus{};
+    auto applied = co_await apply_sync_page(database, events, fetched.page, fetched.categories);
     if (applied) progress.committed();
     co_return applied;
 }
 
-// The page loop. The next page is fetched and read while the current one is
-// written: at most one page ahead, and the stored cursor moves only with the
-// commit of a whole page, as the next pass starts from there.
+// The page loop. The next page, with its category changes, is fetched and
+// read while the current one is written: at most one page ahead, and the
+// stored cursor moves only with the commit of a whole page, as the next pass
+// starts from there.
 net::awaitable<SyncStatus> pull_pages(Database const& database, ProjectionEvents const& events,
                                       SyncService const& service, std::int64_t cursor, PageProgress& progress) {
-    auto first = fetch_sync_page(service, cursor);
+    // The category revision once the page being written is committed; none
+    // while that is the stored one.
+    std::optional<std::int64_t> revision;
+    auto first = fetch_page(database, service, cursor, revision);
     auto page = co_await std::move(first);
     for (;;) {
         if (!page) co_return std::unexpected(std::move(page.error()));
-        // After the previous page's commit, which may have moved the stored
-        // category revision.
-        std::optional<domain::ProductCategoryChanges> categories;
-        if (std::ranges::any_of(page->reply.items, is_category_change)) {
-            auto fetched = co_await fetch_product_category_changes(database, service);
-            if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-            categories = std::move(*fetched);
-        }
-        auto committing = commit_page(database, events, *page, categories, progress);
-        if (!page->reply.has_more) co_return co_await std::move(committing);
-        auto fetching = fetch_sync_page(service, page->reply.next_inbox_id);
+        if (page->categories) revision = page->categories->next_revision;
+        auto committing = commit_page(database, events, *page, progress);
+        if (!page->page.reply.has_more) co_return co_await std::move(committing);
+        auto fetching = fetch_page(database, service, page->page.reply.next_inbox_id, revision);
         auto both = write_beside(std::move(committing), std::move(fetching));
         auto [written, next] = co_await std::move(both);
         if (!written) co_return written;

@@ -50,9 +50,11 @@ struct SyncPage {
 // it again and again.
 boost::asio::awaitable<SyncResult<SyncPage>> fetch_sync_page(SyncService const& service, std::int64_t cursor);
 
-// The category changes after the stored category revision.
+// The category changes after `revision`, or when none is given after the
+// stored category revision.
 boost::asio::awaitable<SyncResult<domain::ProductCategoryChanges>>
-fetch_product_category_changes(Database const& database, SyncService const& service);
+fetch_product_category_changes(Database const& database, SyncService const& service,
+                               std::optional<std::int64_t> revision = std::nullopt);
 
 // Writes one non-empty page in one immediate transaction, then publishes
 // the topics it changed.
