@@ -1,0 +1,43 @@
+#include "main/Configuration.h"
+
+#include "auth/SessionKey.h"
+#include "storvane/config.h"
+
+#include <string>
+
+namespace storvane::main {
+
+StartupSettings settings_from_configuration(AsyncRuntime& runtime) {
+    std::string const base_url(config::service_base_url);
+    StartupSettings settings;
+    settings.update = {
+        .manifest_url = base_url + "/app/releases/windows/latest",
+        .installed_version = std::string(config::installed_version),
+        .timeouts =
+            http::Timeouts::connect_and_whole(config::update_connect_timeout, config::update_request_timeout),
+        .size_limit = config::update_size_limit,
+        .executable = {},
+    };
+    settings.database_file = std::string(config::database_file_name);
+    settings.environment = {
+        .service =
+            {
+                .base_url = base_url,
+                .inbox_events_url = std::string(config::inbox_events_url),
+                .page_size = config::sync_page_size,
+                .request_timeout = config::request_timeout,
+                .reconnect_delay = config::reconnect_delay,
+            },
+        .io = runtime.io(),
+        .session_timeouts = http::Timeouts::none(),
+        .session_key_file = auth::default_session_key_file(),
+        .toast_lifetime = config::toast_lifetime,
+        .installed_version = std::string(config::installed_version),
+        .agent_host = std::string(config::agent_server_host),
+        .agent_port = config::agent_server_port,
+        .agent_path = std::string(config::agent_server_path),
+    };
+    return settings;
+}
+
+} // namespace storvane::main
