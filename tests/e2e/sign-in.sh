@@ -1,25 +1,18 @@
 #!/usr/bin/env bash
 # The real program under a virtual display, started in an empty working
-# directory and pointed at the loopback test service: the sign-in card
+# directory and handed the loopback test service's URL: the sign-in card
 # appears, the user signs in through the form with the keyboard, and the
 # merchant workspace replaces the card; the session is stored with its
 # token protected. Screenshots and both processes' output stay in
 # <output directory>. The script starts its own virtual display.
 #
-#   sign-in.sh <storvane_for_tests> <storvane_test_service_main> \
-#       <port the program was built for> <output directory>
+#   sign-in.sh <storvane_for_tests> <storvane_test_service_main> <output directory>
 set -euo pipefail
 source "$(dirname "$0")/screen.sh"
 program=$1
 service=$2
-port=$3
-out=$4
+out=$3
 mkdir -p "$out"
-
-# The port is fixed in the program: runs from other build folders wait for
-# each other here instead of failing on a port that is taken.
-exec 9>"${TMPDIR:-/tmp}/storvane-e2e-port-$port.lock"
-flock -w 180 9 || { echo "sign-in e2e: port $port stayed taken by another run" >&2; exit 1; }
 
 rm -f "$out"/sign-in-*.png "$out"/sign-in-*.log
 
@@ -73,20 +66,23 @@ wait_for_colour() {
   fail "$1: the point ($3,$4) is rgb($colour), not rgb($2)"
 }
 
-"$service" --port "$port" --token "$token" --account "$email:$password:merchant" \
-  >"$out/sign-in-service.log" 2>&1 &
+# The service picks a free port and prints it on its first line.
+"$service" --token "$token" --account "$email:$password:merchant" >"$out/sign-in-service.log" 2>&1 &
 service_pid=$!
+port=""
 for _ in $(seq 100); do
-  [[ -s "$out/sign-in-service.log" ]] && break
+  port=$(head -n 1 "$out/sign-in-service.log")
+  [[ $port =~ ^[0-9]+$ ]] && break
   kill -0 "$service_pid" 2>/dev/null || fail "the test service ended"
   sleep 0.1
 done
-[[ $(head -n 1 "$out/sign-in-service.log") == "$port" ]] || fail "the test service is not on port $port"
+[[ $port =~ ^[0-9]+$ ]] || fail "the test service printed no port"
 
 start_virtual_display 1280x800x24 || fail "no virtual display"
 
 # The program keeps its per-user key in the data folder of this run.
-(cd "$work" && exec env XDG_DATA_HOME="$work/data" "$program") >"$out/sign-in-program.log" 2>&1 &
+(cd "$work" && exec env XDG_DATA_HOME="$work/data" STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$port/api/v3" \
+  "$program") >"$out/sign-in-program.log" 2>&1 &
 program_pid=$!
 
 window=""

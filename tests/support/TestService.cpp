@@ -52,7 +52,11 @@ TestService::TestService(std::unique_ptr<Runtime> runtime, std::shared_ptr<Servi
     : runtime_(std::move(runtime)), core_(std::move(core)), port_(port),
       certificate_pem_(std::move(certificate_pem)) {}
 
-TestService::~TestService() = default;
+// The I/O thread stops first: a handler that runs until then may call back
+// into this service.
+TestService::~TestService() {
+    runtime_.reset();
+}
 
 std::string TestService::origin() const {
     return std::string(!certificate_pem_.empty() ? "https" : "http") +
@@ -86,6 +90,17 @@ std::expected<void, std::string> TestService::add_messages(std::vector<std::stri
         if (auto stored = add_message(std::move(message)); !stored) return stored;
     }
     return {};
+}
+
+std::expected<std::int64_t, std::string> TestService::append_message(
+    std::function<std::expected<std::string, std::string>(std::int64_t inbox_id)> const& write) {
+    return core_->with_data([&](ServiceData& data) -> std::expected<std::int64_t, std::string> {
+        auto const inbox_id = data.messages.empty() ? 1 : data.messages.rbegin()->first + 1;
+        auto message = write(inbox_id);
+        if (!message) return std::unexpected(std::move(message.error()));
+        if (auto stored = store_message(data, std::move(*message)); !stored) return std::unexpected(stored.error());
+        return inbox_id;
+    });
 }
 
 void TestService::clear_messages() {

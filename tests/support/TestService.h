@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,12 @@ class TestService {
     std::expected<void, std::string> add_message(std::string visible_message_json);
     std::expected<void, std::string> add_messages(std::vector<std::string> visible_messages_json);
     void clear_messages();
+    // Appends one message after the inbox's last one, in one step with
+    // choosing its inbox id: `write` gets that id and gives the message's
+    // VisibleMessage JSON, or why there is none (then nothing is added).
+    // Gives the id. Signals nothing.
+    std::expected<std::int64_t, std::string>
+    append_message(std::function<std::expected<std::string, std::string>(std::int64_t inbox_id)> const& write);
 
     // Categories: raw ProductCategory JSON by "id", changed at "revision".
     // A reply lists those whose revision is above `after_revision`, in

@@ -1,18 +1,27 @@
 // The loopback test service as a program of its own, for end-to-end runs
-// and demonstrations: prints its port on the first line of standard output
-// and serves until SIGINT or SIGTERM.
+// and demonstrations: serves until SIGINT or SIGTERM.
 //
 //   storvane_test_service_main [--token TOKEN] [--tls] [--port PORT]
+//                              [--world merchant|provider|supplier|admin]
 //                              [--account EMAIL:PASSWORD:ROLE]...
 //
-// --port listens on a fixed port of 127.0.0.1 (a program built to speak to
-// the test service knows it in advance); each --account can sign in.
+// Standard output: the port on the first line; with --world, the world's
+// summary (one JSON object, see World.h) on the second. The program under
+// test takes the service's base URL, http://127.0.0.1:PORT/api/v3.
+//
+// --port listens on a fixed port of 127.0.0.1 instead of a free one; each
+// --account can sign in; --world seeds the inbox and the lists of that
+// role's world, whose account can sign in, and answers the workspace's
+// commands. The control routes of ControlRoutes.h are always there.
 
+#include "ControlRoutes.h"
 #include "TestService.h"
+#include "World.h"
 
 #include <charconv>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -38,9 +47,10 @@ bool parse_port(std::string_view text, std::uint16_t& port) {
 } // namespace
 
 int main(int argc, char** argv) {
-    using storvane::test_support::TestService;
-    TestService::Options options;
+    namespace support = storvane::test_support;
+    support::TestService::Options options;
     std::vector<std::tuple<std::string, std::string, std::string>> accounts;
+    std::optional<support::WorldRole> world_role;
     for (int i = 1; i < argc; ++i) {
         std::string_view const argument = argv[i];
         std::tuple<std::string, std::string, std::string> account;
@@ -53,9 +63,11 @@ int main(int argc, char** argv) {
         } else if (argument == "--account" && i + 1 < argc && parse_account(argv[i + 1], account)) {
             accounts.push_back(std::move(account));
             ++i;
+        } else if (argument == "--world" && i + 1 < argc && (world_role = support::parse_world_role(argv[i + 1]))) {
+            ++i;
         } else {
             std::cerr << "usage: storvane_test_service_main [--token TOKEN] [--tls] [--port PORT] "
-                         "[--account EMAIL:PASSWORD:ROLE]...\n";
+                         "[--world merchant|provider|supplier|admin] [--account EMAIL:PASSWORD:ROLE]...\n";
             return 2;
         }
     }
@@ -68,14 +80,26 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    auto service = TestService::start(options);
+    auto service = support::TestService::start(options);
     if (!service) {
         std::cerr << service.error() << '\n';
         return 1;
     }
+    support::install_control_routes(**service);
+    std::string summary;
+    if (world_role) {
+        auto world = support::build_world(*world_role, support::start_of_today());
+        summary = world.summary;
+        if (auto served = support::serve_world(**service, std::move(world)); !served) {
+            std::cerr << "the world does not fit the service: " << served.error() << '\n';
+            return 1;
+        }
+    }
     for (auto& [email, password, role] : accounts)
         (*service)->add_account(std::move(email), std::move(password), std::move(role));
-    std::cout << (*service)->port() << std::endl;
+    std::cout << (*service)->port() << '\n';
+    if (world_role) std::cout << summary << '\n';
+    std::cout.flush();
 
     int received = 0;
     sigwait(&stop_signals, &received);

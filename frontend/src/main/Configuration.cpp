@@ -3,12 +3,36 @@
 #include "auth/SessionKey.h"
 #include "storvane/config.h"
 
-#include <string>
+#include <cstdlib>
+#include <string_view>
 
 namespace storvane::main {
 
-StartupSettings settings_from_configuration(AsyncRuntime& runtime) {
-    std::string const base_url(config::service_base_url);
+namespace {
+
+struct ServiceUrls {
+    std::string base_url;
+    std::string inbox_events_url;
+};
+
+std::expected<ServiceUrls, std::string> service_urls() {
+    if constexpr (config::service_url_from_environment) {
+        if (char const* given = std::getenv("STORVANE_TEST_SERVICE_URL")) {
+            std::string_view const url(given);
+            if (!url.starts_with("http://") && !url.starts_with("https://"))
+                return std::unexpected("STORVANE_TEST_SERVICE_URL is not an http or https URL: " + std::string(url));
+            return ServiceUrls{std::string(url), "ws" + std::string(url.substr(4)) + "/inbox-events"};
+        }
+    }
+    return ServiceUrls{std::string(config::service_base_url), std::string(config::inbox_events_url)};
+}
+
+} // namespace
+
+std::expected<StartupSettings, std::string> settings_from_configuration(AsyncRuntime& runtime) {
+    auto service = service_urls();
+    if (!service) return std::unexpected(std::move(service.error()));
+    std::string const base_url = std::move(service->base_url);
     StartupSettings settings;
     settings.update = {
         .manifest_url = base_url + "/app/releases/windows/latest",
@@ -23,7 +47,7 @@ StartupSettings settings_from_configuration(AsyncRuntime& runtime) {
         .service =
             {
                 .base_url = base_url,
-                .inbox_events_url = std::string(config::inbox_events_url),
+                .inbox_events_url = std::move(service->inbox_events_url),
                 .page_size = config::sync_page_size,
                 .request_timeout = config::request_timeout,
                 .reconnect_delay = config::reconnect_delay,

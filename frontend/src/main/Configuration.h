@@ -3,12 +3,18 @@
 #include "main/AsyncRuntime.h"
 #include "main/Startup.h"
 
+#include <expected>
+#include <string>
+
 namespace storvane::main {
 
 // The start-up settings that the compiled-in configuration (storvane/config.h
-// of the program being built) gives, with the I/O of `runtime`. Compiled into
-// each program that opens the workspace, never into the library: every
+// of the program being built) gives, with the I/O of `runtime`. In the test
+// build, the service is the one whose base URL ("http://127.0.0.1:PORT/api/v3")
+// the test hands over in STORVANE_TEST_SERVICE_URL, with its inbox events
+// beside it; a value there that is no http or https URL is an error. Compiled
+// into each program that opens the workspace, never into the library: every
 // program links its own configuration.
-StartupSettings settings_from_configuration(AsyncRuntime& runtime);
+std::expected<StartupSettings, std::string> settings_from_configuration(AsyncRuntime& runtime);
 
 } // namespace storvane::main

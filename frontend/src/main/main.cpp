@@ -13,7 +13,12 @@ int main() {
         std::fprintf(stderr, "Failed building the Runtime: %s\n", runtime.error().c_str());
         return 1;
     }
-    auto started = sv::main::run_startup(**runtime, sv::main::settings_from_configuration(**runtime));
+    auto settings = sv::main::settings_from_configuration(**runtime);
+    if (!settings) {
+        std::fprintf(stderr, "%s\n", settings.error().c_str());
+        return 2;
+    }
+    auto started = sv::main::run_startup(**runtime, std::move(*settings));
     if (!started) {
         std::fputs(started.error().description().c_str(), stderr);
         return 1;

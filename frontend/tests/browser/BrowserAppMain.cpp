@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <string>
-#include <string_view>
 #include <sys/prctl.h>
 
 int main(int argc, char** argv) {
@@ -34,13 +32,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Failed building the Runtime: %s\n", runtime.error().c_str());
         return 1;
     }
-    auto settings = sv::main::settings_from_configuration(**runtime);
-    if (char const* given = std::getenv("STORVANE_TEST_SERVICE_URL")) {
-        std::string_view const url(given);
-        settings.update.manifest_url = std::string(url) + "/app/releases/windows/latest";
-        settings.environment.service.base_url = url;
-        settings.environment.service.inbox_events_url = "ws" + std::string(url.substr(4)) + "/inbox-events";
+    auto configured = sv::main::settings_from_configuration(**runtime);
+    if (!configured) {
+        std::fprintf(stderr, "%s\n", configured.error().c_str());
+        return 2;
     }
+    auto settings = std::move(*configured);
     // The page shows where the agent endpoint is; a free port keeps runs
     // in parallel apart.
     settings.environment.agent_port = 0;
