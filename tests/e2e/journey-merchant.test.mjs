@@ -25,30 +25,14 @@ after(async () => {
 });
 
 const sidebar = () => journey.sidebar(page);
-const content = () => page.locator("section > main");
-const dollars = (minor) => `$${(minor / 100).toFixed(2)}`;
+const content = () => journey.content(page);
+const { dollars } = journey;
 const storeNamed = (name) => world.stores.find((store) => store.name === name);
-const storeRow = (name) => sidebar().locator("div.flex", { has: page.getByRole("button", { name }) }).last();
-const billRows = () => content().locator("span.font-mono", { hasText: /^#\d+$/ });
-const badgeOf = (entry) => sidebar().getByRole("button", { name: entry }).locator("span.rounded-full");
-
-async function openStore(name) {
-  await storeRow(name).getByRole("button", { name }).click();
-  await content().locator("header").getByText(name, { exact: true }).waitFor();
-}
-
-// The chevron, clicked on its icon itself, as a user aims at it.
-async function toggleStore(name, expect) {
-  await storeRow(name).locator("button[title] svg").click();
-  await storeRow(name).locator(`button[title="${expect === "open" ? "Collapse store" : "Expand store"}"]`).waitFor();
-}
-
-async function openStoreArea(name, area) {
-  const row = storeRow(name);
-  if ((await row.locator("button[title]").getAttribute("title")) === "Expand store") await toggleStore(name, "open");
-  // The store's entry holds its row and, below it, its menu.
-  await row.locator("xpath=..").getByRole("button", { name: area, exact: true }).click();
-}
+const storeRow = (name) => journey.storeRow(page, name);
+const openStore = (name) => journey.openStore(page, name);
+const openStoreArea = (name, area) => journey.openStoreArea(page, name, area);
+const billRows = () => journey.billRows(page);
+const badgeOf = (entry) => journey.badgeOf(page, entry);
 
 test("the merchant signs in through the form, typing key by key", async () => {
   await journey.emailField(page).waitFor();
@@ -124,19 +108,12 @@ test("the sidebar lists the stores with their stages, and each store's pages sho
   }
 
   // Each store's conversations, with their unread counts.
-  const titles = {
-    build_store: "Store setup conversation",
-    store_config: "Store configuration conversation",
-    store_default: "Store team conversation",
-    store_orders: "Order collaboration",
-    store_listings: "Product collaboration",
-    store_tasks: "Task collaboration",
-  };
   for (const store of world.stores) {
     await openStoreArea(store.name, "Conversations");
     const conversations = world.conversations.filter((c) => c.subject.store_id === store.store_id);
     for (const conversation of conversations) {
-      const row = content().getByRole("button", { name: `${titles[conversation.subject.type]} #${store.store_id}` });
+      const title = `${journey.conversationTitles[conversation.subject.type]} #${store.store_id}`;
+      const row = content().getByRole("button", { name: title });
       await row.waitFor();
       if (conversation.unread > 0) await row.getByText(String(conversation.unread), { exact: true }).waitFor();
     }
@@ -146,13 +123,7 @@ test("the sidebar lists the stores with their stages, and each store's pages sho
 
 test("the store chevron opens and closes the store's menu on every click of its icon", async () => {
   const pending = storeNamed("Harbor Linen Co.");
-  const row = storeRow(pending.name);
-  if ((await row.locator("button[title]").getAttribute("title")) === "Collapse store")
-    await toggleStore(pending.name, "closed");
-  for (let round = 0; round < 3; ++round) {
-    await toggleStore(pending.name, "open");
-    await toggleStore(pending.name, "closed");
-  }
+  await journey.checkChevron(page, pending.name);
   await openStoreArea(pending.name, "Conversations");
   await content().getByRole("button", { name: `Store setup conversation #${pending.store_id}` }).waitFor();
 });
@@ -207,9 +178,7 @@ test("the team editor's commands reach the service as sent", async (t) => {
     const group = world.groups.find((g) => g.group_id === editor.custom_group_id);
     await groupCard(group.name).getByRole("button", { name: "Rename" }).click();
     const field = groupCard("Cancel").locator("input");
-    await field.click();
-    await page.keyboard.press("ControlOrMeta+a");
-    await field.pressSequentially("Photo and video studio");
+    await journey.retype(page, field, "Photo and video studio");
     const before = await run.service.commands();
     await groupCard("Cancel").getByRole("button", { name: "Save" }).click();
     const [sent] = await journey.newCommands(run.service, before);
@@ -227,9 +196,7 @@ test("the team editor's commands reach the service as sent", async (t) => {
     const typed = ["33.33", "33.33", "33.34"];
     for (const [index, share] of typed.entries()) {
       const field = shares.nth(index);
-      await field.click();
-      await page.keyboard.press("ControlOrMeta+a");
-      await field.pressSequentially(share);
+      await journey.retype(page, field, share);
       assert.equal(await field.inputValue(), share, "the field shows what was typed");
     }
     await card.getByText("Current total: 100.00% (must equal 100%)").waitFor();

@@ -198,6 +198,71 @@ export async function typeInto(locator, text) {
 // an aside of their own).
 export const sidebar = (page) => page.locator("section > aside").first();
 
+// The page beside the sidebar.
+export const content = (page) => page.locator("section > main");
+
+export const dollars = (minor) => `$${(minor / 100).toFixed(2)}`;
+
+// The sidebar entry's count badge.
+export const badgeOf = (page, entry) => sidebar(page).getByRole("button", { name: entry }).locator("span.rounded-full");
+
+// The bill numbers listed on the billing page, one a row.
+export const billRows = (page) => content(page).locator("span.font-mono", { hasText: /^#\d+$/ });
+
+// The titles of store conversations, by their subject.
+export const conversationTitles = {
+  build_store: "Store setup conversation",
+  store_config: "Store configuration conversation",
+  store_default: "Store team conversation",
+  store_orders: "Order collaboration",
+  store_listings: "Product collaboration",
+  store_tasks: "Task collaboration",
+};
+
+// A store's row in the sidebar: its name button and its chevron.
+export const storeRow = (page, name) =>
+  sidebar(page).locator("div.flex", { has: page.getByRole("button", { name }) }).last();
+
+export async function openStore(page, name) {
+  await storeRow(page, name).getByRole("button", { name }).click();
+  await content(page).locator("header").getByText(name, { exact: true }).waitFor();
+}
+
+// The chevron, clicked on its icon itself, as a user aims at it.
+export async function toggleStore(page, name, expect) {
+  await storeRow(page, name).locator("button[title] svg").click();
+  await storeRow(page, name).locator(`button[title="${expect === "open" ? "Collapse store" : "Expand store"}"]`)
+    .waitFor();
+}
+
+// Opens the store's menu if it is closed, then its entry `area`.
+export async function openStoreArea(page, name, area) {
+  const row = storeRow(page, name);
+  if ((await row.locator("button[title]").getAttribute("title")) === "Expand store")
+    await toggleStore(page, name, "open");
+  // The store's entry holds its row and, below it, its menu.
+  await row.locator("xpath=..").getByRole("button", { name: area, exact: true }).click();
+}
+
+// The chevron opens and closes the store's menu on every click of its icon.
+export async function checkChevron(page, name) {
+  const row = storeRow(page, name);
+  if ((await row.locator("button[title]").getAttribute("title")) === "Collapse store")
+    await toggleStore(page, name, "closed");
+  for (let round = 0; round < 3; ++round) {
+    await toggleStore(page, name, "open");
+    await row.locator("xpath=..").getByRole("button", { name: "Conversations", exact: true }).waitFor();
+    await toggleStore(page, name, "closed");
+  }
+}
+
+// Selects the whole text of a field and types `text` over it, key by key.
+export async function retype(page, field, text) {
+  await field.click();
+  await page.keyboard.press("ControlOrMeta+a");
+  await field.pressSequentially(text);
+}
+
 export const emailField = (page) => page.getByPlaceholder("you@example.com");
 export const passwordField = (page) => page.getByPlaceholder("At least 8 characters");
 
