@@ -23,7 +23,9 @@ const appBinary = process.env.STORVANE_BROWSER_APP;
 const assets = process.env.STORVANE_ASSETS;
 const artifacts = process.env.STORVANE_ARTIFACTS;
 
+// The size the pages are checked at; the desktop window opens at 1200x800.
 export const defaultSize = { width: 1280, height: 800 };
+export const windowSize = { width: 1200, height: 800 };
 export const smallSize = { width: 1024, height: 700 };
 // Colours of frontend/assets/app.css and the workspaces' classes.
 export const moss = "rgb(53, 83, 63)";
@@ -334,15 +336,19 @@ function unreachableControls() {
 }
 
 // The checks every page gets: a screenshot, no text wider than its box at
-// the default size, and every control reachable there and at 1024x700.
+// 1280x800, and every control reachable there, in the desktop window's
+// default size and at 1024x700.
 export async function checkPage(page, role, name) {
   await page.evaluate(() => document.fonts.ready);
   await screenshot(page, role, name);
   assert.deepEqual(await page.evaluate(overflowingTexts), [], `${name}: no text overflows its box at 1280x800`);
   assert.deepEqual(await page.evaluate(unreachableControls), [], `${name}: every control is reachable at 1280x800`);
-  await page.setViewportSize(smallSize);
   try {
-    assert.deepEqual(await page.evaluate(unreachableControls), [], `${name}: every control is reachable at 1024x700`);
+    for (const size of [windowSize, smallSize]) {
+      await page.setViewportSize(size);
+      assert.deepEqual(await page.evaluate(unreachableControls), [],
+        `${name}: every control is reachable at ${size.width}x${size.height}`);
+    }
   } finally {
     await page.setViewportSize(defaultSize);
   }

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The real program in its GTK/WebKitGTK window under a virtual display, once
+# for each role: started in an empty working directory against the test
+# service with that role's seeded world, signed in through the form with
+# the keyboard, and its first workspace page drawn (the sidebar's green, the
+# page's background, and the page's texts). The merchant's store chevron is
+# clicked on its icon, several times: WebKitGTK's overlay scrollbar lies
+# over the store list's right edge, and must not take those clicks. One
+# screenshot per role, and the processes' output, stay in <output directory>.
+#
+#   workspaces-window.sh <storvane_for_tests> <storvane_test_service_main> <output directory>
+set -euo pipefail
+source "$(dirname "$0")/screen.sh"
+program=$1
+service=$2
+out=$3
+mkdir -p "$out"
+rm -f "$out"/window-*.png "$out"/window-*.log
+
+work=$(mktemp -d)
+# The sidebar's green, and the light page beside it (the workspaces'
+# classes); the moss of the sign-in card's brand panel (app.css).
+moss="53,83,63"
+sidebar="23,63,48"
+workspace_page="246,247,244"
+
+service_pid=""
+program_pid=""
+stop_processes() {
+  for pid in "$program_pid" "$service_pid"; do
+    [[ -n $pid ]] || continue
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null || true
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
+  done
+  program_pid=""
+  service_pid=""
+}
+cleanup() {
+  stop_processes
+  stop_virtual_display
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+role=""
+fail() {
+  echo "window e2e ($role): $*" >&2
+  [[ -n ${DISPLAY:-} ]] && import -window root "$out/window-$role-failed.png" 2>/dev/null || true
+  for compared in closed now; do
+    [[ -f $work/$compared.png ]] && cp "$work/$compared.png" "$out/window-$role-failed-$compared.png"
+  done
+  for log in "$out"/window-"$role"-*.log; do
+    [[ -f $log ]] || continue
+    echo "---- $log ----" >&2
+    cat "$log" >&2
+  done
+  exit 1
+}
+
+# wait_for <what> <seconds> <command...>: runs the command until it succeeds.
+wait_for() {
+  local what=$1 deadline=$((SECONDS + $2))
+  shift 2
+  until "$@"; do
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting for $what"
+    ((SECONDS < deadline)) || fail "$what did not come within the time"
+    sleep 0.2
+  done
+}
+
+# Screenshots to look at stay in the output directory; those only compared
+# go to the working directory.
+shot() { import -window root "$out/window-$role-$1.png"; }
+scratch_shot() { import -window root "$work/$1.png"; }
+
+# point_is <colour> <x> <y>: a fresh screenshot has the colour there.
+point_is() {
+  scratch_shot point
+  close_to "$(pixel "$work/point.png" "$2" "$3")" "$1"
+}
+
+# The page's texts are drawn: the region right of the sidebar holds many
+# colours (antialiased glyphs), not a blank or half-built page.
+texts_drawn() {
+  scratch_shot page
+  local colours
+  colours=$(convert "$work/page.png" -crop "$((WIDTH - 300))x$((HEIGHT - 80))+$((X + 300))+$((Y + 80))" \
+    +repage -format %k info:)
+  ((colours >= 40))
+}
+
+# The merchant's first store row: its chevron's icon lies at the right of
+# the sidebar's content (288 px wide, 16 px padding, a 36 px button), in the
+# row below the "Stores" heading.
+chevron_x=258
+chevron_y=263
+list_region="250x200+16+240" # the store list, for comparing its states
+
+list_shot() {
+  scratch_shot full
+  convert "$work/full.png" -crop "$list_region" +repage "$work/$1.png"
+}
+# The open menu moves the rows below it by its four entries: thousands of
+# pixels. The icons' antialiasing may differ by a few between two renders
+# of the same state.
+differing_pixels() { compare -metric AE -fuzz 3% "$work/$1.png" "$work/$2.png" null: 2>&1 || true; }
+same_list() { (($(differing_pixels "$1" "$2") < 200)); }
+list_changed_from() {
+  list_shot now
+  (($(differing_pixels now "$1") > 2000))
+}
+list_back_to() {
+  list_shot now
+  same_list now "$1"
+}
+
+check_chevron() {
+  # Off the sidebar, so that no hover colours the rows.
+  xdotool mousemove --sync $((X + WIDTH - 20)) $((Y + HEIGHT - 20))
+  wait_for "a settled store list" 10 list_back_to_itself
+  for round in 1 2 3; do
+    xdotool mousemove --sync $((X + chevron_x)) $((Y + chevron_y)) click 1
+    xdotool mousemove --sync $((X + WIDTH - 20)) $((Y + HEIGHT - 20))
+    wait_for "the store's menu to open (click $round on the chevron's icon)" 15 list_changed_from closed
+    xdotool mousemove --sync $((X + chevron_x)) $((Y + chevron_y)) click 1
+    xdotool mousemove --sync $((X + WIDTH - 20)) $((Y + HEIGHT - 20))
+    wait_for "the store's menu to close (click $round on the chevron's icon)" 15 list_back_to closed
+  done
+}
+list_back_to_itself() {
+  list_shot closed
+  sleep 0.5
+  list_shot now
+  same_list now closed
+}
+
+start_virtual_display 1280x800x24 || fail "no virtual display"
+
+for role in merchant provider supplier admin; do
+  # The service picks a free port: its first line; the world's summary,
+  # with the account to sign in with, is its second.
+  "$service" --world "$role" >"$work/$role-service.out" 2>"$out/window-$role-service.log" &
+  service_pid=$!
+  for _ in $(seq 300); do
+    (($(wc -l <"$work/$role-service.out") >= 2)) && break
+    kill -0 "$service_pid" 2>/dev/null || fail "the test service ended"
+    sleep 0.1
+  done
+  (($(wc -l <"$work/$role-service.out") >= 2)) || fail "the test service did not start"
+  port=$(head -n 1 "$work/$role-service.out")
+  read -r email password < <(sed -n 2p "$work/$role-service.out" |
+    node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{const a=JSON.parse(s).account;console.log(a.email,a.password)})')
+
+  mkdir -p "$work/$role"
+  (cd "$work/$role" && exec env XDG_DATA_HOME="$work/$role/data" \
+    STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$port/api/v3" "$program") >"$out/window-$role-program.log" 2>&1 &
+  program_pid=$!
+
+  window=""
+  for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --name '^Storvane$' 2>/dev/null | head -n 1 || true)
+    [[ -n $window ]] && break
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window opened"
+    sleep 0.1
+  done
+  [[ -n $window ]] || fail "no window named Storvane"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # In the card's brand panel, later in the sidebar's padding.
+  panel_x=$((X + 8))
+  panel_y=$((Y + HEIGHT / 2 + 60))
+
+  wait_for "the sign-in card" 60 point_is "$moss" "$panel_x" "$panel_y"
+  # Keyboard only: focus the page, then the mode switch's two buttons, then
+  # the e-mail field; Return in the password field submits the form.
+  xdotool mousemove --sync "$panel_x" "$panel_y" click 1
+  sleep 0.3
+  xdotool key Tab Tab Tab
+  xdotool type --delay 20 "$email"
+  xdotool key Tab
+  xdotool type --delay 20 "$password"
+  xdotool key Return
+
+  wait_for "the workspace's sidebar" 60 point_is "$sidebar" "$panel_x" "$panel_y"
+  wait_for "the workspace's page" 30 point_is "$workspace_page" $((X + WIDTH - 8)) $((Y + HEIGHT / 2))
+  wait_for "the page's texts" 30 texts_drawn
+  [[ $role == merchant ]] && check_chevron
+  shot workspace
+
+  stop_processes
+done
+
+echo "window e2e: every role signed in with the keyboard and saw its workspace drawn"
