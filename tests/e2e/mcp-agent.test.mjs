@@ -118,6 +118,54 @@ test("refused arguments come back as JSON-RPC errors with their texts", async (t
   }
 });
 
+// The SDK's transport on its own: its Client always asks for the latest
+// version, while a client of 2025-03-26 may post batches.
+test("a session of 2025-03-26 takes a batch and answers each of its requests", async (t) => {
+  const transport = new StreamableHTTPClientTransport(endpoint);
+  const received = [];
+  let wake = () => {};
+  transport.onmessage = (message) => {
+    received.push(message);
+    wake();
+  };
+  const take = async (count, what) => {
+    const arrived = (async () => {
+      while (received.length < count) await new Promise((resolve) => { wake = resolve; });
+    })();
+    await withTimeout(arrived, 15_000, what);
+    return received.splice(0, count);
+  };
+  await transport.start();
+  t.after(async () => {
+    await transport.terminateSession().catch(() => {});
+    await transport.close();
+  });
+
+  await transport.send({
+    jsonrpc: "2.0", id: 1, method: "initialize",
+    params: { protocolVersion: "2025-03-26", capabilities: {}, clientInfo: { name: "batching-agent", version: "1.0.0" } },
+  });
+  const [initialized] = await take(1, "initialize");
+  assert.equal(initialized.result.protocolVersion, "2025-03-26");
+  transport.setProtocolVersion("2025-03-26");
+  await transport.send({ jsonrpc: "2.0", method: "notifications/initialized" });
+
+  await transport.send([
+    { jsonrpc: "2.0", id: 2, method: "tools/list" },
+    { jsonrpc: "2.0", method: "notifications/progress", params: { progressToken: "p", progress: 1 } },
+    { jsonrpc: "2.0", id: 3, method: "ping" },
+  ]);
+  const answers = await take(2, "the batch's answers");
+  assert.deepEqual(answers.map((answer) => answer.id).sort(), [2, 3]);
+  const listing = answers.find((answer) => answer.id === 2);
+  assert.deepEqual(listing.result.tools.map((tool) => tool.name), ["upload_order"]);
+  assert.deepEqual(answers.find((answer) => answer.id === 3).result, {});
+
+  // Notifications alone are accepted without an answer.
+  await transport.send([{ jsonrpc: "2.0", method: "notifications/roots/list_changed" }]);
+  assert.deepEqual(received, []);
+});
+
 test("the service received the one accepted order, under the agent's id in canonical form", async () => {
   server.kill("SIGTERM");
   const posts = [];

@@ -51,7 +51,7 @@ std::expected<SelfSignedCertificate, std::string> SelfSignedCertificate::generat
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<unsigned char const*>("localhost"),
                                -1, -1, 0);
     X509_set_issuer_name(x, name);
-    if (!add_extension(x, NID_subject_alt_name, "DNS:localhost") ||
+    if (!add_extension(x, NID_subject_alt_name, "DNS:localhost,DNS:service.test") ||
         X509_sign(x, key.get(), EVP_sha256()) == 0)
         return std::unexpected(std::string("unable to sign the certificate"));
 

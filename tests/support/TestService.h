@@ -37,7 +37,7 @@ class TestService {
     struct Options {
         std::string token = "test-token";
         // Serve https (no WebSocket) with a self-signed certificate for the
-        // name "localhost" only.
+        // names "localhost" and "service.test" only.
         bool tls = false;
         // Listen on this port of 127.0.0.1; 0 lets the system pick one.
         std::uint16_t port = 0;

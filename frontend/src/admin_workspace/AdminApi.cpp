@@ -45,9 +45,12 @@ boost::asio::awaitable<AdminListResult<T>> fetch_admin_list(AdminApi api, std::s
 
 } // namespace
 
-http::Result<AdminApi> build_admin_api(std::string token, std::string base_url, boost::asio::any_io_executor io,
-                                       std::chrono::steady_clock::duration request_timeout) {
-    auto client = http::Client::create(std::move(io), http::Timeouts::whole_request(request_timeout));
+http::Result<AdminApi> build_admin_api(std::string token, std::string base_url,
+                                       boost::asio::any_io_executor io,
+                                       std::chrono::steady_clock::duration request_timeout,
+                                       http::ProxyConfiguration proxy) {
+    auto client =
+        http::Client::create(std::move(io), http::Timeouts::whole_request(request_timeout), std::move(proxy));
     if (!client) {
         auto error = std::move(client.error());
         error.message = "admin HTTP client configuration must be valid: " + error.message;

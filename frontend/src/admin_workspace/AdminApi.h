@@ -23,10 +23,12 @@ struct AdminApi {
 };
 
 // Builds the handle with an HTTP client whose every request ends within
-// `request_timeout`. Fails only when TLS cannot be set up, with "admin HTTP
-// client configuration must be valid" before the reason.
-http::Result<AdminApi> build_admin_api(std::string token, std::string base_url, boost::asio::any_io_executor io,
-                                       std::chrono::steady_clock::duration request_timeout);
+// `request_timeout`, through `proxy`. Fails only when TLS cannot be set up,
+// with "admin HTTP client configuration must be valid" before the reason.
+http::Result<AdminApi> build_admin_api(std::string token, std::string base_url,
+                                       boost::asio::any_io_executor io,
+                                       std::chrono::steady_clock::duration request_timeout,
+                                       http::ProxyConfiguration proxy = {});
 
 // A list as the service sent it, or the text to show instead.
 template <class T> using AdminListResult = std::expected<std::vector<T>, std::string>;

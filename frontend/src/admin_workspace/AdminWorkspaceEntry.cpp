@@ -28,7 +28,7 @@ AdminApi const& use_admin_api(std::string const& token) {
     auto const& environment = ui::use_context<main::AppEnvironment>();
     return ui::use_context_provider<AdminApi>([&] {
         auto api = build_admin_api(token, environment.service.base_url, environment.io,
-                                   environment.service.request_timeout);
+                                   environment.service.request_timeout, environment.service.proxy);
         // Only a machine without a usable certificate store gets here.
         if (!api) ui::fatal(api.error().message);
         return std::move(*api);

@@ -20,7 +20,7 @@ bool is_refusal(unsigned status) {
 // Sends one request with a client of its own.
 net::awaitable<http::Result<http::Response>> send_once(SessionEndpoints const& endpoints,
                                                        http::Request request) {
-    auto client = http::Client::create(endpoints.io, endpoints.timeouts);
+    auto client = http::Client::create(endpoints.io, endpoints.timeouts, endpoints.proxy);
     if (!client) co_return std::unexpected(std::move(client.error()));
     auto sending = client->send(std::move(request));
     co_return co_await std::move(sending);

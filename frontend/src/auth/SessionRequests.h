@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/SignIn.h"
+#include "http/Proxy.h"
 #include "http/Timeouts.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -19,6 +20,7 @@ struct SessionEndpoints {
     // The I/O threads that carry the requests.
     boost::asio::any_io_executor io;
     http::Timeouts timeouts;
+    http::ProxyConfiguration proxy;
 };
 
 // GET /auth/session with the token: whether the service still accepts it.

@@ -17,6 +17,7 @@ struct Client::Shared {
     net::any_io_executor io;
     Timeouts timeouts;
     std::shared_ptr<net::ssl::context> tls;
+    ProxyConfiguration proxy;
 };
 
 namespace {
@@ -46,6 +47,9 @@ net::awaitable<Result<Response>> Client::start(std::shared_ptr<Shared const> sha
     auto exchange = prepare(std::move(request), Deadlines::starting_now(shared->timeouts));
     if (!exchange) co_return std::unexpected(std::move(exchange.error()));
     exchange->download_file = std::move(file);
+    auto proxy = shared->proxy.proxy_for(exchange->url);
+    if (!proxy) co_return std::unexpected(std::move(proxy.error()));
+    exchange->proxy = std::move(*proxy);
     bool const secure = exchange->url.is_secure();
     if (secure) exchange->tls = shared->tls;
 
@@ -55,10 +59,11 @@ net::awaitable<Result<Response>> Client::start(std::shared_ptr<Shared const> sha
     co_return co_await std::move(running);
 }
 
-Result<Client> Client::create(net::any_io_executor io, Timeouts timeouts) {
+Result<Client> Client::create(net::any_io_executor io, Timeouts timeouts, ProxyConfiguration proxy) {
     auto tls = tls_context();
     if (!tls) return std::unexpected(std::move(tls.error()));
-    return Client(std::make_shared<Shared const>(Shared{std::move(io), timeouts, std::move(*tls)}));
+    return Client(
+        std::make_shared<Shared const>(Shared{std::move(io), timeouts, std::move(*tls), std::move(proxy)}));
 }
 
 net::awaitable<Result<Response>> Client::send(Request request) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/Error.h"
+#include "http/Proxy.h"
 #include "http/Request.h"
 #include "http/Response.h"
 #include "http/Timeouts.h"
@@ -24,7 +25,10 @@ namespace storvane::http {
 class Client {
   public:
     // Fails only when TLS cannot be set up (no usable certificate store).
-    static Result<Client> create(boost::asio::any_io_executor io, Timeouts timeouts);
+    // Each request goes through the proxy that `proxy` gives for its URL;
+    // the default reaches every host directly.
+    static Result<Client> create(boost::asio::any_io_executor io, Timeouts timeouts,
+                                 ProxyConfiguration proxy = {});
 
     // Sends the request and reads the whole reply into memory.
     boost::asio::awaitable<Result<Response>> send(Request request) const;

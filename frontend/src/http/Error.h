@@ -20,11 +20,14 @@ enum class ErrorKind : std::uint8_t {
     protocol,           // the peer spoke something that is not valid HTTP or WebSocket
     body_too_large,     // the reply body exceeds the request's byte limit
     file,               // the download file could not be written
+    proxy,              // the proxy setting is unusable, or the proxy could not be reached, refused the
+                        // connection or ended it before the tunnel was open
     cancelled,          // the caller abandoned the operation
 };
 
 // The failure of one request. The message names the host and port and the
-// step that failed, never a header value: no credential can leak through it.
+// step that failed, never a header value or a proxy setting's value: no
+// credential can leak through it.
 struct Error {
     ErrorKind kind = ErrorKind::connection_failed;
     std::string message;

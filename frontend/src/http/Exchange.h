@@ -2,6 +2,7 @@
 
 #include "http/Deadlines.h"
 #include "http/Error.h"
+#include "http/Proxy.h"
 #include "http/Request.h"
 #include "http/Response.h"
 #include "http/Url.h"
@@ -32,6 +33,8 @@ struct Exchange {
     // Where the body of a 2xx reply goes; other replies keep theirs in memory.
     std::optional<std::filesystem::path> download_file;
     std::shared_ptr<boost::asio::ssl::context> tls;
+    // The proxy on the way to the host, if any.
+    std::optional<Proxy> proxy;
 };
 
 // Each runs one exchange over a new connection on the calling coroutine's

@@ -49,6 +49,14 @@ inline beast::http::request<beast::http::string_body> build_request(Exchange con
     bhttp::request<bhttp::string_body> request{verb_of(exchange.method), exchange.url.target, 11};
     request.set(bhttp::field::host, exchange.url.host_header());
     request.set(bhttp::field::user_agent, "storvane-desktop");
+    // Plain http is spoken to the proxy itself, which needs the whole URL.
+    // Over a tunnel the proxy sees nothing, and its credentials must not
+    // reach the host.
+    if (exchange.proxy && !exchange.url.is_secure()) {
+        request.target("http://" + exchange.url.host_header() + exchange.url.target);
+        if (exchange.proxy->authorization)
+            request.set(bhttp::field::proxy_authorization, *exchange.proxy->authorization);
+    }
     if (exchange.bearer_token) request.set(bhttp::field::authorization, "Bearer " + *exchange.bearer_token);
     if (exchange.json_body) {
         request.set(bhttp::field::content_type, "application/json");

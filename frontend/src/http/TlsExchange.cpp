@@ -1,4 +1,4 @@
-#include "http/Connect.h"
+#include "http/Route.h"
 #include "http/SendAndReceive.h"
 #include "http/TlsHandshake.h"
 
@@ -10,7 +10,9 @@ net::awaitable<Result<Response>> exchange_tls(Exchange exchange) {
     co_await net::this_coro::throw_if_cancelled(false);
     TlsStream stream(co_await net::this_coro::executor, *exchange.tls);
     auto& tcp = beast::get_lowest_layer(stream);
-    if (auto connected = co_await connect_tcp(tcp, exchange.url, exchange.deadlines.connect); !connected)
+    if (auto connected =
+            co_await connect_route(tcp, exchange.url, exchange.proxy, exchange.deadlines.connect);
+        !connected)
         co_return std::unexpected(std::move(connected.error()));
     if (auto secured = co_await tls_handshake(stream, exchange.url, exchange.deadlines.connect); !secured)
         co_return std::unexpected(std::move(secured.error()));

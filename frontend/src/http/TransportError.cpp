@@ -43,6 +43,8 @@ std::string_view doing(Step step) {
         return "resolving";
     case Step::connect:
         return "connecting to";
+    case Step::tunnel:
+        return "opening the tunnel through the proxy to";
     case Step::tls_handshake:
         return "the TLS handshake with";
     case Step::send:

@@ -8,7 +8,16 @@
 namespace storvane::http {
 
 // The step of a connection that failed, for the message.
-enum class Step : std::uint8_t { resolve, connect, tls_handshake, send, receive, upgrade, read_frame };
+enum class Step : std::uint8_t {
+    resolve,
+    connect,
+    tunnel,
+    tls_handshake,
+    send,
+    receive,
+    upgrade,
+    read_frame
+};
 
 // Classifies a failure of Asio, Beast or OpenSSL and words it with the step
 // and the peer's host and port (never the path, a query or a header).

@@ -49,7 +49,8 @@ ui::Node AppShell(AppShellProps const& props) {
     auto const& environment = ui::use_context<AppEnvironment>();
     toast::new_toast_manager(environment.toast_lifetime);
     auto auth_state = auth::use_auth_session(
-        auth::SessionSettings{{environment.service.base_url, environment.io, environment.session_timeouts},
+        auth::SessionSettings{{environment.service.base_url, environment.io, environment.session_timeouts,
+                               environment.service.proxy},
                               auth::TokenVault(environment.session_key_file)});
     return ui::fragment(ui::stylesheet_link(), ui::component<toast::ToastViewport>(),
                         ui::el("main").cls("min-h-screen bg-cream text-ink font-sans")(

@@ -1,9 +1,11 @@
 #include "main/Configuration.h"
 
 #include "auth/SessionKey.h"
+#include "http/Proxy.h"
 #include "storvane/config.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace storvane::main {
@@ -27,12 +29,19 @@ std::expected<ServiceUrls, std::string> service_urls() {
     return ServiceUrls{std::string(config::service_base_url), std::string(config::inbox_events_url)};
 }
 
+std::optional<std::string> environment_variable(std::string_view name) {
+    char const* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
 } // namespace
 
 std::expected<StartupSettings, std::string> settings_from_configuration(AsyncRuntime& runtime) {
     auto service = service_urls();
     if (!service) return std::unexpected(std::move(service.error()));
     std::string const base_url = std::move(service->base_url);
+    auto const proxy = http::ProxyConfiguration::from_environment(environment_variable);
     StartupSettings settings;
     settings.update = {
         .manifest_url = base_url + "/app/releases/windows/latest",
@@ -41,6 +50,7 @@ std::expected<StartupSettings, std::string> settings_from_configuration(AsyncRun
             http::Timeouts::connect_and_whole(config::update_connect_timeout, config::update_request_timeout),
         .size_limit = config::update_size_limit,
         .executable = {},
+        .proxy = proxy,
     };
     settings.database_file = std::string(config::database_file_name);
     settings.environment = {
@@ -51,6 +61,7 @@ std::expected<StartupSettings, std::string> settings_from_configuration(AsyncRun
                 .page_size = config::sync_page_size,
                 .request_timeout = config::request_timeout,
                 .reconnect_delay = config::reconnect_delay,
+                .proxy = proxy,
             },
         .io = runtime.io(),
         .session_timeouts = http::Timeouts::none(),

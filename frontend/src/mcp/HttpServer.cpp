@@ -18,16 +18,16 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/chunk_encode.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <charconv>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <tuple>
 
 namespace storvane::mcp {
@@ -94,21 +94,28 @@ net::awaitable<bool> write_reply(beast::tcp_stream& stream, HttpReply const& rep
     co_return !ec;
 }
 
-// One piece of an event stream: a chunk on HTTP/1.1, the bytes themselves
-// on a connection that closes at the stream's end.
-net::awaitable<bool> write_piece(beast::tcp_stream& stream, std::string_view text, bool chunked,
-                                 Clock::duration timeout) {
-    stream.expires_after(timeout);
-    auto const bytes = net::const_buffer(text.data(), text.size());
-    boost::system::error_code ec;
-    if (chunked) {
-        auto const chunk = bhttp::make_chunk(bytes);
-        auto writing = net::async_write(stream, chunk, use_tuple);
-        std::tie(ec, std::ignore) = co_await std::move(writing);
-    } else {
-        auto writing = net::async_write(stream, bytes, use_tuple);
-        std::tie(ec, std::ignore) = co_await std::move(writing);
+// Appends one piece of an event stream: a chunk on HTTP/1.1, the bytes
+// themselves on a connection that closes at the stream's end.
+void append_piece(std::string& out, std::string_view text, bool chunked) {
+    // An empty chunk would end the stream.
+    if (text.empty()) return;
+    if (!chunked) {
+        out += text;
+        return;
     }
+    char size[2 * sizeof(std::size_t)];
+    auto const [end, ec] = std::to_chars(std::begin(size), std::end(size), text.size(), 16);
+    out.append(size, end);
+    out += "\r\n";
+    out += text;
+    out += "\r\n";
+}
+
+// Everything ready goes out in one write: small writes in a row would each
+// wait for the peer's acknowledgement of the one before.
+net::awaitable<bool> write_all(beast::tcp_stream& stream, std::string const& bytes, Clock::duration timeout) {
+    stream.expires_after(timeout);
+    auto [ec, written] = co_await net::async_write(stream, net::buffer(bytes), use_tuple);
     stream.expires_never();
     co_return !ec;
 }
@@ -120,7 +127,9 @@ struct Following {
 };
 
 // Writes the stream's events as they come, with a comment line whenever it
-// has been quiet for the keep-alive interval, until its answer.
+// has been quiet for the keep-alive interval, until its last answer. The
+// head goes out with the events ready by then, and the last chunk with the
+// last answer.
 net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& reply, unsigned version,
                                   bool keep_alive, HttpLimits const& limits) {
     bool const chunked = version >= 11;
@@ -128,11 +137,13 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
     for (auto const& [name, value] : reply.headers) head.set(name, value);
     head.keep_alive(keep_alive && chunked);
     if (chunked) head.chunked(true);
-    bhttp::response_serializer<bhttp::empty_body> serializer{head};
-    stream.expires_after(limits.write_timeout);
-    auto [head_ec, head_written] = co_await bhttp::async_write_header(stream, serializer, use_tuple);
-    stream.expires_never();
-    if (head_ec) co_return false;
+    std::string out;
+    {
+        std::ostringstream text;
+        text << head.base();
+        out = std::move(text).str();
+    }
+    if (!reply.prelude.empty()) append_piece(out, reply.prelude, chunked);
 
     auto const executor = co_await net::this_coro::executor;
     auto wake = std::make_shared<Signal>(executor, 1);
@@ -140,16 +151,15 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
     Following following{reply.stream};
     net::steady_timer quiet(executor);
 
-    if (!reply.prelude.empty() && !co_await write_piece(stream, reply.prelude, chunked, limits.write_timeout))
-        co_return false;
     auto position = reply.position;
     for (;;) {
         auto const events = reply.stream->from(position);
-        for (auto const& event : events.text) {
-            if (!co_await write_piece(stream, event, chunked, limits.write_timeout)) co_return false;
-            ++position;
-        }
-        if (events.finished) break;
+        for (auto const& event : events.text) append_piece(out, event, chunked);
+        position += events.text.size();
+        if (events.finished && chunked) out += "0\r\n\r\n";
+        if (!out.empty() && !co_await write_all(stream, out, limits.write_timeout)) co_return false;
+        out.clear();
+        if (events.finished) co_return true;
         quiet.expires_after(limits.event_stream_keep_alive);
         auto woken = wake->async_receive(use_tuple);
         auto ticked = quiet.async_wait(use_tuple);
@@ -159,14 +169,9 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
             if (std::get<0>(std::get<0>(outcome))) co_return false;
         } else {
             if (std::get<0>(std::get<1>(outcome))) co_return false;
-            if (!co_await write_piece(stream, ": keep-alive\n\n", chunked, limits.write_timeout)) co_return false;
+            append_piece(out, ": keep-alive\n\n", chunked);
         }
     }
-    if (!chunked) co_return true;
-    stream.expires_after(limits.write_timeout);
-    auto [last_ec, last_written] = co_await net::async_write(stream, bhttp::make_chunk_last(), use_tuple);
-    stream.expires_never();
-    co_return !last_ec;
 }
 
 // The refusal of a request that could not be read whole.
@@ -205,6 +210,8 @@ net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Shared
     auto const& limits = shared->limits;
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
+    // Room for a whole request of the usual size, read in one go.
+    buffer.reserve(16 * 1024);
     for (;;) {
         bhttp::request_parser<bhttp::string_body> parser;
         parser.header_limit(static_cast<std::uint32_t>(limits.header_limit));
@@ -262,6 +269,10 @@ net::awaitable<void> accept_connections(tcp::acceptor acceptor, std::shared_ptr<
             co_await pause.async_wait(use_tuple);
             continue;
         }
+        // Each answer leaves in one write; Nagle's algorithm would hold it
+        // back until the peer acknowledges the previous one.
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         shared->tasks.spawn(strand, serve_connection(std::move(socket), shared));
     }
 }

@@ -8,13 +8,15 @@ namespace {
 
 using Kind = json::Value::Kind;
 
-std::unexpected<RpcError> invalid_request(std::string_view why) {
-    return std::unexpected(RpcError{rpc_code::invalid_request, "Invalid Request: " + std::string(why)});
-}
-
 bool is_id(json::Value const& value) {
     return value.kind() == Kind::string || value.kind() == Kind::unsigned_integer ||
            value.kind() == Kind::signed_integer;
+}
+
+// The id of a message, when it has one of the kinds an id may have.
+json::Value readable_id(JsonValue const& body) {
+    auto const* id = body.find("id");
+    return id && is_id(*id) ? *id : json::Value();
 }
 
 void open_frame(std::string& out, json::Value const& id) {
@@ -24,7 +26,11 @@ void open_frame(std::string& out, json::Value const& id) {
 
 } // namespace
 
-std::expected<RpcMessage, RpcError> read_rpc_message(JsonValue body) {
+std::expected<RpcMessage, InvalidMessage> read_rpc_message(JsonValue body) {
+    auto const invalid_request = [&body](std::string_view why) {
+        return std::unexpected(
+            InvalidMessage{readable_id(body), RpcError{rpc_code::invalid_request, "Invalid Request: " + std::string(why)}});
+    };
     if (!body.is_object()) return invalid_request("expected one JSON-RPC message object");
     auto const* version = body.find("jsonrpc");
     if (!version || version->kind() != Kind::string || version->as_string() != "2.0")

@@ -8,9 +8,8 @@
 #include <string>
 #include <string_view>
 
-// JSON-RPC 2.0 as the Model Context Protocol frames it: one message per
-// POST body, requests answered by a result or an error that carries no
-// "data" member.
+// JSON-RPC 2.0 as the Model Context Protocol frames it: requests answered
+// by a result or an error that carries no "data" member.
 namespace storvane::mcp {
 
 namespace rpc_code {
@@ -47,10 +46,18 @@ struct RpcMessage {
     JsonValue params;
 };
 
-// Classifies a posted body. Anything that is not one JSON-RPC 2.0 request,
-// notification or response object (a batch array included) is an invalid
+// A message that is not valid JSON-RPC 2.0: the error that answers it, and
+// the id it carried when that could be read (null otherwise), so that the
+// client can tell which of its requests was refused.
+struct InvalidMessage {
+    json::Value id;
+    RpcError error;
+};
+
+// Classifies one message. Anything that is not a JSON-RPC 2.0 request,
+// notification or response object (an array included) is an invalid
 // request.
-std::expected<RpcMessage, RpcError> read_rpc_message(JsonValue body);
+std::expected<RpcMessage, InvalidMessage> read_rpc_message(JsonValue body);
 
 std::string write_rpc_result(json::Value const& id, std::string_view result_json);
 // `id` null for an error that answers no request.

@@ -56,6 +56,15 @@ JsonValue JsonValue::take(std::string_view key) {
     return JsonValue(std::exchange(member->second, json::Value()), Normalised{});
 }
 
+std::vector<JsonValue> JsonValue::take_elements() {
+    std::vector<JsonValue> elements;
+    if (!is_array()) return elements;
+    auto items = std::exchange(tree_.as_array(), {});
+    elements.reserve(items.size());
+    for (auto& item : items) elements.push_back(JsonValue(std::move(item), Normalised{}));
+    return elements;
+}
+
 json::Result<JsonValue> parse_json_value(std::string_view text) {
     auto tree = json::parse_value(text);
     if (!tree) return std::unexpected(std::move(tree).error());

@@ -4,6 +4,7 @@
 #include "json/Value.h"
 
 #include <string_view>
+#include <vector>
 
 namespace storvane::mcp {
 
@@ -22,6 +23,7 @@ class JsonValue {
 
     json::Value const& tree() const { return tree_; }
     bool is_object() const { return tree_.kind() == json::Value::Kind::object; }
+    bool is_array() const { return tree_.kind() == json::Value::Kind::array; }
 
     // The value of `key` in an object (itself in the same form); none when
     // this is not an object or the key is absent.
@@ -29,6 +31,9 @@ class JsonValue {
     // Moves the value of `key` out of an object (null left in its place);
     // null when absent.
     JsonValue take(std::string_view key);
+    // Moves the elements out of an array (each in the same form), leaving
+    // it empty; none when this is not an array.
+    std::vector<JsonValue> take_elements();
 
     friend bool operator==(JsonValue const&, JsonValue const&) = default;
 

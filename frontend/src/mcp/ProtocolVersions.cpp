@@ -14,4 +14,13 @@ std::string_view negotiate_protocol_version(std::string_view requested) {
     return it != supported_protocol_versions.end() ? *it : default_protocol_version;
 }
 
+bool primes_event_streams(std::string_view version) {
+    // Versions are dates written YYYY-MM-DD: their text order is their order.
+    return version >= "2025-11-25";
+}
+
+bool takes_batches(std::string_view version) {
+    return version == "2025-03-26";
+}
+
 } // namespace storvane::mcp

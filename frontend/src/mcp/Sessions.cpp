@@ -1,5 +1,7 @@
 #include "mcp/Sessions.h"
 
+#include "mcp/ProtocolVersions.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -42,18 +44,21 @@ std::optional<std::string> random_session_id() {
 
 // ---- ResponseStream ------------------------------------------------------------
 
-ResponseStream::ResponseStream(std::uint64_t number, std::chrono::milliseconds retry_interval) : number_(number) {
-    events_.push_back("id: " + event_id(number, 0) + "\nretry: " + std::to_string(retry_interval.count()) +
-                      "\ndata: \n\n");
+ResponseStream::ResponseStream(std::uint64_t number, std::chrono::milliseconds retry_interval, bool priming,
+                               std::size_t answers)
+    : number_(number), answers_left_(answers) {
+    if (priming)
+        events_.push_back("id: " + event_id(number, 0) + "\nretry: " + std::to_string(retry_interval.count()) +
+                          "\ndata: \n\n");
 }
 
-void ResponseStream::finish(std::string const& message_json, Clock::time_point now) {
+void ResponseStream::answer(std::string const& message_json) {
     std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
-        if (finished_at_) return;
+        if (answers_left_ == 0) return;
         events_.push_back("id: " + event_id(number_, events_.size()) + "\ndata: " + message_json + "\n\n");
-        finished_at_ = now;
+        --answers_left_;
         wake = wake_;
     }
     if (wake) wake();
@@ -63,13 +68,8 @@ ResponseStream::Events ResponseStream::from(std::size_t position) const {
     std::lock_guard lock(mutex_);
     Events events;
     for (auto k = position; k < events_.size(); ++k) events.text.push_back(events_[k]);
-    events.finished = finished_at_.has_value();
+    events.finished = answers_left_ == 0;
     return events;
-}
-
-std::optional<Clock::time_point> ResponseStream::finished_at() const {
-    std::lock_guard lock(mutex_);
-    return finished_at_;
 }
 
 void ResponseStream::follow(std::function<void()> wake) {
@@ -100,9 +100,10 @@ struct Session::Places {
     net::experimental::concurrent_channel<void(boost::system::error_code)> queue;
 };
 
-Session::Session(std::string id, std::shared_ptr<McpHandler> handler, net::any_io_executor io,
-                 SessionSettings const& settings, Clock::time_point now)
-    : id_(std::move(id)), handler_(std::move(handler)), settings_(settings),
+Session::Session(std::string id, std::string protocol_version, std::shared_ptr<McpHandler> handler,
+                 net::any_io_executor io, SessionSettings const& settings, Clock::time_point now)
+    : id_(std::move(id)), protocol_version_(std::move(protocol_version)), handler_(std::move(handler)),
+      settings_(settings),
       places_(std::make_shared<Places>(std::move(io), settings.channel_capacity)), last_seen_(now) {}
 
 void Session::touch(Clock::time_point now) {
@@ -111,24 +112,31 @@ void Session::touch(Clock::time_point now) {
     drop_old_streams(now);
 }
 
-net::awaitable<std::shared_ptr<ResponseStream>> Session::enter(Clock::time_point now) {
+net::awaitable<std::shared_ptr<ResponseStream>> Session::enter(Clock::time_point now, std::size_t answers) {
     auto const places = places_;
-    auto taking = places->queue.async_send(boost::system::error_code{}, net::as_tuple(net::use_awaitable));
-    auto [ec] = co_await std::move(taking);
-    if (ec) co_return nullptr;
+    // A free place is taken without a trip through the executor.
+    if (!places->queue.try_send(boost::system::error_code{})) {
+        auto taking = places->queue.async_send(boost::system::error_code{}, net::as_tuple(net::use_awaitable));
+        auto [ec] = co_await std::move(taking);
+        if (ec) co_return nullptr;
+    }
     std::lock_guard lock(mutex_);
     last_seen_ = now;
     ++under_way_;
-    auto stream = std::make_shared<ResponseStream>(next_stream_++, settings_.retry_interval);
+    auto stream = std::make_shared<ResponseStream>(next_stream_++, settings_.retry_interval,
+                                                   primes_event_streams(protocol_version_), answers);
     streams_.emplace(stream->number(), stream);
     co_return stream;
 }
 
-void Session::leave(Clock::time_point now) {
+void Session::leave(ResponseStream const& stream, Clock::time_point now) {
     places_->queue.try_receive([](boost::system::error_code) {});
     std::lock_guard lock(mutex_);
     --under_way_;
     last_seen_ = now;
+    // Streams answered at nearly the same time on two threads may come in
+    // a hair out of order; the later one is then let go a hair late.
+    answered_.emplace_back(now, stream.number());
     drop_old_streams(now);
 }
 
@@ -149,19 +157,21 @@ void Session::forget_old_streams(Clock::time_point now) {
 }
 
 void Session::drop_old_streams(Clock::time_point now) {
-    std::erase_if(streams_, [&](auto const& entry) {
-        auto const finished = entry.second->finished_at();
-        return finished && now - *finished >= settings_.stream_retention;
-    });
+    while (!answered_.empty() && now - answered_.front().first >= settings_.stream_retention) {
+        streams_.erase(answered_.front().second);
+        answered_.pop_front();
+    }
 }
 
 // ---- SessionTable --------------------------------------------------------------
 
-std::shared_ptr<Session> SessionTable::create(std::shared_ptr<McpHandler> handler, net::any_io_executor io,
-                                              SessionSettings const& settings, Clock::time_point now) {
+std::shared_ptr<Session> SessionTable::create(std::string protocol_version, std::shared_ptr<McpHandler> handler,
+                                              net::any_io_executor io, SessionSettings const& settings,
+                                              Clock::time_point now) {
     auto id = random_session_id();
     if (!id) return nullptr;
-    auto session = std::make_shared<Session>(*id, std::move(handler), std::move(io), settings, now);
+    auto session = std::make_shared<Session>(*id, std::move(protocol_version), std::move(handler), std::move(io),
+                                             settings, now);
     std::lock_guard lock(mutex_);
     sessions_.emplace(std::move(*id), session);
     return session;

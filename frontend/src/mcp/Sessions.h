@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,7 +27,8 @@ struct SessionSettings {
     // A session that sees no message for this long, with no request of its
     // own under way, is closed.
     Clock::duration keep_alive = std::chrono::seconds(300);
-    // The reconnection hint every event stream opens with.
+    // The reconnection hint of the event streams: in their priming event,
+    // and first on a resumed stream.
     std::chrono::milliseconds retry_interval{3000};
     // The requests of one session being answered at once; a further one
     // waits for a place.
@@ -36,30 +38,29 @@ struct SessionSettings {
     Clock::duration stream_retention = std::chrono::seconds(60);
 };
 
-// The answer to one request as an event stream: a priming event that gives
-// the stream's position and the retry hint, then the answer. Each event
-// carries an id "<stream>/<position>", which a client that lost the
-// connection sends back (Last-Event-Id) to resume after it. Safe to use from
-// any thread.
+// The answers to the requests of one POST as an event stream: for clients
+// that expect it, a priming event that gives the stream's position and the
+// retry hint; then each answer as it comes. Each event carries an id
+// "<stream>/<position>", which a client that lost the connection sends back
+// (Last-Event-Id) to resume after it. Safe to use from any thread.
 class ResponseStream {
   public:
-    ResponseStream(std::uint64_t number, std::chrono::milliseconds retry_interval);
+    // A stream that ends with its `answers`-th answer.
+    ResponseStream(std::uint64_t number, std::chrono::milliseconds retry_interval, bool priming,
+                   std::size_t answers);
 
     std::uint64_t number() const { return number_; }
 
-    // Appends the answer (a JSON-RPC message) as the last event and wakes
-    // the reader.
-    void finish(std::string const& message_json, Clock::time_point now);
+    // Appends an answer (a JSON-RPC message) as an event and wakes the
+    // reader; nothing once every answer is in.
+    void answer(std::string const& message_json);
 
     struct Events {
         std::vector<std::string> text; // each a whole event in SSE form
         bool finished = false;         // nothing will follow those
     };
-    // The events from `position` on (0 is the priming event).
+    // The events from `position` on (0 is the first event).
     Events from(std::size_t position) const;
-
-    // When the answer was appended.
-    std::optional<Clock::time_point> finished_at() const;
 
     // The one reader that follows the stream; called (on the finishing
     // thread) after each new event. Replaces an earlier reader.
@@ -77,30 +78,32 @@ class ResponseStream {
     std::uint64_t const number_;
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
-    std::optional<Clock::time_point> finished_at_;
+    std::size_t answers_left_;
     std::function<void()> wake_;
 };
 
-// One client session: its id, its handler, its answered and running
-// requests' streams, and when it last saw a message. Safe to use from any
-// thread.
+// One client session: its id, the protocol version it negotiated, its
+// handler, its answered and running requests' streams, and when it last saw
+// a message. Safe to use from any thread.
 class Session {
   public:
-    Session(std::string id, std::shared_ptr<McpHandler> handler, boost::asio::any_io_executor io,
-            SessionSettings const& settings, Clock::time_point now);
+    Session(std::string id, std::string protocol_version, std::shared_ptr<McpHandler> handler,
+            boost::asio::any_io_executor io, SessionSettings const& settings, Clock::time_point now);
 
     std::string const& id() const { return id_; }
+    std::string const& protocol_version() const { return protocol_version_; }
     std::shared_ptr<McpHandler> const& handler() const { return handler_; }
 
     // A message from the client (or an answer to it): the keep-alive wait
     // starts again, and streams answered long enough ago are let go.
     void touch(Clock::time_point now);
 
-    // Waits for a place among the requests being answered, opens the
-    // request's stream and counts the request as under way until `leave`.
-    // Null when the waiting was cancelled.
-    boost::asio::awaitable<std::shared_ptr<ResponseStream>> enter(Clock::time_point now);
-    void leave(Clock::time_point now);
+    // Waits for a place among the POSTs being answered, opens the stream of
+    // their `answers` and counts them as under way until `leave`. Null when
+    // the waiting was cancelled.
+    boost::asio::awaitable<std::shared_ptr<ResponseStream>> enter(Clock::time_point now, std::size_t answers = 1);
+    // The last answer of `stream` is in.
+    void leave(ResponseStream const& stream, Clock::time_point now);
 
     std::shared_ptr<ResponseStream> find_stream(std::uint64_t number) const;
 
@@ -114,6 +117,7 @@ class Session {
     void drop_old_streams(Clock::time_point now); // under the lock
 
     std::string const id_;
+    std::string const protocol_version_;
     std::shared_ptr<McpHandler> const handler_;
     SessionSettings const settings_;
     std::shared_ptr<Places> places_;
@@ -122,15 +126,19 @@ class Session {
     std::size_t under_way_ = 0;
     std::uint64_t next_stream_ = 0;
     std::map<std::uint64_t, std::shared_ptr<ResponseStream>> streams_;
+    // The answered streams by when they were answered, oldest first, so
+    // that letting go of the old ones costs nothing for the others.
+    std::deque<std::pair<Clock::time_point, std::uint64_t>> answered_;
 };
 
 // The sessions of one server by id.
 class SessionTable {
   public:
-    // A new session under a fresh random id; none when the system has no
-    // randomness to give.
-    std::shared_ptr<Session> create(std::shared_ptr<McpHandler> handler, boost::asio::any_io_executor io,
-                                    SessionSettings const& settings, Clock::time_point now);
+    // A new session of the negotiated `protocol_version` under a fresh
+    // random id; none when the system has no randomness to give.
+    std::shared_ptr<Session> create(std::string protocol_version, std::shared_ptr<McpHandler> handler,
+                                    boost::asio::any_io_executor io, SessionSettings const& settings,
+                                    Clock::time_point now);
     std::shared_ptr<Session> find(std::string_view id) const;
     bool remove(std::string_view id);
     // Closes the sessions idle for longer than their keep-alive.

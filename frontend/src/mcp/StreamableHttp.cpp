@@ -5,6 +5,7 @@
 #include "mcp/ProtocolVersions.h"
 
 #include <algorithm>
+#include <boost/asio/this_coro.hpp>
 #include <cctype>
 
 namespace storvane::mcp {
@@ -66,38 +67,77 @@ HttpReply empty(unsigned status) {
     return reply;
 }
 
-// Counts a request as under way for as long as its task runs, and answers
-// its stream even when the handler ends without an outcome.
+// A POST's invalid message, answered with the id it carried when that could
+// be read.
+HttpReply invalid(InvalidMessage const& message) {
+    HttpReply reply;
+    reply.status = 400;
+    reply.headers = {{"Content-Type", "application/json"}};
+    reply.body = write_rpc_error(message.id, message.error);
+    return reply;
+}
+
+// The protocol version an initialize result names; the default when the
+// result names none.
+std::string negotiated_version(std::string_view result_json) {
+    auto const result = parse_json_value(result_json);
+    auto const* version = result ? result->find("protocolVersion") : nullptr;
+    if (!version || version->kind() != json::Value::Kind::string) return std::string(default_protocol_version);
+    return version->as_string();
+}
+
+// What a POST asks to be answered, in order: its requests, and the invalid
+// messages of a batch, which are answered with their errors.
+using Answerable = std::expected<RpcMessage, InvalidMessage>;
+
+json::Value const& id_of(Answerable const& each) {
+    return each ? each->id : each.error().id;
+}
+
+// Counts a POST's requests as under way for as long as its task runs, and
+// answers each of them on the stream even when the handler ends without an
+// outcome.
 class UnderWay {
   public:
-    UnderWay(std::shared_ptr<Session> session, std::shared_ptr<ResponseStream> stream, json::Value id)
-        : session_(std::move(session)), stream_(std::move(stream)), id_(std::move(id)) {}
+    UnderWay(std::shared_ptr<Session> session, std::shared_ptr<ResponseStream> stream, std::vector<json::Value> ids)
+        : session_(std::move(session)), stream_(std::move(stream)), ids_(std::move(ids)) {}
     UnderWay(UnderWay&&) = default;
     UnderWay(UnderWay const&) = delete;
     ~UnderWay() {
         if (!session_) return;
         auto const now = Clock::now();
-        stream_->finish(write_rpc_error(id_, RpcError{rpc_code::internal_error, "Internal error"}), now);
-        session_->leave(now);
+        for (auto k = answered_; k < ids_.size(); ++k)
+            stream_->answer(write_rpc_error(ids_[k], RpcError{rpc_code::internal_error, "Internal error"}));
+        session_->leave(*stream_, now);
     }
 
-    void answer(RpcOutcome const& outcome) {
-        auto const now = Clock::now();
-        stream_->finish(outcome ? write_rpc_result(id_, *outcome) : write_rpc_error(id_, outcome.error()), now);
-        session_->leave(now);
+    // The answer to the next request, in the order of `ids`.
+    void answer(std::string const& message_json) {
+        stream_->answer(message_json);
+        if (++answered_ < ids_.size()) return;
+        session_->leave(*stream_, Clock::now());
         session_.reset();
     }
 
   private:
     std::shared_ptr<Session> session_;
     std::shared_ptr<ResponseStream> stream_;
-    json::Value id_;
+    std::vector<json::Value> ids_;
+    std::size_t answered_ = 0;
 };
 
-net::awaitable<void> answer_request(std::shared_ptr<McpHandler> handler, RpcMessage message, UnderWay under_way) {
-    auto handling = handler->handle_request(std::move(message.method), std::move(message.params));
-    auto outcome = co_await std::move(handling);
-    under_way.answer(outcome);
+// One after the other: a batch's answers come in the order of its requests.
+net::awaitable<void> answer_requests(std::shared_ptr<McpHandler> handler, std::vector<Answerable> requests,
+                                     UnderWay under_way) {
+    for (auto& each : requests) {
+        if (!each) {
+            under_way.answer(write_rpc_error(each.error().id, each.error().error));
+            continue;
+        }
+        auto handling = handler->handle_request(std::move(each->method), std::move(each->params));
+        auto outcome = co_await std::move(handling);
+        under_way.answer(outcome ? write_rpc_result(each->id, *outcome) : write_rpc_error(each->id, outcome.error()));
+    }
 }
 
 } // namespace
@@ -151,8 +191,12 @@ net::awaitable<HttpAnswer> StreamableHttpService::post(HttpRequest const& reques
 
     auto body = parse_json_value(request.body);
     if (!body) co_return refusal(400, rpc_code::parse_error, "Parse error: " + body.error().to_string());
+    if (body->is_array() && request.header(session_header)) {
+        auto batching = post_batch(request, std::move(*body));
+        co_return co_await std::move(batching);
+    }
     auto message = read_rpc_message(std::move(*body));
-    if (!message) co_return refusal(400, message.error().code, message.error().message);
+    if (!message) co_return invalid(message.error());
 
     if (message->kind == RpcMessage::Kind::request && message->method == "initialize") {
         if (request.header(session_header))
@@ -165,22 +209,65 @@ net::awaitable<HttpAnswer> StreamableHttpService::post(HttpRequest const& reques
     auto found = session_of(request);
     if (auto* refused = std::get_if<HttpReply>(&found)) co_return std::move(*refused);
     auto session = std::get<std::shared_ptr<Session>>(std::move(found));
-    auto const now = Clock::now();
 
     if (message->kind != RpcMessage::Kind::request) {
         // Notifications ("notifications/initialized" included) and the
         // client's responses need no answer and change nothing here: a
         // session serves from its initialize on.
-        session->touch(now);
+        session->touch(Clock::now());
         co_return empty(202);
     }
+    std::vector<Answerable> requests;
+    requests.emplace_back(std::move(*message));
+    auto answering = answer(std::move(session), std::move(requests));
+    co_return co_await std::move(answering);
+}
 
-    auto entering = session->enter(now);
+net::awaitable<HttpAnswer> StreamableHttpService::post_batch(HttpRequest const& request, JsonValue body) {
+    auto found = session_of(request);
+    if (auto* refused = std::get_if<HttpReply>(&found)) co_return std::move(*refused);
+    auto session = std::get<std::shared_ptr<Session>>(std::move(found));
+    if (!takes_batches(session->protocol_version())) {
+        auto const refused = read_rpc_message(std::move(body));
+        co_return invalid(refused.error());
+    }
+    auto elements = body.take_elements();
+    if (elements.empty())
+        co_return invalid({json::Value(), RpcError{rpc_code::invalid_request, "Invalid Request: an empty batch"}});
+
+    // Each message of a batch stands alone: an invalid one is answered with
+    // its error, and notifications and responses need no answer.
+    std::vector<Answerable> requests;
+    for (auto& element : elements) {
+        auto message = read_rpc_message(std::move(element));
+        if (message && message->kind != RpcMessage::Kind::request) continue;
+        if (message && message->method == "initialize") {
+            requests.emplace_back(std::unexpect, message->id,
+                                  RpcError{rpc_code::invalid_request, "Invalid Request: initialize must not be part of a batch"});
+            continue;
+        }
+        requests.push_back(std::move(message));
+    }
+    session->touch(Clock::now());
+    if (requests.empty()) co_return empty(202);
+    auto answering = answer(std::move(session), std::move(requests));
+    co_return co_await std::move(answering);
+}
+
+net::awaitable<HttpAnswer> StreamableHttpService::answer(std::shared_ptr<Session> session,
+                                                         std::vector<Answerable> requests) {
+    auto entering = session->enter(Clock::now(), requests.size());
     auto stream = co_await std::move(entering);
     if (!stream) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
-    UnderWay under_way(session, stream, message->id);
-    auto task = answer_request(session->handler(), std::move(*message), std::move(under_way));
-    if (!tasks_.spawn(std::move(task))) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
+    std::vector<json::Value> ids;
+    ids.reserve(requests.size());
+    for (auto const& each : requests) ids.push_back(id_of(each));
+    UnderWay under_way(session, stream, std::move(ids));
+    auto task = answer_requests(session->handler(), std::move(requests), std::move(under_way));
+    // On the caller's strand: an answer that is ready at once then leaves
+    // from the thread that read the request, without waking another.
+    auto const strand = co_await net::this_coro::executor;
+    if (!tasks_.spawn(strand, std::move(task))) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
     co_return stream_reply(std::move(stream), 0, "");
 }
 
@@ -196,13 +283,13 @@ net::awaitable<HttpAnswer> StreamableHttpService::initialize(RpcMessage message)
         co_return reply;
     }
     auto const now = Clock::now();
-    auto session = sessions_.create(std::move(handler), io_, settings_.sessions, now);
+    auto session = sessions_.create(negotiated_version(*outcome), std::move(handler), io_, settings_.sessions, now);
     if (!session) co_return refusal(500, rpc_code::internal_error, "Internal Server Error");
     auto entering = session->enter(now);
     auto stream = co_await std::move(entering);
     if (!stream) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
-    stream->finish(write_rpc_result(message.id, *outcome), now);
-    session->leave(now);
+    stream->answer(write_rpc_result(message.id, *outcome));
+    session->leave(*stream, now);
     auto reply = stream_reply(std::move(stream), 0, "");
     reply.headers.emplace_back("Mcp-Session-Id", session->id());
     co_return reply;

@@ -6,6 +6,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +42,7 @@ struct HttpReply {
 };
 
 // A reply that is an event stream: `prelude` (may be empty), then the
-// stream's events from `position` on, as they come, until its answer.
+// stream's events from `position` on, as they come, until its last answer.
 struct StreamReply {
     HttpHeaders headers;
     std::string prelude;
@@ -59,8 +60,9 @@ struct ServiceSettings {
 
 class StreamableHttpService {
   public:
-    // Requests run as tasks of `tasks`, on `io`, so that an answer is kept
-    // for its stream even when the client's connection goes.
+    // Requests run as tasks of `tasks`, on the executor that awaits
+    // `handle` (a connection's strand), so that an answer is kept for its
+    // stream even when the client's connection goes. Sessions use `io`.
     StreamableHttpService(ServiceSettings settings, McpHandlerFactory factory, TaskGroup& tasks,
                           boost::asio::any_io_executor io);
 
@@ -75,6 +77,11 @@ class StreamableHttpService {
 
   private:
     boost::asio::awaitable<HttpAnswer> post(HttpRequest const& request);
+    boost::asio::awaitable<HttpAnswer> post_batch(HttpRequest const& request, JsonValue body);
+    // Answers `requests` (or, for the invalid messages among them, their
+    // errors) in order on one event stream.
+    boost::asio::awaitable<HttpAnswer> answer(std::shared_ptr<Session> session,
+                                              std::vector<std::expected<RpcMessage, InvalidMessage>> requests);
     boost::asio::awaitable<HttpAnswer> initialize(RpcMessage message);
     HttpAnswer get(HttpRequest const& request);
     HttpAnswer remove(HttpRequest const& request);

@@ -25,7 +25,18 @@ struct Entry {
     // Touched only on `strand`, once the task has been started.
     net::cancellation_signal cancel;
     bool done = false;
+    // Under the group's lock: the task's cancellation slot is connected, so
+    // `cancel_all` may emit on it.
+    bool started = false;
 };
+
+// On the task's strand, and never after it ended: its cancellation state is
+// gone by then.
+void cancel_entry(std::shared_ptr<Entry> const& entry) {
+    net::post(entry->strand, [entry] {
+        if (!entry->done) entry->cancel.emit(net::cancellation_type::terminal);
+    });
+}
 
 using Signal = net::experimental::concurrent_channel<void(boost::system::error_code)>;
 
@@ -60,18 +71,25 @@ bool TaskGroup::spawn(net::awaitable<void> task) {
 
 bool TaskGroup::spawn(net::any_io_executor strand, net::awaitable<void> task) {
     auto entry = std::make_shared<Entry>(std::move(strand));
-    // Under the lock, so that `cancel_all` cannot reach the entry before its
-    // cancellation slot is connected; the task itself starts later, on its
-    // strand.
-    std::lock_guard lock(state_->mutex);
-    if (state_->closed) return false;
-    auto const id = state_->next_id++;
-    state_->tasks.emplace(id, entry);
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->closed) return false;
+        id = state_->next_id++;
+        state_->tasks.emplace(id, entry);
+    }
     auto finish = [state = state_, id, entry](std::exception_ptr) {
         entry->done = true;
         state->finished(id);
     };
+    // Outside the lock: spawned on the caller's own strand, the task runs at
+    // once until it first waits, and it may use the group itself.
     net::co_spawn(entry->strand, std::move(task), net::bind_cancellation_slot(entry->cancel.slot(), std::move(finish)));
+    // Only now may a cancellation reach the slot: when `cancel_all` came in
+    // between, it left this task to be cancelled here.
+    std::lock_guard lock(state_->mutex);
+    entry->started = true;
+    if (state_->closed) cancel_entry(entry);
     return true;
 }
 
@@ -80,16 +98,11 @@ void TaskGroup::cancel_all() {
     {
         std::lock_guard lock(state_->mutex);
         state_->closed = true;
-        for (auto const& [id, entry] : state_->tasks) running.push_back(entry);
+        for (auto const& [id, entry] : state_->tasks)
+            if (entry->started) running.push_back(entry);
         if (state_->tasks.empty()) state_->emptied.try_send(boost::system::error_code{});
     }
-    for (auto& entry : running) {
-        // On the task's strand, and never after it ended: its cancellation
-        // state is gone by then.
-        net::post(entry->strand, [entry] {
-            if (!entry->done) entry->cancel.emit(net::cancellation_type::terminal);
-        });
-    }
+    for (auto& entry : running) cancel_entry(entry);
 }
 
 net::awaitable<void> TaskGroup::drained() {

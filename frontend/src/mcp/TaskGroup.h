@@ -18,8 +18,9 @@ class TaskGroup {
     ~TaskGroup();
 
     // Starts `task` on a new strand, or on `strand` (whose I/O objects it
-    // uses). After `cancel_all` nothing more starts and it is false. An
-    // exception that ends a task ends only that task.
+    // uses; when that is the caller's own strand, the task runs at once
+    // until it first waits). After `cancel_all` nothing more starts and it
+    // is false. An exception that ends a task ends only that task.
     bool spawn(boost::asio::awaitable<void> task);
     bool spawn(boost::asio::any_io_executor strand, boost::asio::awaitable<void> task);
 

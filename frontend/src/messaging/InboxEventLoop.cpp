@@ -25,7 +25,8 @@ bool cancelled(net::cancellation_state const& state) {
 // One connection, from opening it to its end; gives the text of the
 // failure that ended it.
 net::awaitable<std::string> follow_inbox_events(MessageClient const& client) {
-    auto connecting = websocket::connect(client.io(), client.settings().inbox_events_url, client.session_token());
+    auto connecting = websocket::connect(client.io(), client.settings().inbox_events_url,
+                                         client.session_token(), client.settings().proxy);
     auto connection = co_await std::move(connecting);
     if (cancelled(co_await net::this_coro::cancellation_state)) co_return std::string();
     if (!connection) co_return std::move(connection.error().message);

@@ -52,7 +52,8 @@ http::Client const& MessageClient::http() const {
 http::Result<MessageClient> build_message_client(std::string session_token, database::Database database,
                                                  database::ProjectionEvents events, ServiceSettings settings,
                                                  net::any_io_executor io) {
-    auto http = http::Client::create(io, http::Timeouts::whole_request(settings.request_timeout));
+    auto http =
+        http::Client::create(io, http::Timeouts::whole_request(settings.request_timeout), settings.proxy);
     if (!http) {
         auto error = std::move(http.error());
         error.message = "message HTTP client configuration must be valid: " + error.message;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/Proxy.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,8 @@ struct ServiceSettings {
     std::chrono::steady_clock::duration request_timeout{};
     // The inbox loop's pause after a failed connection.
     std::chrono::steady_clock::duration reconnect_delay{};
+    // How requests and the inbox WebSocket reach the service.
+    http::ProxyConfiguration proxy;
 };
 
 } // namespace storvane::messaging

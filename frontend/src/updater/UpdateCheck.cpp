@@ -99,7 +99,7 @@ CheckResult install(std::string const& version, std::string const& bytes, std::f
 } // namespace
 
 net::awaitable<CheckResult> check_for_update(net::any_io_executor io, UpdateSettings settings) {
-    auto client = http::Client::create(io, settings.timeouts);
+    auto client = http::Client::create(io, settings.timeouts, settings.proxy);
     if (!client) co_return update_failure("failed to configure the update client", client.error().message);
 
     http::Request manifest_request;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/Proxy.h"
 #include "http/Timeouts.h"
 #include "updater/UpdateError.h"
 
@@ -23,6 +24,8 @@ struct UpdateSettings {
     std::uint64_t size_limit = 0;
     // The file the update replaces; empty: the running executable.
     std::filesystem::path executable;
+    // How the manifest request and the download reach their hosts.
+    http::ProxyConfiguration proxy;
 };
 
 enum class UpdateOutcome {

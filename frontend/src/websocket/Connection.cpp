@@ -55,7 +55,7 @@ net::awaitable<Result<FrameKind>> Connection::next_frame() {
 }
 
 net::awaitable<Result<Connection>> connect(net::any_io_executor io, std::string url_text,
-                                           std::string bearer_token) {
+                                           std::string bearer_token, http::ProxyConfiguration proxy) {
     auto url = http::parse_url(url_text);
     if (!url) co_return std::unexpected(std::move(url.error()));
     if (url->scheme != "ws" && url->scheme != "wss")
@@ -64,8 +64,11 @@ net::awaitable<Result<Connection>> connect(net::any_io_executor io, std::string 
         co_return http::fail(ErrorKind::invalid_request,
                              "the Authorization header value holds a control character");
 
+    auto route = proxy.proxy_for(*url);
+    if (!route) co_return std::unexpected(std::move(route.error()));
+
     Opening opening{std::move(*url), std::move(bearer_token),
-                    std::chrono::steady_clock::now() + opening_time_limit, nullptr};
+                    std::chrono::steady_clock::now() + opening_time_limit, nullptr, std::move(*route)};
     bool const secure = opening.url.is_secure();
     if (secure) {
         auto tls = http::tls_context();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/Error.h"
+#include "http/Proxy.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -38,7 +39,7 @@ class Connection {
 
   private:
     friend boost::asio::awaitable<Result<Connection>> connect(boost::asio::any_io_executor, std::string,
-                                                              std::string);
+                                                              std::string, http::ProxyConfiguration);
     explicit Connection(std::shared_ptr<Socket> socket) : socket_(std::move(socket)) {}
     void drop();
 
@@ -49,8 +50,11 @@ class Connection {
 // <token>". wss verifies the server's certificate against the system's
 // store and its host name. Resolving, connecting and both handshakes must
 // finish within 30 seconds; an open connection has no idle limit. A refused
-// handshake gives `ErrorKind::protocol` with the reply's status.
+// handshake gives `ErrorKind::protocol` with the reply's status. Both ws
+// and wss go through a CONNECT tunnel when `proxy` gives a proxy for the
+// URL; the default reaches every host directly.
 boost::asio::awaitable<Result<Connection>> connect(boost::asio::any_io_executor io, std::string url,
-                                                   std::string bearer_token);
+                                                   std::string bearer_token,
+                                                   http::ProxyConfiguration proxy = {});
 
 } // namespace storvane::websocket

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/Proxy.h"
 #include "http/Url.h"
 #include "websocket/Connection.h"
 
@@ -7,6 +8,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace boost::asio::ssl {
@@ -31,6 +33,7 @@ struct Opening {
     std::string bearer_token;
     std::chrono::steady_clock::time_point deadline;
     std::shared_ptr<boost::asio::ssl::context> tls; // wss only
+    std::optional<http::Proxy> proxy;
 };
 
 // Each opens a socket on the calling coroutine's executor, a strand.

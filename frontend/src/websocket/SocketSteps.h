@@ -3,7 +3,7 @@
 // The WebSocket steps shared by the plain and the TLS socket. Included only
 // by their two translation units: it pulls in Beast.
 
-#include "http/Connect.h"
+#include "http/Route.h"
 #include "http/TransportError.h"
 #include "websocket/Socket.h"
 

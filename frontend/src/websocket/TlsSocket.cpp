@@ -11,8 +11,8 @@ net::awaitable<Result<std::shared_ptr<Socket>>> open_tls(Opening opening) {
     auto socket = std::make_shared<SocketOver<http::TlsStream>>(
         opening.url, co_await net::this_coro::executor, *opening.tls);
     auto& ws = socket->stream();
-    if (auto connected =
-            co_await http::connect_tcp(beast::get_lowest_layer(ws), opening.url, opening.deadline);
+    if (auto connected = co_await http::connect_route(beast::get_lowest_layer(ws), opening.url, opening.proxy,
+                                                      opening.deadline);
         !connected)
         co_return std::unexpected(std::move(connected.error()));
     if (auto secured = co_await http::tls_handshake(ws.next_layer(), opening.url, opening.deadline); !secured)

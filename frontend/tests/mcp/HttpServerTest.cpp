@@ -142,12 +142,20 @@ TEST_F(HttpServerTest, RequestsTheTransportCannotTakeAreRefusedWithTheirStatus) 
         {"JSON with a charset",
          [&](RawRequest& r) { set_header(r, "Content-Type", "application/json; charset=utf-8"); }, 200,
          tools_list_result_start},
-        {"no JSON", [](RawRequest& r) { r.body = "{"; }, 400, R"("code":-32700)"},
-        {"a batch", [](RawRequest& r) { r.body = "[" + rpc(2, "ping") + "]"; }, 400, R"("code":-32600)"},
+        {"no JSON", [](RawRequest& r) { r.body = "{"; }, 400, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,)"},
+        {"a batch in a session of 2025-11-25", [](RawRequest& r) { r.body = "[" + rpc(2, "ping") + "]"; }, 400,
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)"},
+        // The client learns which of its requests was refused.
         {"no JSON-RPC version", [](RawRequest& r) { r.body = R"({"id":2,"method":"ping"})"; }, 400,
-         R"("code":-32600)"},
+         R"({"jsonrpc":"2.0","id":2,"error":{"code":-32600,)"},
+        {"JSON-RPC 1.0", [](RawRequest& r) { r.body = R"({"jsonrpc":"1.0","id":6,"method":"ping"})"; }, 400,
+         R"({"jsonrpc":"2.0","id":6,"error":{"code":-32600,)"},
+        {"a method that is no string", [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":"a-7","method":5})"; },
+         400, R"({"jsonrpc":"2.0","id":"a-7","error":{"code":-32600,)"},
         {"an id of null", [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":null,"method":"ping"})"; }, 400,
-         R"("code":-32600)"},
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)"},
+        {"an id that is an object", [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":{"n":1},"method":"ping"})"; },
+         400, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)"},
         {"an unknown protocol version", [](RawRequest& r) { r.headers.emplace_back("MCP-Protocol-Version", "1999-01-01"); },
          400, "Unsupported protocol version"},
         {"a known protocol version", [](RawRequest& r) { r.headers.emplace_back("MCP-Protocol-Version", "2025-06-18"); },
@@ -216,6 +224,90 @@ TEST_F(HttpServerTest, ASessionAnswersOnEventStreamsUntilItIsDeleted) {
     EXPECT_EQ(exchange(port, end).status, 200u);
     EXPECT_EQ(exchange(port, end).status, 404u);
     EXPECT_EQ(exchange(port, post(rpc(3, "ping"), session)).status, 404u);
+}
+
+TEST_F(HttpServerTest, OnlyClientsOf2025_11_25AndLaterGetAPrimingEvent) {
+    start_merchant();
+    struct Case {
+        std::string requested;
+        bool priming;
+    };
+    for (auto const& each : {Case{"2024-11-05", false}, Case{"2025-03-26", false}, Case{"2025-06-18", false},
+                             Case{"2025-11-25", true}, Case{"2026-07-28", true}, Case{"2031-01-01", true}}) {
+        SCOPED_TRACE(each.requested);
+        auto const opened = exchange(port, post(initialize_request(each.requested)));
+        ASSERT_EQ(opened.status, 200u) << opened.body;
+        auto const session = opened.header("mcp-session-id").value_or("");
+        auto const listed = exchange(port, post(rpc(2, "tools/list"), session));
+        ASSERT_EQ(listed.status, 200u) << listed.body;
+
+        for (auto const& [reply, stream] : {std::pair{&opened, "0"}, std::pair{&listed, "1"}}) {
+            auto const events = parse_events(reply->body);
+            ASSERT_EQ(events.size(), each.priming ? 2u : 1u) << reply->body;
+            if (each.priming) {
+                EXPECT_EQ(events.front().id, std::string(stream) + "/0");
+                EXPECT_EQ(events.front().retry, "3000");
+                EXPECT_EQ(events.front().data, "");
+            }
+            // Every other event is one whole JSON-RPC message.
+            EXPECT_EQ(events.back().id, std::string(stream) + (each.priming ? "/1" : "/0"));
+            EXPECT_TRUE(events.back().data.starts_with(R"({"jsonrpc":"2.0","id":)")) << events.back().data;
+        }
+    }
+}
+
+TEST_F(HttpServerTest, ASessionOf2025_03_26TakesBatchesAndLaterOnesRefuseThem) {
+    start_merchant();
+    auto const notification = std::string(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+    auto const response = std::string(R"({"jsonrpc":"2.0","id":"s-1","result":{}})");
+    struct Case {
+        std::string name;
+        std::string version;
+        std::string body;
+        unsigned status;
+        std::vector<std::string> answers; // the events' data, in order
+    };
+    std::vector<Case> const cases = {
+        {"requests and a notification", "2025-03-26",
+         "[" + rpc(2, "ping") + "," + notification + "," + rpc(3, "resources/read") + "]", 200,
+         {R"({"jsonrpc":"2.0","id":2,"result":{}})",
+          R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"resources/read"}})"}},
+        {"notifications alone", "2025-03-26", "[" + notification + "," + notification + "]", 202, {}},
+        {"responses alone", "2025-03-26", "[" + response + "]", 202, {}},
+        {"invalid members, each answered with the id it has", "2025-03-26",
+         R"([1,{"jsonrpc":"1.0","id":9,"method":"ping"},)" + initialize_request("2025-03-26") + "]", 200,
+         {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected one JSON-RPC message object"}})",
+          R"({"jsonrpc":"2.0","id":9,"error":{"code":-32600,"message":"Invalid Request: jsonrpc must be \"2.0\""}})",
+          R"({"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"Invalid Request: initialize must not be part of a batch"}})"}},
+        {"an empty batch", "2025-03-26", "[]", 400,
+         {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: an empty batch"}})"}},
+        {"a batch of 2024-11-05", "2024-11-05", "[" + rpc(2, "ping") + "]", 400,
+         {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected one JSON-RPC message object"}})"}},
+        {"a batch of 2025-06-18", "2025-06-18", "[" + rpc(2, "ping") + "]", 400,
+         {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected one JSON-RPC message object"}})"}},
+        {"a batch of 2025-11-25", "2025-11-25", "[" + notification + "]", 400,
+         {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected one JSON-RPC message object"}})"}},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto const session = open_session(each.version);
+        auto const reply = exchange(port, post(each.body, session));
+        EXPECT_EQ(reply.status, each.status) << reply.body;
+        std::vector<std::string> answers;
+        if (reply.status == 200) {
+            EXPECT_EQ(reply.header("content-type"), "text/event-stream");
+            for (auto const& event : parse_events(reply.body)) answers.push_back(event.data);
+        } else if (!reply.body.empty()) {
+            answers.push_back(reply.body);
+        }
+        EXPECT_EQ(answers, each.answers);
+    }
+
+    // Without a session no version was negotiated.
+    auto const unnamed = exchange(port, post("[" + rpc(2, "ping") + "]"));
+    EXPECT_EQ(unnamed.status, 400u);
+    // And a session that is gone is gone for a batch too.
+    EXPECT_EQ(exchange(port, post("[" + rpc(2, "ping") + "]", "0123456789abcdef0123456789abcdef")).status, 404u);
 }
 
 TEST_F(HttpServerTest, AClientThatLostItsStreamResumesItWithTheLastEventId) {

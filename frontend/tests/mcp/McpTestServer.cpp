@@ -8,23 +8,12 @@
 //
 //   storvane_mcp_test_server
 
-#include "database/Database.h"
-#include "database/LocalSchema.h"
+#include "StandaloneServer.h"
+
 #include "database/ProjectionEvents.h"
-#include "mcp/HttpServer.h"
 #include "mcp/MerchantMcpServer.h"
 #include "messaging/MessageClient.h"
-#include "support/TempDirectory.h"
 #include "support/TestService.h"
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_future.hpp>
-#include <csignal>
-#include <iostream>
-#include <thread>
 
 namespace net = boost::asio;
 using namespace storvane;
@@ -41,11 +30,7 @@ int fail(std::string const& what) {
 } // namespace
 
 int main() {
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    auto const stop_signals = testing::block_stop_signals();
 
     auto service = test_support::TestService::start({token, false});
     if (!service) return fail(service.error());
@@ -56,27 +41,16 @@ int main() {
     if (auto added = (*service)->add_message(store_orders); !added) return fail(added.error());
 
     testing::TempDirectory directory;
-    auto const file = directory.file("stov-local.db");
-    {
-        auto connection = sqlite::Connection::open(file);
-        if (!connection) return fail(connection.error().message);
-        if (auto prepared = database::prepare_local_schema(*connection); !prepared)
-            return fail(prepared.error().message);
-    }
     net::thread_pool workers(2);
-    auto database = database::Database::open(file, workers.get_executor());
-    if (!database) return fail(database.error().message);
+    auto database = testing::fresh_database(directory, workers);
+    if (!database) return fail(database.error());
 
-    net::io_context io;
-    auto work = net::make_work_guard(io);
-    std::vector<std::thread> threads;
-    for (int k = 0; k < 2; ++k) threads.emplace_back([&io] { io.run(); });
+    testing::IoThreads threads(2);
     auto const finish = [&](int status) {
-        work.reset();
-        io.stop();
-        for (auto& thread : threads) thread.join();
+        threads.stop();
         return status;
     };
+    auto& io = threads.io();
 
     messaging::ServiceSettings settings{(*service)->base_url(), (*service)->inbox_events_url(), 500,
                                         std::chrono::seconds(15), std::chrono::seconds(2)};
@@ -86,20 +60,10 @@ int main() {
     auto const synced = net::co_spawn(io, messaging::trigger_sync(*client), net::use_future).get();
     if (!synced) return finish(fail(synced.error().message));
 
-    auto server = mcp::McpHttpServer::bind(io.get_executor(), 0);
-    if (!server) return finish(fail(server.error()));
-    std::cout << "http://127.0.0.1:" << server->port() << "/mcp" << std::endl;
-
-    mcp::StopToken stop;
     mcp::McpHandlerFactory factory = [database = *database, client = *client] {
         return mcp::new_merchant_mcp_server(database, client, "0.1.0");
     };
-    auto serving = net::co_spawn(io, server->serve({}, {}, std::move(factory), stop), net::use_future);
-
-    int received = 0;
-    sigwait(&stop_signals, &received);
-    stop.cancel();
-    auto const served = serving.get();
+    auto const served = testing::serve_until_stopped(io, std::move(factory), stop_signals);
     if (!served) return finish(fail(served.error()));
 
     for (auto const& post : (*service)->posts()) std::cout << "POST " << post.conversation_id << ' ' << post.body << '\n';

@@ -66,14 +66,14 @@ class ServerFixture : public McpFixture {
                params + "}";
     }
 
-    static std::string initialize_request() {
+    static std::string initialize_request(std::string const& version = "2025-11-25") {
         return rpc(1, "initialize",
-                   R"({"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"t","version":"1"}})");
+                   R"({"protocolVersion":")" + version + R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}})");
     }
 
-    // A new session's id.
-    std::string open_session() {
-        auto const reply = exchange(port, post(initialize_request()));
+    // A new session's id, of the version negotiated for `version`.
+    std::string open_session(std::string const& version = "2025-11-25") {
+        auto const reply = exchange(port, post(initialize_request(version)));
         EXPECT_EQ(reply.status, 200u) << reply.body;
         return reply.header("mcp-session-id").value_or("");
     }

@@ -1,6 +1,8 @@
 #include "websocket/Connection.h"
 
 #include "support/AsyncRunner.h"
+#include "support/ConnectProxy.h"
+#include "support/ProxyEnvironment.h"
 #include "support/TestService.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -8,6 +10,8 @@
 
 using namespace storvane;
 using namespace storvane::websocket;
+using storvane::testing::proxy_settings;
+using test_support::ConnectProxy;
 using test_support::Fault;
 using test_support::InboxFrame;
 namespace net = boost::asio;
@@ -29,6 +33,14 @@ class WebSocket : public ::testing::Test {
         return runner.run(connect(runner.io(), std::move(url), std::move(bearer)));
     }
     Result<Connection> open() { return open(service->inbox_events_url()); }
+
+    // The inbox socket by a name that only the proxy knows.
+    Result<Connection> open_through(ConnectProxy const& proxy, std::string user_information) {
+        auto const url = "ws://" + std::string(test_support::proxied_host) + ":" +
+                         std::to_string(service->port()) + "/api/v3/inbox-events";
+        auto proxies = proxy_settings({{"http_proxy", proxy.url(user_information)}});
+        return runner.run(connect(runner.io(), url, token, std::move(proxies)));
+    }
 
     void expect_no_secret(Error const& error) {
         EXPECT_EQ(error.message.find(token), std::string::npos) << error.message;
@@ -129,4 +141,34 @@ TEST(WebSocketTls, SelfSignedServerIsRefusedByVerification) {
     EXPECT_EQ(connection.error().kind, ErrorKind::tls) << connection.error().message;
     EXPECT_NE(connection.error().message.find("certificate verify failed"), std::string::npos)
         << connection.error().message;
+}
+
+TEST_F(WebSocket, OpensThroughAProxysTunnel) {
+    auto proxy = ConnectProxy::start({ConnectProxy::Mode::relay, "clerk:p@ss"});
+    ASSERT_TRUE(proxy) << proxy.error();
+    auto connection = open_through(**proxy, "clerk:p%40ss");
+    ASSERT_TRUE(connection) << connection.error().message;
+    ASSERT_TRUE(service->wait_for_inbox_sockets(1, 5s));
+    EXPECT_EQ(service->requests().at(0).authorization, std::string("Bearer ") + token);
+
+    service->signal_inbox(InboxFrame::text);
+    auto frame = runner.run(connection->next_frame());
+    ASSERT_TRUE(frame) << frame.error().message;
+    EXPECT_EQ(*frame, FrameKind::text);
+    auto const asked = (*proxy)->asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].request_line, "CONNECT service.test:" + std::to_string(service->port()) + " HTTP/1.1");
+    EXPECT_EQ(asked[0].proxy_authorization, "Basic Y2xlcms6cEBzcw==");
+}
+
+TEST_F(WebSocket, AProxyThatRefusesIsNamedAndTheCredentialsAreNot) {
+    auto proxy = ConnectProxy::start({ConnectProxy::Mode::relay, "clerk:other"});
+    ASSERT_TRUE(proxy) << proxy.error();
+    auto connection = open_through(**proxy, "clerk:p%40ss");
+    ASSERT_FALSE(connection);
+    EXPECT_EQ(connection.error().kind, ErrorKind::proxy);
+    EXPECT_EQ(connection.error().message,
+              "the proxy refused the connection: 407 Proxy Authentication Required");
+    EXPECT_EQ(connection.error().status, std::nullopt);
+    EXPECT_EQ(service->inbox_socket_count(), 0u);
 }
