@@ -5,12 +5,15 @@
 # the keyboard, and its first workspace page drawn (the sidebar's green, the
 # page's background, and the page's texts). The merchant's store chevron is
 # clicked on its icon, several times: WebKitGTK's overlay scrollbar lies
-# over the store list's right edge, and must not take those clicks. One
-# screenshot per role, and the processes' output, stay in <output directory>.
+# over the store list's right edge, and must not take those clicks. The
+# administrator opens a review and clicks the sidebar's active entry, which
+# must return to the list. One screenshot per role, and the processes'
+# output, stay in <output directory>.
 #
 #   workspaces-window.sh <storvane_for_tests> <storvane_test_service_main> <output directory>
 set -euo pipefail
 source "$(dirname "$0")/screen.sh"
+source "$(dirname "$0")/program.sh"
 program=$1
 service=$2
 out=$3
@@ -18,33 +21,7 @@ mkdir -p "$out"
 rm -f "$out"/window-*.png "$out"/window-*.log
 
 work=$(mktemp -d)
-# The sidebar's green, and the light page beside it (the workspaces'
-# classes); the moss of the sign-in card's brand panel (app.css).
-moss="53,83,63"
-sidebar="23,63,48"
-workspace_page="246,247,244"
-
-service_pid=""
-program_pid=""
-stop_processes() {
-  for pid in "$program_pid" "$service_pid"; do
-    [[ -n $pid ]] || continue
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
-  done
-  program_pid=""
-  service_pid=""
-}
-cleanup() {
-  stop_processes
-  stop_virtual_display
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap clean_up EXIT
 
 role=""
 fail() {
@@ -138,50 +115,45 @@ list_back_to_itself() {
   same_list now closed
 }
 
+# The administrator's list: the "Under review" filter, the first review's
+# "Continue review", and the sidebar's "Provider certifications" entry,
+# which is already the active one; the active filter's pill, and a point of
+# the review's "Approve certification" button clear of its text.
+under_review=(455 92)
+continue_review=(1079 196)
+certifications_entry=(130 118)
+filter_pill=(412 102)
+approve_button=(1100 20)
+
+click_at() {
+  xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
+}
+
+# With a review open, a click on the active entry returns to the list.
+check_active_entry() {
+  click_at "${under_review[@]}"
+  wait_for "the filter of applications under review" 15 point_is "$sidebar" $((X + filter_pill[0])) $((Y + filter_pill[1]))
+  click_at "${continue_review[@]}"
+  wait_for "the review to open" 15 point_is "$sidebar" $((X + approve_button[0])) $((Y + approve_button[1]))
+  shot review
+  click_at "${certifications_entry[@]}"
+  wait_for "the list to come back" 15 point_is "$sidebar" $((X + filter_pill[0])) $((Y + filter_pill[1]))
+  point_is "$sidebar" $((X + approve_button[0])) $((Y + approve_button[1])) && fail "the review stayed open"
+  return 0
+}
+
 start_virtual_display 1280x800x24 || fail "no virtual display"
 
 for role in merchant provider supplier admin; do
-  # The service picks a free port: its first line; the world's summary,
-  # with the account to sign in with, is its second.
-  "$service" --world "$role" >"$work/$role-service.out" 2>"$out/window-$role-service.log" &
-  service_pid=$!
-  for _ in $(seq 300); do
-    (($(wc -l <"$work/$role-service.out") >= 2)) && break
-    kill -0 "$service_pid" 2>/dev/null || fail "the test service ended"
-    sleep 0.1
-  done
-  (($(wc -l <"$work/$role-service.out") >= 2)) || fail "the test service did not start"
-  port=$(head -n 1 "$work/$role-service.out")
-  read -r email password < <(sed -n 2p "$work/$role-service.out" |
-    node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{const a=JSON.parse(s).account;console.log(a.email,a.password)})')
-
-  mkdir -p "$work/$role"
-  (cd "$work/$role" && exec env XDG_DATA_HOME="$work/$role/data" \
-    STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$port/api/v3" "$program") >"$out/window-$role-program.log" 2>&1 &
-  program_pid=$!
-
-  window=""
-  for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name '^Storvane$' 2>/dev/null | head -n 1 || true)
-    [[ -n $window ]] && break
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window opened"
-    sleep 0.1
-  done
-  [[ -n $window ]] || fail "no window named Storvane"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  start_world_service "$service" "$role" "$work/$role-service.out" "$out/window-$role-service.log"
+  start_program "$program" "$work/$role" "$port" "$out/window-$role-program.log"
+  wait_for_window
   # In the card's brand panel, later in the sidebar's padding.
   panel_x=$((X + 8))
   panel_y=$((Y + HEIGHT / 2 + 60))
 
   wait_for "the sign-in card" 60 point_is "$moss" "$panel_x" "$panel_y"
-  # Keyboard only: focus the page, then the mode switch's two buttons, then
-  # the e-mail field; Return in the password field submits the form.
-  xdotool mousemove --sync "$panel_x" "$panel_y" click 1
-  sleep 0.3
-  xdotool key Tab Tab Tab
-  xdotool type --delay 20 "$email"
-  xdotool key Tab
-  xdotool type --delay 20 "$password"
+  type_sign_in "$panel_x" "$panel_y" "$email" "$password"
   xdotool key Return
 
   wait_for "the workspace's sidebar" 60 point_is "$sidebar" "$panel_x" "$panel_y"
@@ -189,6 +161,7 @@ for role in merchant provider supplier admin; do
   wait_for "the page's texts" 30 texts_drawn
   [[ $role == merchant ]] && check_chevron
   shot workspace
+  [[ $role == admin ]] && check_active_entry
 
   stop_processes
 done
