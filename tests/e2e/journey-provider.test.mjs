@@ -1,7 +1,7 @@
 // The service provider's workspace end to end: the program's own root in
 // Chromium against the test service with the provider's world (see
 // workspace.mjs). The tests run in order on one page, as one user's session.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as journey from "./workspace.mjs";
 
@@ -9,20 +9,7 @@ const role = "provider";
 let run;
 let world;
 let page;
-
-before(async () => {
-  run = await journey.startJourney(role);
-  world = run.service.summary;
-  page = await journey.openApp(run.browser, run.app);
-});
-
-after(async () => {
-  try {
-    await journey.closePage(page);
-  } finally {
-    await run?.stop();
-  }
-});
+journey.journeySession(role, (started) => ({ run, world, page } = started));
 
 const sidebar = () => journey.sidebar(page);
 const content = () => journey.content(page);
@@ -49,12 +36,7 @@ async function openConversation(title) {
 }
 
 test("the provider signs in through the form, typing key by key", async () => {
-  await journey.emailField(page).waitFor();
-  await journey.checkStyles(page, page.getByRole("button", { name: "Enter workspace" }), journey.moss,
-    { withSidebar: false });
-  await journey.signIn(page, world.account);
-  await sidebar().getByText("Service provider workspace").waitFor();
-  await sidebar().getByText(world.account.display_name).waitFor();
+  await journey.checkSignIn(page, world, "Service provider workspace");
 });
 
 test("billing shows the world's balance and bills", async () => {

@@ -1,7 +1,6 @@
 // The supplier's workspace end to end: the program's own root in Chromium
 // against the test service with the supplier's world (see workspace.mjs).
-// The tests run in order on one page, as one user's session.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as journey from "./workspace.mjs";
 
@@ -9,20 +8,7 @@ const role = "supplier";
 let run;
 let world;
 let page;
-
-before(async () => {
-  run = await journey.startJourney(role);
-  world = run.service.summary;
-  page = await journey.openApp(run.browser, run.app);
-});
-
-after(async () => {
-  try {
-    await journey.closePage(page);
-  } finally {
-    await run?.stop();
-  }
-});
+journey.journeySession(role, (started) => ({ run, world, page } = started));
 
 const sidebar = () => journey.sidebar(page);
 const content = () => journey.content(page);
@@ -43,12 +29,7 @@ async function openSubOrder(id) {
 }
 
 test("the supplier signs in through the form, typing key by key", async () => {
-  await journey.emailField(page).waitFor();
-  await journey.checkStyles(page, page.getByRole("button", { name: "Enter workspace" }), journey.moss,
-    { withSidebar: false });
-  await journey.signIn(page, world.account);
-  await sidebar().getByText("Supplier workspace").waitFor();
-  await sidebar().getByText(world.account.display_name).waitFor();
+  await journey.checkSignIn(page, world, "Supplier workspace");
 });
 
 test("orders list every sub-order with its status, and the badges count what needs attention", async () => {

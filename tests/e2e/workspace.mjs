@@ -15,6 +15,7 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { after, before } from "node:test";
 import { promisify } from "node:util";
 import { chromium } from "playwright-core";
 
@@ -275,6 +276,16 @@ export async function signIn(page, account) {
   await page.getByRole("button", { name: "Enter workspace" }).click();
 }
 
+// The sign-in card in its colours, then the form typed key by key, up to
+// the workspace titled `title` with the account's name in its sidebar.
+export async function checkSignIn(page, world, title) {
+  await emailField(page).waitFor();
+  await checkStyles(page, page.getByRole("button", { name: "Enter workspace" }), moss, { withSidebar: false });
+  await signIn(page, world.account);
+  await sidebar(page).getByText(title).waitFor();
+  await sidebar(page).getByText(world.account.display_name).waitFor();
+}
+
 // Screenshots go to the artifacts folder as <role>-<name>.png.
 export async function screenshot(page, role, name) {
   if (!artifacts) return;
@@ -433,4 +444,24 @@ export async function startJourney(role) {
       for (const result of stopped) if (result.status === "rejected") throw result.reason;
     },
   };
+}
+
+// A journey file's processes and page: started before its tests, which run
+// in order on the one page as one user's session, and stopped after them,
+// whatever happens. `bind` receives { run, world, page } once they exist.
+export function journeySession(role, bind) {
+  let run;
+  let page;
+  before(async () => {
+    run = await startJourney(role);
+    page = await openApp(run.browser, run.app);
+    bind({ run, world: run.service.summary, page });
+  });
+  after(async () => {
+    try {
+      await closePage(page);
+    } finally {
+      await run?.stop();
+    }
+  });
 }
