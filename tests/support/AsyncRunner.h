@@ -10,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -26,11 +27,18 @@ class AsyncRunner {
         for (unsigned i = 0; i < io_threads; ++i)
             threads_.emplace_back([this] { io_.run(); });
     }
-    ~AsyncRunner() {
+    ~AsyncRunner() { stop(); }
+
+    // Stops the I/O threads and joins them; the context itself stays until
+    // the runner goes, so that work finishing elsewhere (a database worker,
+    // say) may still post its ending to it. A fixture whose other threads
+    // post here stops the runner first, then those threads.
+    void stop() {
         work_.reset();
         io_.stop();
         for (auto& thread : threads_)
             thread.join();
+        threads_.clear();
     }
 
     boost::asio::any_io_executor io() { return io_.get_executor(); }
@@ -58,6 +66,26 @@ class AsyncRunner {
         timer.async_wait([&cancel](boost::system::error_code ec) {
             if (!ec) cancel.emit(boost::asio::cancellation_type::terminal);
         });
+        return run_until_done(std::move(task), &cancel, &timer);
+    }
+
+    // The same, with a terminal cancellation of the coroutine once `ready()`
+    // holds, looked at on this thread every few milliseconds: for a task
+    // that must be given up at a point of the test, not at a time.
+    template <class T> T run_cancelled_when(boost::asio::awaitable<T> task, std::function<bool()> ready) {
+        boost::asio::cancellation_signal cancel;
+        boost::asio::steady_timer timer(caller_);
+        std::function<void(boost::system::error_code)> look = [&](boost::system::error_code ec) {
+            if (ec) return;
+            if (ready()) {
+                cancel.emit(boost::asio::cancellation_type::terminal);
+                return;
+            }
+            timer.expires_after(std::chrono::milliseconds(5));
+            timer.async_wait(look);
+        };
+        timer.expires_after(std::chrono::milliseconds(0));
+        timer.async_wait(look);
         return run_until_done(std::move(task), &cancel, &timer);
     }
 

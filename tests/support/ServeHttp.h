@@ -3,6 +3,7 @@
 // The service's HTTP connection, shared by the plain and the TLS listener.
 // Beast inside: included only by the listeners' translation units.
 
+#include "ReplyGate.h"
 #include "ServiceCore.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -63,6 +64,7 @@ template <class Stream> net::awaitable<void> serve_http(Stream stream, std::shar
         if (read_ec) co_return;
         auto request = parser.release();
         auto plan = core->handle(to_service_request(request));
+        if (plan.gate) co_await plan.gate->pass();
 
         if (plan.reply.upgrade) {
             if (plan.delay.count() > 0) co_await pause(plan.delay);

@@ -30,6 +30,7 @@ ServiceCore::Plan ServiceCore::handle(ServiceRequest request) {
             plan.delay = fault.delay;
             plan.drop = fault.drop;
             plan.mid_body = fault.mid_body;
+            plan.gate = fault.gate;
             if (fault.status || fault.body) {
                 plan.reply = ServiceReply::json(fault.status.value_or(200), fault.body.value_or(""));
                 return plan;

@@ -55,6 +55,7 @@ class ServiceCore {
         std::chrono::milliseconds delay{0};
         bool drop = false;
         bool mid_body = false;
+        std::shared_ptr<ReplyGate> gate;
     };
     Plan handle(ServiceRequest request);
 

@@ -56,4 +56,10 @@ Fault Fault::stalled_mid_body(std::chrono::milliseconds delay) {
     return Fault{std::nullopt, std::nullopt, delay, false, true};
 }
 
+Fault Fault::held(std::shared_ptr<ReplyGate> gate) {
+    Fault fault;
+    fault.gate = std::move(gate);
+    return fault;
+}
+
 } // namespace storvane::test_support

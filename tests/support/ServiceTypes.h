@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace storvane::test_support {
+
+class ReplyGate;
 
 // One request as the route handlers see it.
 struct ServiceRequest {
@@ -43,8 +46,8 @@ using Handler = std::function<ServiceReply(ServiceRequest const&)>;
 enum class Access : std::uint8_t { open, bearer };
 
 // Misbehaviour injected for one path (without query). A status or a body
-// replaces the route's reply; then the delay and the drop shape how the
-// reply goes out.
+// replaces the route's reply; then the gate, the delay and the drop shape
+// how the reply goes out.
 struct Fault {
     std::optional<unsigned> status;
     std::optional<std::string> body;
@@ -52,6 +55,7 @@ struct Fault {
     bool drop = false;                  // close the connection instead of answering (the rest)
     bool mid_body = false;              // the delay or drop strikes after the header and half the body
     int times = -1;                     // the number of requests it applies to; -1 until cleared
+    std::shared_ptr<ReplyGate> gate;    // hold the reply until the test opens this gate
 
     static Fault error_status(unsigned status); // no body
     static Fault error_response(unsigned status, std::string_view code, std::string_view message);
@@ -60,6 +64,8 @@ struct Fault {
     static Fault dropped();
     static Fault dropped_mid_body();
     static Fault stalled_mid_body(std::chrono::milliseconds delay);
+    // The route's own reply, once `gate` is open.
+    static Fault held(std::shared_ptr<ReplyGate> gate);
 
     Fault once() && {
         times = 1;

@@ -5,9 +5,13 @@
 
 #include "http/Client.h"
 #include "support/AsyncRunner.h"
+#include "support/ReplyGate.h"
 #include "websocket/Connection.h"
 
 #include "json/Value.h"
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace storvane;
@@ -68,6 +72,14 @@ class Service : public ::testing::Test {
             http::Request{method, service->base_url() + path, std::move(bearer), std::move(body)}));
         EXPECT_TRUE(response) << path << ": " << response.error().message;
         return response ? *response : http::Response{};
+    }
+
+    // A request sent on the I/O threads, for the test to look at while it
+    // is in flight.
+    std::future<http::Result<http::Response>> send_in_background(std::string const& path) {
+        auto sending =
+            client->send(http::Request{http::Method::get, service->base_url() + path, "test-token"});
+        return boost::asio::co_spawn(runner.io(), std::move(sending), boost::asio::use_future);
     }
 
     AsyncRunner runner;
@@ -167,4 +179,36 @@ TEST_F(Service, FaultsApplyAsOftenAsAsked) {
     auto const second = call(http::Method::get, "/admin/contact-inquiries");
     EXPECT_EQ(second.status, 200u);
     EXPECT_EQ(second.body, "[]");
+}
+
+TEST_F(Service, AHeldReplyWaitsForItsGateWhileOtherRequestsAreServed) {
+    auto const gate = std::make_shared<ReplyGate>();
+    service->set_fault("/api/v3/admin/contact-inquiries", Fault::held(gate).once());
+    service->set_contact_inquiries(R"([{"id":1}])");
+    auto held = send_in_background("/admin/contact-inquiries");
+    ASSERT_TRUE(gate->wait_for_arrivals(1));
+    // Handled on arrival: what changes later is not in the reply.
+    service->set_contact_inquiries("[]");
+    EXPECT_EQ(call(http::Method::get, "/auth/session").status, 204u);
+    EXPECT_EQ(held.wait_for(0s), std::future_status::timeout);
+
+    gate->open();
+    auto const reply = held.get();
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(reply->status, 200u);
+    EXPECT_EQ(reply->body, R"([{"id":1}])");
+    // Once open, a gate holds nothing.
+    service->set_fault("/api/v3/admin/contact-inquiries", Fault::held(gate).once());
+    EXPECT_EQ(call(http::Method::get, "/admin/contact-inquiries").body, "[]");
+    EXPECT_EQ(gate->arrivals(), 2u);
+}
+
+TEST_F(Service, AServiceStopsWithAReplyStillHeld) {
+    auto const gate = std::make_shared<ReplyGate>();
+    service->set_fault("/api/v3/admin/contact-inquiries", Fault::held(gate));
+    auto held = send_in_background("/admin/contact-inquiries");
+    ASSERT_TRUE(gate->wait_for_arrivals(1));
+    service.reset();
+    EXPECT_FALSE(held.get());
+    gate->open(); // nothing is left to wake
 }

@@ -4,6 +4,7 @@
 
 #include <barrier>
 #include <chrono>
+#include <cstdlib>
 #include <latch>
 #include <map>
 #include <optional>
@@ -245,6 +246,100 @@ TEST(UiComponent, ControlledInputIsNotResetByAnUnrelatedRender) {
     // A change of the rendered value does reach the page.
     host.click(*host.find_by_role("button", "Clear"));
     EXPECT_EQ(stored.value(), "");
+}
+
+// ---- typing key by key, focus and blur ----------------------------------------------
+
+// A field that writes back what it stores in its usual form at once, as a
+// careless amount field does, and one that keeps what was typed; both
+// count their input events, and the log records every blur.
+struct Typed {
+    Signal<int> inputs{0};
+    Signal<std::vector<std::string>> blurs{std::vector<std::string>()};
+};
+
+std::string with_two_decimals(std::string const& typed) {
+    auto hundredths = static_cast<long>(std::strtod(typed.c_str(), nullptr) * 100 + 0.5);
+    auto cents = std::to_string(100 + hundredths % 100).substr(1);
+    return std::to_string(hundredths / 100) + "." + cents;
+}
+
+Node TypingForm() {
+    auto const& typed = use_context<Typed>();
+    auto amount = use_signal(std::string("0.00"));
+    auto note = use_signal(std::string());
+    auto counted = [inputs = typed.inputs] { inputs.update([](int& n) { ++n; }); };
+    auto blurred = [blurs = typed.blurs](char const* name) {
+        return [blurs, name] { blurs.update([&](auto& names) { names.push_back(name); }); };
+    };
+    return el("div").on_blur(blurred("the enclosing block"))(
+        el("input")
+            .attr("name", "amount")
+            .value(amount.get())
+            .on_input([amount, counted](Event const& e) {
+                counted();
+                amount.set(with_two_decimals(e.value));
+            })
+            .on_blur(blurred("amount")),
+        el("textarea").value(note.get()).on_input([note, counted](Event const& e) {
+            counted();
+            note.set(e.value);
+        }).on_blur(blurred("note")),
+        el("button")("Done"), el("p")("Text"));
+}
+
+TEST(UiComponent, TypingKeyByKeySendsOneInputPerKeyOnWhatTheFieldShows) {
+    struct Case {
+        MemoryHost::Typing typing;
+        char const* amount; // after typing "27"
+        int inputs;         // for "27" and "añb"
+    };
+    for (auto const& c : {Case{MemoryHost::Typing::whole_text, "27.00", 2},
+                          Case{MemoryHost::Typing::per_key, "2.01", 5}}) {
+        MemoryHost host;
+        Typed typed;
+        host.provide_root(typed);
+        host.render<TypingForm>();
+        host.set_typing(c.typing);
+        // Per key, "7" follows the "2.00" the field was rewritten to.
+        host.type(*host.find("input"), "27");
+        EXPECT_EQ(host.find("input")->value(), c.amount);
+        host.type(*host.find("textarea"), "añb");
+        EXPECT_EQ(host.find("textarea")->value(), "añb") << "a key is a whole character";
+        EXPECT_EQ(typed.inputs.peek(), c.inputs);
+        // Typing over a field replaces what it held.
+        host.type(*host.find("textarea"), "new");
+        EXPECT_EQ(host.find("textarea")->value(), "new");
+    }
+}
+
+TEST(UiComponent, TheFocusMovesWithTypingAndClicksAndTheFieldLeftGetsItsBlur) {
+    MemoryHost host;
+    Typed typed;
+    host.provide_root(typed);
+    host.render<TypingForm>();
+    host.set_typing(MemoryHost::Typing::per_key);
+    auto blurs = [&] { return typed.blurs.peek(); };
+
+    host.type(*host.find("input"), "1");
+    host.type(*host.find("input"), "2");
+    EXPECT_EQ(host.focused(), host.find("input"));
+    EXPECT_TRUE(blurs().empty()) << "typing on in the same field";
+    host.type(*host.find("textarea"), "a");
+    EXPECT_EQ(blurs(), std::vector<std::string>{"amount"}) << "the blur stays on its element";
+    host.click(*host.find("textarea"));
+    EXPECT_EQ(blurs().size(), 1u) << "a click on the focused field keeps it";
+    host.click(*host.find_by_role("button", "Done"));
+    EXPECT_EQ(blurs(), (std::vector<std::string>{"amount", "note"}));
+    EXPECT_EQ(host.focused(), host.find("button"));
+    host.type(*host.find("input"), "3");
+    host.click(*host.find("p")); // nothing to focus there
+    EXPECT_EQ(host.focused(), nullptr);
+    EXPECT_EQ(blurs(), (std::vector<std::string>{"amount", "note", "amount"}));
+    host.type(*host.find("textarea"), "b");
+    host.blur();
+    EXPECT_EQ(blurs().back(), "note");
+    EXPECT_EQ(host.focused(), nullptr);
 }
 
 // ---- contexts -------------------------------------------------------------------

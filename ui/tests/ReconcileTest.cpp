@@ -334,6 +334,66 @@ TEST(UiReconcileDeathTest, ARenderThatWritesWhatItReadsIsStopped) {
         "rendering does not settle");
 }
 
+// ---- properties a render stops controlling -----------------------------------------
+
+// The box and the field are controlled while `controlled` holds; the
+// render that lets them go may carry `value` and `checked` attributes.
+struct Release {
+    Signal<bool> controlled{true};
+    bool tick = false;
+    bool attributes = false;
+};
+
+Node Releasable() {
+    auto const& release = use_context<Release>();
+    auto box = el("input").attr("type", "checkbox");
+    auto field = el("input").attr("name", "field");
+    if (release.controlled.get()) {
+        box.checked(release.tick);
+        field.value("kept");
+    } else if (release.attributes) {
+        box.flag("checked");
+        field.attr("value", "preset");
+    }
+    return el("div")(std::move(box), std::move(field));
+}
+
+TEST(UiReconcile, APropertyNoLongerControlledIsCleared) {
+    struct Case {
+        char const* name;
+        bool tick;        // the controlled check
+        bool user_ticks;  // the user's click on the controlled box
+        bool attributes;  // of the render that lets go
+        bool checked;     // then
+        char const* value;
+    };
+    for (auto const& c : {Case{"a controlled tick", true, false, false, false, ""},
+                          Case{"the user's tick of a box rendered unticked", false, true, false, false, ""},
+                          Case{"the user's untick of a box rendered ticked", true, true, false, false, ""},
+                          Case{"the attributes of the render that lets go", true, false, true, true, "preset"}}) {
+        MemoryHost host;
+        host.set_typing(MemoryHost::Typing::per_key);
+        Release release{.tick = c.tick, .attributes = c.attributes};
+        host.provide_root(release);
+        host.render<Releasable>();
+        if (c.user_ticks)
+            host.click(*host.find("input[type=checkbox]"));
+        host.type(*host.find("input[name=field]"), "typed");
+        release.controlled.set(false);
+        host.settle();
+        EXPECT_EQ(host.find("input[type=checkbox]")->checked(), c.checked) << c.name;
+        EXPECT_EQ(host.find("input[name=field]")->value(), c.value) << c.name;
+
+        // What the page holds is unknown once let go (the field reports no
+        // input): control again writes the value.
+        host.type(*host.find("input[name=field]"), "after");
+        release.controlled.set(true);
+        host.settle();
+        EXPECT_EQ(host.find("input[name=field]")->value(), "kept") << c.name;
+        EXPECT_EQ(host.find("input[type=checkbox]")->checked(), c.tick) << c.name;
+    }
+}
+
 // ---- elements -----------------------------------------------------------------
 
 Node Document() {

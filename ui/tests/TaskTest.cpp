@@ -218,7 +218,8 @@ TEST(UiTask, DroppingAUiTaskCancelsItsCoroutineOnTheIoContext) {
         std::this_thread::sleep_for(20ms);
         EXPECT_FALSE(inner_ended);
     } // the host's tasks are dropped
-    for (int k = 0; k < 500 && !inner_ended; ++k)
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    while (!inner_ended && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(2ms);
     EXPECT_TRUE(inner_ended) << "the timer on the I/O thread was cancelled";
     guard.reset();

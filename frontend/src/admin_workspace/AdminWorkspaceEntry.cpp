@@ -1,6 +1,7 @@
 #include "admin_workspace/AdminWorkspace.h"
 
 #include "admin_workspace/AdminContexts.h"
+#include "admin_workspace/CertificationClaims.h"
 #include "admin_workspace/CertificationConversation.h"
 #include "admin_workspace/CertificationList.h"
 #include "admin_workspace/ContactInquiriesPage.h"
@@ -62,7 +63,9 @@ ui::Node certification_view(AdminCertificationsContext const& certifications, ui
                             ui::Coroutine<AdminCertificationAction> const& refresh) {
     bool const loading = certifications.loading.get();
     ui::Node body;
-    if (synchronizing || loading) {
+    // A reload keeps the rows on screen, their actions disabled until it
+    // ends; the loading text stands only while there is nothing to show.
+    if (synchronizing || (loading && certifications.applications.get().empty())) {
         body = ui::el("p").cls("py-16 text-center text-sm text-stone-400")("Loading certification applications…");
     } else {
         auto const wanted = filter.get();
@@ -103,6 +106,7 @@ ui::Node AdminWorkspace(AdminWorkspaceProps const& props) {
     auto const filter = ui::use_signal(StatusFilter(domain::CertificationStatus::pending));
     auto const open_review = ui::use_signal(std::optional<std::int64_t>());
     auto const tab = ui::use_signal(AdminTab::Certifications);
+    use_certification_claims(refresh_certifications, open_review, certifications.loading);
     auto const close_review = ui::use_callback<void()>([open_review, refresh_certifications] {
         open_review.set(std::nullopt);
         refresh_certifications.send(AdminCertificationAction::Refresh);

@@ -154,17 +154,20 @@ ui::Node CertificationConversation(CertificationConversationProps const& props) 
     ui::Node footer;
     if (writable) {
         auto submit = [composer_text, sending, client, toasts, tasks, conversation_id = certification.conversation_id] {
-            auto const text = std::string(workspace::trim_white_space(composer_text.peek()));
+            auto const typed = composer_text.peek();
+            auto const text = std::string(workspace::trim_white_space(typed));
             if (text.empty() || sending.peek()) return;
             sending.set(true);
-            tasks.spawn([composer_text, sending, client, toasts, conversation_id, text]() -> boost::asio::awaitable<void> {
+            tasks.spawn([composer_text, sending, client, toasts, conversation_id, typed,
+                         text]() -> boost::asio::awaitable<void> {
                 domain::OutgoingMessage message{uuid::new_time_ordered(),
                                                 domain::client_message_content::SendConversationText{text}};
                 auto posting = messaging::send_client_message(client, conversation_id, std::move(message));
                 auto sent = co_await std::move(posting);
-                if (sent)
+                // Text typed while the message was on its way stays.
+                if (sent && composer_text.peek() == typed)
                     composer_text.set(std::string());
-                else
+                else if (!sent)
                     toasts->push(std::move(sent.error().message));
                 sending.set(false);
             });

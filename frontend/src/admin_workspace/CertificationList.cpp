@@ -1,88 +1,56 @@
 #include "admin_workspace/CertificationList.h"
 
-#include "admin_workspace/AdminContexts.h"
 #include "admin_workspace/AdminLabels.h"
-#include "messaging/SendClientMessage.h"
+#include "admin_workspace/CertificationClaims.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
-#include "uuid/TimeOrdered.h"
 #include "workspace/AccountFooter.h"
 #include "workspace/SharedRows.h"
 #include "workspace/TimeText.h"
-#include "workspace/WorkspaceContexts.h"
+
+#include <algorithm>
 
 namespace storvane::admin_workspace {
 
-namespace {
-
-// Claims the review in the administrator's account conversation and opens
-// it once the service accepted; reloads the list whatever happened.
-boost::asio::awaitable<void> claim_certification_review(database::Database database, messaging::MessageClient client,
-                                                        std::shared_ptr<toast::ToastSink> toasts,
-                                                        ui::Coroutine<AdminCertificationAction> certifications,
-                                                        ui::Signal<bool> claiming,
-                                                        CertificationSelection selected_certification,
-                                                        std::int64_t certification_id) {
-    auto finding = find_admin_account_conversation(database);
-    auto conversation = co_await std::move(finding);
-    if (!conversation) {
-        toasts->push(std::move(conversation.error()));
-    } else {
-        domain::OutgoingMessage message{uuid::new_time_ordered(),
-                                        domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
-        auto sending = messaging::send_client_message(client, *conversation, std::move(message));
-        auto sent = co_await std::move(sending);
-        if (sent)
-            selected_certification.set(certification_id);
-        else
-            toasts->push(std::move(sent.error().message));
-    }
-    certifications.send(AdminCertificationAction::Refresh);
-    claiming.set(false);
-}
-
-} // namespace
-
 ui::Node CertificationRow(CertificationRowProps const& props) {
-    auto const database = workspace::use_database();
-    auto const client = workspace::use_message_client();
-    auto const toasts = workspace::use_toasts();
-    auto const& certifications = ui::use_context<ui::Coroutine<AdminCertificationAction>>();
-    auto const claiming = ui::use_signal(false);
-    auto const tasks = ui::use_tasks();
+    auto const& claims = ui::use_context<CertificationClaims>();
 
     auto const& item = props.certification;
     auto const certification_id = item.certification_id;
     auto const label = workspace::provider_qualification_label(item.application.qualification);
     auto const selected = props.selected_certification;
+    // The record may change with the reload under way: act on the one it brings.
+    bool const reloading = claims.list_loading.get();
 
     auto open_review = [selected, certification_id] { selected.set(certification_id); };
     ui::Node action;
     bool const own = item.assigned_to_current_admin;
     switch (item.status) {
     case domain::CertificationStatus::pending: {
-        bool const busy = claiming.get();
-        action = ui::el("button")
-                     .cls("rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium text-white disabled:opacity-50")
-                     .flag("disabled", busy)
-                     .on_click([=] {
-                         claiming.set(true);
-                         tasks.spawn([=] {
-                             return claim_certification_review(database, client, toasts, certifications, claiming,
-                                                               selected, certification_id);
-                         });
-                     })(busy ? "Claiming…" : "Claim review");
+        bool const busy =
+            std::ranges::find(claims.claiming.get(), certification_id) != claims.claiming.get().end();
+        action =
+            ui::el("button")
+                .cls("rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium text-white disabled:opacity-50")
+                .flag("disabled", busy || reloading)
+                .on_click([claim = claims.claim, certification_id] { claim(certification_id); })(
+                    busy ? "Claiming…" : "Claim review");
         break;
     }
     case domain::CertificationStatus::reviewing:
-        action = own ? ui::Node(ui::el("button")
-                                    .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium text-emerald-800 hover:bg-emerald-50")
-                                    .on_click(open_review)("Continue review"))
-                     : ui::Node(ui::el("span").cls("text-xs text-stone-400")("Handled by another administrator"));
+        action =
+            own ? ui::Node(ui::el("button")
+                               .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium "
+                                    "text-emerald-800 hover:bg-emerald-50 disabled:opacity-50")
+                               .flag("disabled", reloading)
+                               .on_click(open_review)("Continue review"))
+                : ui::Node(ui::el("span").cls("text-xs text-stone-400")("Handled by another administrator"));
         break;
     default:
         action = own ? ui::Node(ui::el("button")
-                                    .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium text-emerald-800 hover:bg-emerald-50")
+                                    .cls("rounded-lg border border-emerald-700 px-4 py-2 text-xs font-medium "
+                                         "text-emerald-800 hover:bg-emerald-50 disabled:opacity-50")
+                                    .flag("disabled", reloading)
                                     .on_click(open_review)("View record"))
                      : ui::Node(ui::el("span").cls("text-xs text-stone-400")("Completed"));
     }

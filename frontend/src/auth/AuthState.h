@@ -24,11 +24,14 @@ struct AuthState {
     bool busy = false;
     // True until the first restore has finished, whatever its outcome.
     bool restoring = true;
+    // True while a sign-out waits for the workspace to stop and clears the
+    // account's local data: the workspace is gone, the card not yet shown.
+    bool signing_out = false;
 
     friend bool operator==(AuthState const&, AuthState const&) = default;
 };
 
-// No session, not busy, restoring.
+// No session, not busy, restoring, not signing out.
 inline AuthState initial_auth_state() {
     return AuthState{};
 }

@@ -153,12 +153,36 @@ VaultResult<SessionKey> SessionKey::read_or_create(std::filesystem::path const& 
     if (got) return key;
     if (got.error().problem == KeyProblem::unusable) return std::unexpected(std::move(got.error().error));
     bool const damaged = got.error().problem == KeyProblem::damaged;
-    if (RAND_bytes(key.bytes_.data(), static_cast<int>(key.bytes_.size())) != 1)
-        return std::unexpected(VaultError{"unable to make a session key: the random source failed"});
-    if (auto written = write_new_key(file, key.bytes_.data(), damaged); !written)
+    auto fresh = generate();
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    if (auto written = write_new_key(file, fresh->data(), damaged); !written)
         return std::unexpected(std::move(written.error()));
     // Another process may have linked its key first: use whatever is in place.
     return read(file);
+}
+
+VaultResult<std::optional<SessionKey>> SessionKey::find_in_file(std::filesystem::path const& file) {
+    if (file.empty()) return std::nullopt;
+    SessionKey key;
+    auto got = read_key_file(file, key.bytes_.data());
+    if (got) return std::optional<SessionKey>(std::move(key));
+    if (got.error().problem == KeyProblem::unusable) return std::unexpected(std::move(got.error().error));
+    return std::nullopt;
+}
+
+VaultResult<std::optional<SessionKey>> SessionKey::find_in_store(SecretStore& store) {
+    SessionKey key;
+    auto found = store.find_session_key(key.bytes_);
+    if (!found) return std::unexpected(std::move(found.error()));
+    if (!*found) return std::nullopt;
+    return std::optional<SessionKey>(std::move(key));
+}
+
+VaultResult<SessionKey> SessionKey::generate() {
+    SessionKey key;
+    if (RAND_bytes(key.bytes_.data(), static_cast<int>(key.bytes_.size())) != 1)
+        return std::unexpected(VaultError{"unable to make a session key: the random source failed"});
+    return key;
 }
 
 std::filesystem::path default_session_key_file() {

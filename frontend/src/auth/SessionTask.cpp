@@ -77,6 +77,12 @@ net::awaitable<void> sign_out(SessionServices const& services, ui::Signal<AuthSt
     if (auto const session = auth_state.peek().session) {
         auto ending = end_session_at_service(services.settings.endpoints, session->token);
         co_await std::move(ending);
+        // The workspace goes first, and everything it runs for the account
+        // with it: a page that a pass committed after the clear would stay
+        // on disk under the next account.
+        auth_state.update([](AuthState& state) { state.signing_out = true; });
+        auto stopping = services.work.wait_until_idle();
+        co_await std::move(stopping);
     }
     auto clear = [](sqlite::Connection& connection) { return clear_local_session(connection); };
     auto clearing = services.database.run(std::move(clear));
@@ -85,7 +91,10 @@ net::awaitable<void> sign_out(SessionServices const& services, ui::Signal<AuthSt
         database::publish_projection_change(services.events, account_change_topics);
     else
         services.toasts->push("Unable to clear the local session: " + cleared.error().message);
-    set_session(auth_state, std::nullopt);
+    auth_state.update([](AuthState& state) {
+        state.session.reset();
+        state.signing_out = false;
+    });
 }
 
 } // namespace

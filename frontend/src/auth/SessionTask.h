@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/AccountWork.h"
 #include "auth/AuthAction.h"
 #include "auth/AuthState.h"
 #include "auth/SessionRequests.h"
@@ -28,6 +29,8 @@ struct SessionServices {
     database::ProjectionEvents events;
     std::shared_ptr<toast::ToastSink> toasts;
     SessionSettings settings;
+    // What the workspace runs for the account; a sign-out waits for it.
+    AccountWork work;
 };
 
 // The session task: carries out the actions one at a time, in the order
@@ -36,6 +39,9 @@ struct SessionServices {
 // signal); its requests and database work run elsewhere and resume it.
 //
 // Each action sets `busy` while it runs; a Restore also ends `restoring`.
+// A sign-out of a session sets `signing_out`, which takes the workspace
+// away, and waits until `work` is idle before it clears the account's data;
+// it ends with no session and `signing_out` cleared in one write.
 // After a committed change of account (sign-in, registration, sign-out) it
 // publishes the topics {0, 1, 5} before the session changes.
 boost::asio::awaitable<void> run_auth_session(ui::Actions<AuthAction> actions,

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -30,6 +31,16 @@ inline void arm(beast::tcp_stream& stream, std::optional<Deadlines::Clock::time_
         stream.expires_at(*deadline);
     else
         stream.expires_never();
+}
+
+// The exchanges report cancellation as values (throw_if_cancelled(false)),
+// so a cancellation that comes between two steps reaches no operation and
+// is only recorded: each step looks first, or the exchange would go on
+// waiting for a reply that nobody wants.
+inline net::awaitable<std::optional<Error>> cancelled_before(Step step, Url const& url) {
+    auto const state = co_await net::this_coro::cancellation_state;
+    if (state.cancelled() == net::cancellation_type::none) co_return std::nullopt;
+    co_return transport_error(net::error::operation_aborted, step, url);
 }
 
 inline beast::http::verb verb_of(Method method) {
@@ -74,6 +85,8 @@ net::awaitable<Result<Response>> send_and_receive(Stream& stream, beast::tcp_str
                                                   Exchange const& exchange) {
     namespace bhttp = beast::http;
     auto const request = build_request(exchange);
+    if (auto cancelled = co_await cancelled_before(Step::send, exchange.url))
+        co_return std::unexpected(std::move(*cancelled));
     arm(tcp, exchange.deadlines.whole);
     auto [write_ec, written] = co_await bhttp::async_write(stream, request, use_tuple);
     if (write_ec) co_return std::unexpected(transport_error(write_ec, Step::send, exchange.url));
@@ -83,6 +96,8 @@ net::awaitable<Result<Response>> send_and_receive(Stream& stream, beast::tcp_str
     for (;;) {
         parser.emplace();
         parser->body_limit(exchange.body_limit);
+        if (auto cancelled = co_await cancelled_before(Step::receive, exchange.url))
+            co_return std::unexpected(std::move(*cancelled));
         arm(tcp, exchange.deadlines.whole);
         auto [header_ec, header_bytes] =
             co_await bhttp::async_read_header(stream, buffer, *parser, use_tuple);
@@ -107,6 +122,8 @@ net::awaitable<Result<Response>> send_and_receive(Stream& stream, beast::tcp_str
     while (!parser->is_done()) {
         parser->get().body().data = chunk.data();
         parser->get().body().size = chunk.size();
+        if (auto cancelled = co_await cancelled_before(Step::receive, exchange.url))
+            co_return std::unexpected(std::move(*cancelled));
         arm(tcp, exchange.deadlines.whole);
         auto [read_ec, read_bytes] = co_await bhttp::async_read(stream, buffer, *parser, use_tuple);
         if (read_ec == bhttp::error::need_buffer) read_ec = {};

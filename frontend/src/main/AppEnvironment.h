@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/SecretStore.h"
 #include "http/Timeouts.h"
 #include "messaging/ServiceSettings.h"
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace storvane::main {
@@ -22,12 +24,19 @@ struct AppEnvironment {
     boost::asio::any_io_executor io;
     // Of sign-in, registration, the session check and sign-out.
     http::Timeouts session_timeouts;
-    // The per-user key that protects the stored session token.
+    // The per-user key that protects the stored session token: kept in the
+    // user's keyring where one answers, else in this file.
     std::filesystem::path session_key_file;
+    // The keyring; none: the file alone.
+    std::shared_ptr<auth::SecretStore> keyring;
     // How long a toast stays.
     std::chrono::steady_clock::duration toast_lifetime{};
     // The program's version, "0.1.0".
     std::string installed_version;
+    // Inside a signed-in workspace: a lease of the account's work
+    // (auth::AccountWork), which the workspace's message client keeps, and
+    // with it every pass, loop and server that uses the client.
+    std::shared_ptr<void> account_lease;
     // The merchant's local agent endpoint: http://<host>:<port><path>.
     std::string agent_host;
     std::uint16_t agent_port = 0;

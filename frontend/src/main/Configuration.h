@@ -14,7 +14,9 @@ namespace storvane::main {
 // the test hands over in STORVANE_TEST_SERVICE_URL, with its inbox events
 // beside it; a value there that is no http or https URL is an error. The
 // proxy settings come from the environment (http::ProxyConfiguration). The
-// only reader of the compiled-in configuration and of the environment. Compiled
+// only reader of the compiled-in configuration and of the environment. No
+// keyring: the session key stays in its file unless the program sets one.
+// Compiled
 // into each program that opens the workspace, never into the library: every
 // program links its own configuration.
 std::expected<StartupSettings, std::string> settings_from_configuration(AsyncRuntime& runtime);

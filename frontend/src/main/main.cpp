@@ -1,6 +1,7 @@
 // The process entry: builds the asynchronous runtime and runs the start-up
 // task on the main thread, with the settings of the compiled-in
-// configuration.
+// configuration and the user's keyring for the session key.
+#include "auth/SecretServiceStore.h"
 #include "main/Configuration.h"
 #include "main/DesktopStartup.h"
 
@@ -18,6 +19,7 @@ int main() {
         std::fprintf(stderr, "%s\n", settings.error().c_str());
         return 2;
     }
+    settings->environment.keyring = sv::auth::secret_service_store();
     auto started = sv::main::run_startup(**runtime, std::move(*settings));
     if (!started) {
         std::fputs(started.error().description().c_str(), stderr);

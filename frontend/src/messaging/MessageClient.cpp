@@ -20,6 +20,8 @@ struct MessageClient::Shared {
     database::SyncService service;
     // Held for the whole of a pass; guards no data.
     async::Mutex sync_lock;
+    // The owner's lease, released with the last share of the client.
+    std::shared_ptr<void> owner_lease;
 };
 
 // Runs on a strand of the I/O context. The lock's waiting and the pass both
@@ -51,7 +53,7 @@ http::Client const& MessageClient::http() const {
 
 http::Result<MessageClient> build_message_client(std::string session_token, database::Database database,
                                                  database::ProjectionEvents events, ServiceSettings settings,
-                                                 net::any_io_executor io) {
+                                                 net::any_io_executor io, std::shared_ptr<void> owner_lease) {
     auto http =
         http::Client::create(io, http::Timeouts::whole_request(settings.request_timeout), settings.proxy);
     if (!http) {
@@ -62,6 +64,7 @@ http::Result<MessageClient> build_message_client(std::string session_token, data
     database::SyncService service{std::move(*http), settings.base_url, std::move(session_token), settings.page_size};
     auto shared = std::make_shared<MessageClient::Shared>(std::move(database), std::move(events), std::move(settings),
                                                           std::move(io), std::move(service));
+    shared->owner_lease = std::move(owner_lease);
     return MessageClient(std::move(shared));
 }
 

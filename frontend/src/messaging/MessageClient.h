@@ -30,7 +30,7 @@ class MessageClient {
     struct Shared;
     friend http::Result<MessageClient> build_message_client(std::string, database::Database,
                                                             database::ProjectionEvents, ServiceSettings,
-                                                            boost::asio::any_io_executor);
+                                                            boost::asio::any_io_executor, std::shared_ptr<void>);
     friend boost::asio::awaitable<database::SyncStatus> trigger_sync(MessageClient client);
 
     explicit MessageClient(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -41,12 +41,15 @@ class MessageClient {
 
 // Builds the client for `session_token`. Requests and passes run on `io`
 // (a multi-threaded I/O context), database work on the database's workers.
+// `owner_lease` is kept until the last copy of the client, and the last pass
+// or server holding one, is gone: its owner learns so when it is released.
 // Fails only when TLS cannot be set up on this machine (no usable
 // certificate store), with "message HTTP client configuration must be
 // valid" before the reason.
 http::Result<MessageClient> build_message_client(std::string session_token, database::Database database,
                                                  database::ProjectionEvents events, ServiceSettings settings,
-                                                 boost::asio::any_io_executor io);
+                                                 boost::asio::any_io_executor io,
+                                                 std::shared_ptr<void> owner_lease = {});
 
 // Runs one synchronisation pass once every pass asked for earlier on this
 // client has ended (first come, first served), and gives its result: a

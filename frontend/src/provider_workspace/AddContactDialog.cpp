@@ -2,7 +2,7 @@
 
 #include "provider_workspace/AccountCommands.h"
 #include "ui/Hooks.h"
-#include "uuid/TimeOrdered.h"
+#include "workspace/RetryMessageId.h"
 #include "workspace/TextInput.h"
 
 namespace storvane::provider_workspace {
@@ -10,7 +10,7 @@ namespace storvane::provider_workspace {
 namespace {
 
 struct DialogState {
-    ui::Signal<uuid::Uuid> message_id;
+    ui::Signal<workspace::RetryMessageId> message_id;
     ui::Signal<std::string> contact_id_text;
     ui::Signal<std::optional<std::string>> error_text;
 };
@@ -24,13 +24,13 @@ void submit_contact(DialogState const& state, ui::Signal<bool> const& open,
     }
     state.error_text.set(std::nullopt);
     auto [reply, answer] = ui::oneshot<bool>();
-    if (!contacts.send({domain::client_message_content::AddProviderContact{*parsed}, state.message_id.peek(),
-                        std::move(reply)}))
-        return;
-    tasks.spawn([state, open, answer = std::move(answer)]() mutable -> boost::asio::awaitable<void> {
+    domain::ClientMessageContent content = domain::client_message_content::AddProviderContact{*parsed};
+    auto const message_id = workspace::retry_id_for(state.message_id, content);
+    if (!contacts.send({std::move(content), message_id, std::move(reply)})) return;
+    tasks.spawn([state, open, message_id, answer = std::move(answer)]() mutable -> boost::asio::awaitable<void> {
         auto accepted = co_await answer.wait();
         if (!accepted || !*accepted) co_return;
-        state.message_id.set(uuid::new_time_ordered());
+        workspace::retry_id_accepted(state.message_id, message_id);
         state.contact_id_text.set(std::string());
         open.set(false);
     });
@@ -39,7 +39,7 @@ void submit_contact(DialogState const& state, ui::Signal<bool> const& open,
 } // namespace
 
 ui::Node AddContactDialog(AddContactDialogProps const& props) {
-    DialogState const state{ui::use_signal([] { return uuid::new_time_ordered(); }), ui::use_signal(std::string()),
+    DialogState const state{ui::use_signal([] { return workspace::RetryMessageId(); }), ui::use_signal(std::string()),
                             ui::use_signal(std::optional<std::string>())};
     auto const& mutations = ui::use_context<ContactMutationsContext>();
     auto const contacts = ui::use_context<ui::Coroutine<ContactMutationAction>>();

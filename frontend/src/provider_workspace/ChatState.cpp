@@ -1,7 +1,6 @@
 #include "provider_workspace/ChatState.h"
 
 #include "ui/Hooks.h"
-#include "uuid/TimeOrdered.h"
 #include "workspace/SharedRows.h"
 
 #include <algorithm>
@@ -18,7 +17,7 @@ ChatState use_chat_state() {
         ui::use_signal(true),
         ui::use_signal(false),
         ui::use_signal(std::string()),
-        ui::use_signal([] { return uuid::new_time_ordered(); }),
+        ui::use_signal([] { return workspace::RetryMessageId(); }),
         ui::use_signal(false),
         ui::use_signal(std::optional<PendingInvitation>()),
         ui::use_signal(false),
@@ -29,7 +28,7 @@ ChatState use_chat_state() {
         ui::use_signal(std::string("20")),
         ui::use_signal(std::string("0")),
         ui::use_signal(std::string()),
-        ui::use_signal([] { return uuid::new_time_ordered(); }),
+        ui::use_signal([] { return workspace::RetryMessageId(); }),
     };
 }
 

@@ -8,6 +8,7 @@
 #include "domain/VisibleMessage.h"
 #include "ui/Signal.h"
 #include "uuid/Uuid.h"
+#include "workspace/RetryMessageId.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,7 +34,7 @@ struct ChatState {
     ui::Signal<bool> loading_messages; // until the first load has ended
     ui::Signal<bool> members_open;
     ui::Signal<std::string> message_text;
-    ui::Signal<uuid::Uuid> next_message_id; // of the next text message; new only after a successful send
+    ui::Signal<workspace::RetryMessageId> next_message_id; // of the text messages; kept for a retry of the same text
     ui::Signal<bool> sending_message;
     ui::Signal<std::optional<PendingInvitation>> pending_invitation; // its dialog is shown while set
     ui::Signal<bool> catalog_open;
@@ -44,11 +45,11 @@ struct ChatState {
     ui::Signal<std::string> agreement_share_percent;
     ui::Signal<std::string> agreement_monthly_fee;
     ui::Signal<std::string> agreement_terms;
-    ui::Signal<uuid::Uuid> invitation_response_id; // of the next invitation answer; new only after a success
+    ui::Signal<workspace::RetryMessageId> invitation_response_id; // of the invitation answers; kept for a retry of the same answer
 };
 
 // A hook: the chat's signals with their first values (share "20", fee "0",
-// two new time-ordered message ids, everything else empty or false except
+// two kept message ids, everything else empty or false except
 // loading_messages).
 ChatState use_chat_state();
 

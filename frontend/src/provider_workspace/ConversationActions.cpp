@@ -1,7 +1,6 @@
 #include "provider_workspace/ConversationActions.h"
 
 #include "messaging/SendClientMessage.h"
-#include "uuid/TimeOrdered.h"
 #include "workspace/TextInput.h"
 
 #include <cmath>
@@ -13,14 +12,16 @@ namespace command = domain::client_message_content;
 
 namespace {
 
-// Sends `content` under the id that `id_signal` holds at the click; on
-// success runs `succeeded` and gives the signal a new id, on failure toasts.
+// Sends `content` under the id `kept` holds for it at the click (the one of
+// an earlier failed send of the same command, else a new one); on success
+// runs `succeeded` and lets the next command have a new id, on failure
+// toasts.
 template <class Succeeded>
-void send_with_kept_id(workspace::ConversationCommands const& commands, ui::Signal<uuid::Uuid> id_signal,
+void send_with_kept_id(workspace::ConversationCommands const& commands, ui::Signal<workspace::RetryMessageId> kept,
                        domain::ClientMessageContent content, Succeeded succeeded) {
+    auto const message_id = workspace::retry_id_for(kept, content);
     commands.tasks.spawn([client = commands.client, toasts = commands.toasts,
-                          conversation_id = commands.conversation_id, id_signal, message_id = id_signal.peek(),
-                          content = std::move(content),
+                          conversation_id = commands.conversation_id, kept, message_id, content = std::move(content),
                           succeeded = std::move(succeeded)]() -> boost::asio::awaitable<void> {
         auto sending = messaging::send_client_message(client, conversation_id,
                                                       domain::OutgoingMessage{message_id, content});
@@ -31,19 +32,22 @@ void send_with_kept_id(workspace::ConversationCommands const& commands, ui::Sign
             co_return;
         }
         succeeded(true);
-        id_signal.set(uuid::new_time_ordered());
+        workspace::retry_id_accepted(kept, message_id);
     });
 }
 
 } // namespace
 
 void send_message_text(ChatState const& state, workspace::ConversationCommands const& commands) {
-    auto const text = workspace::trim_white_space(state.message_text.peek());
+    auto const typed = state.message_text.peek();
+    auto const text = workspace::trim_white_space(typed);
     if (text.empty() || state.sending_message.peek()) return;
     state.sending_message.set(true);
+    // What was typed while the text was on its way is not the sent text:
+    // it stays in the composer.
     send_with_kept_id(commands, state.next_message_id, command::SendConversationText{std::string(text)},
-                      [state](bool sent) {
-                          if (sent) state.message_text.set(std::string());
+                      [state, typed](bool sent) {
+                          if (sent && state.message_text.peek() == typed) state.message_text.set(std::string());
                           state.sending_message.set(false);
                       });
 }

@@ -10,17 +10,20 @@
 // What the chat's controls do. One-click commands go through
 // workspace::send_store_command (a new message id per click, failures
 // toasted as the send reports them); the composer and the invitation answer
-// keep their message id until a send succeeds, so that a retry repeats it.
+// keep the message id of a command until it succeeds, so that a retry of
+// the same command repeats it (workspace::RetryMessageId).
 namespace storvane::provider_workspace {
 
 // The composer's submit: sends the trimmed text under `next_message_id`
 // unless it is empty or a text is already being sent. A success empties
-// the composer and makes the next id; a failure keeps both and toasts.
+// the composer, unless it was edited meanwhile, and makes the next id; a
+// failure keeps both and toasts.
 void send_message_text(ChatState const& state, workspace::ConversationCommands const& commands);
 
 // "Decline" and "Accept" of the invitation dialog: sends the answer under
 // `invitation_response_id`. A success closes the dialog and makes the next
-// id; a failure keeps both and toasts.
+// id; a failure keeps both and toasts (the other answer, or an answer to
+// another invitation, is another command with an id of its own).
 void send_invitation_response(ChatState const& state, workspace::ConversationCommands const& commands,
                               PendingInvitation invitation, bool accept);
 

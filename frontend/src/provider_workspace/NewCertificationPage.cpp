@@ -8,8 +8,8 @@
 #include "ui/Component.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
-#include "uuid/TimeOrdered.h"
 #include "workspace/DisplayLabels.h"
+#include "workspace/RetryMessageId.h"
 #include "workspace/SharedRows.h"
 #include "workspace/WorkspaceContexts.h"
 
@@ -29,7 +29,7 @@ constexpr std::array<char const*, 5> kind_labels = {"Product selection assistant
 constexpr std::size_t operations_manager_kind = 2;
 
 struct FormState {
-    ui::Signal<uuid::Uuid> message_id;
+    ui::Signal<workspace::RetryMessageId> message_id;
     ui::Signal<std::size_t> qualification_kind;
     ui::Signal<domain::StorePlatform> platform;
     ui::Signal<std::vector<domain::ProductCategory>> product_categories; // active ones, by id
@@ -40,7 +40,7 @@ struct FormState {
 };
 
 FormState use_form_state() {
-    return {ui::use_signal([] { return uuid::new_time_ordered(); }),
+    return {ui::use_signal([] { return workspace::RetryMessageId(); }),
             ui::use_signal(std::size_t{0}),
             ui::use_signal(domain::StorePlatform::amazon),
             ui::use_signal(std::vector<domain::ProductCategory>()),
@@ -124,12 +124,17 @@ void submit_application(FormState const& state, ui::Signal<ProviderPage> const& 
         experience_years_from_text(state.experience_years_text.peek()), state.experience_summary_text.peek(),
         state.supporting_materials_text.peek()};
     auto [reply, answer] = ui::oneshot<bool>();
-    if (!certifications.send({domain::client_message_content::ApplyForProviderCertification{std::move(application)},
-                              state.message_id.peek(), std::move(reply)}))
-        return;
-    tasks.spawn([page, answer = std::move(answer)]() mutable -> boost::asio::awaitable<void> {
+    domain::ClientMessageContent command =
+        domain::client_message_content::ApplyForProviderCertification{std::move(application)};
+    // The same application again is a retry; an edited one is another.
+    auto const message_id = workspace::retry_id_for(state.message_id, command);
+    if (!certifications.send({std::move(command), message_id, std::move(reply)})) return;
+    tasks.spawn([page, kept = state.message_id, message_id,
+                 answer = std::move(answer)]() mutable -> boost::asio::awaitable<void> {
         auto accepted = co_await answer.wait();
-        if (accepted && *accepted) page.set(provider_page::Conversations{});
+        if (!accepted || !*accepted) co_return;
+        workspace::retry_id_accepted(kept, message_id);
+        page.set(provider_page::Conversations{});
     });
 }
 

@@ -15,7 +15,8 @@ namespace storvane::provider_workspace {
 // The form that applies for one provider qualification. A submission goes
 // to the certification coroutine (the context
 // ui::Coroutine<CertificationApplicationAction>) under a message id the page
-// keeps for its whole life; an accepted one sets `page` to Conversations.
+// keeps while the same application is sent again; an accepted one sets
+// `page` to Conversations.
 // Reads CertificationApplicationsContext for the submitting state.
 //
 //   component<NewCertificationPage>({.page = page})

@@ -7,6 +7,7 @@
 #include "ui/Icon.h"
 #include "uuid/TimeOrdered.h"
 #include "workspace/PageLoader.h"
+#include "workspace/RetryMessageId.h"
 #include "workspace/SharedRows.h"
 #include "workspace/TextInput.h"
 #include "workspace/TimeText.h"
@@ -23,7 +24,7 @@ namespace step = domain::supplier_sub_order_action;
 struct ConversationState {
     ui::Signal<std::vector<domain::VisibleMessage>> messages;
     ui::Signal<std::string> composer_text;
-    ui::Signal<uuid::Uuid> pending_message_id;
+    ui::Signal<workspace::RetryMessageId> pending_message_id;
     ui::Signal<bool> sending;
     ui::Signal<std::string> cannot_ship_reason;
     ui::Signal<std::string> carrier;
@@ -152,15 +153,20 @@ ui::Node sub_order_details(SubOrderProjection const& sub_order, ui::Node actions
         std::move(actions));
 }
 
+ui::Node not_synchronized() {
+    return ui::el("div").cls("flex h-full items-center justify-center text-sm text-stone-400")(
+        "The order has not synchronized");
+}
+
 struct OrderConversationProps {
-    SubOrderProjection sub_order;
+    std::optional<SubOrderProjection> sub_order;
     friend bool operator==(OrderConversationProps const&, OrderConversationProps const&) = default;
 };
 
-// The page with a row: the state, the loader and the handlers live here, so
-// that they are made on the first render that has a row.
+// The page once it has had a row: the state, the loader and the handlers
+// live here, made on the first render, which has a row, and kept while the
+// page is shown, also while the row is missing from the list for a time.
 ui::Node OrderConversation(OrderConversationProps const& props) {
-    auto const& sub_order = props.sub_order;
     auto const& domain_context = ui::use_context<SupplierDomainContext>();
     auto const& actions = ui::use_context<ui::Coroutine<SupplierAction>>();
     auto const client = workspace::use_message_client();
@@ -170,30 +176,39 @@ ui::Node OrderConversation(OrderConversationProps const& props) {
     auto const tasks = ui::use_tasks();
     ConversationState const state{ui::use_signal(std::vector<domain::VisibleMessage>()),
                                   ui::use_signal(std::string()),
-                                  ui::use_signal([] { return uuid::new_time_ordered(); }),
+                                  ui::use_signal([] { return workspace::RetryMessageId(); }),
                                   ui::use_signal(false),
                                   ui::use_signal(std::string()),
                                   ui::use_signal(std::string()),
                                   ui::use_signal(std::string())};
+    // The sub-order's conversation as the first row gave it.
+    auto const conversation_id = ui::use_once([&] { return props.sub_order->conversation_id; });
     workspace::use_page_loader(
         {database::ProjectionTopic::Messages, database::ProjectionTopic::SubOrders},
         [messages = state.messages, database, events, toasts,
-         conversation_id = sub_order.conversation_id](database::ProjectionChangeReceiver changes) {
+         conversation_id](database::ProjectionChangeReceiver changes) {
             return load_order_conversation(messages, database, events, toasts, conversation_id, std::move(changes));
         });
+    if (!props.sub_order) return not_synchronized();
+    auto const& sub_order = *props.sub_order;
 
-    auto submit = [state, client, toasts, tasks, conversation_id = sub_order.conversation_id] {
-        auto const text = std::string(workspace::trim_white_space(state.composer_text.peek()));
+    auto submit = [state, client, toasts, tasks, conversation_id] {
+        auto const typed = state.composer_text.peek();
+        auto const text = std::string(workspace::trim_white_space(typed));
         if (text.empty() || state.sending.peek()) return;
         state.sending.set(true);
-        tasks.spawn([state, client, toasts, conversation_id, text]() -> boost::asio::awaitable<void> {
-            domain::OutgoingMessage message{state.pending_message_id.peek(),
-                                            domain::client_message_content::SendConversationText{text}};
+        domain::ClientMessageContent content = domain::client_message_content::SendConversationText{text};
+        // The same text again is a retry; an edited one is another message.
+        auto const message_id = workspace::retry_id_for(state.pending_message_id, content);
+        tasks.spawn([state, client, toasts, conversation_id, typed, message_id,
+                     content = std::move(content)]() -> boost::asio::awaitable<void> {
+            domain::OutgoingMessage message{message_id, content};
             auto sending = messaging::send_client_message(client, conversation_id, std::move(message));
             auto sent = co_await std::move(sending);
             if (sent) {
-                state.composer_text.set(std::string());
-                state.pending_message_id.set(uuid::new_time_ordered());
+                // Text typed while the message was on its way stays.
+                if (state.composer_text.peek() == typed) state.composer_text.set(std::string());
+                workspace::retry_id_accepted(state.pending_message_id, message_id);
             } else {
                 toasts->push(std::move(sent.error().message));
             }
@@ -265,10 +280,12 @@ void send_sub_order_action(ui::Coroutine<SupplierAction> const& coroutine, ui::T
 }
 
 ui::Node OrderConversationPage(OrderConversationPageProps const& props) {
-    if (!props.sub_order)
-        return ui::el("div").cls("flex h-full items-center justify-center text-sm text-stone-400")(
-            "The order has not synchronized");
-    return ui::component<OrderConversation>({*props.sub_order});
+    // Before its first row the page is inert; from then on its state lives
+    // in OrderConversation, also when a reload leaves the row out for a time.
+    auto& had_row = ui::use_once([] { return false; });
+    had_row = had_row || props.sub_order.has_value();
+    if (!had_row) return not_synchronized();
+    return ui::component<OrderConversation>({props.sub_order});
 }
 
 } // namespace storvane::supplier_workspace

@@ -28,7 +28,9 @@ void send_sub_order_action(ui::Coroutine<SupplierAction> const& coroutine, ui::T
 
 // One sub-order: its details and status actions on the left, its
 // conversation with a composer on the right. Without a row (the sub-order
-// is not in the local list) only "The order has not synchronized".
+// is not in the local list) only "The order has not synchronized"; the
+// texts typed, the id of a message to retry and the loader made with the
+// first row stay while the page is shown, whatever becomes of the row.
 struct OrderConversationPageProps {
     std::optional<SubOrderProjection> sub_order;
     friend bool operator==(OrderConversationPageProps const&, OrderConversationPageProps const&) = default;

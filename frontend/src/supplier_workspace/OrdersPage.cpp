@@ -3,14 +3,24 @@
 #include "supplier_workspace/SubOrderStatusLabels.h"
 #include "ui/Hooks.h"
 
+#include <span>
+#include <string>
+
 namespace storvane::supplier_workspace {
 
 namespace {
 
+// The units of all lines, or a plain word when the service's quantities
+// add up beyond what a 64-bit count holds.
+std::string units_text(std::span<domain::SubOrderLine const> lines) {
+    std::int64_t units = 0;
+    for (auto const& line : lines)
+        if (__builtin_add_overflow(units, line.quantity, &units)) return "unit count out of range";
+    return std::to_string(units) + " units";
+}
+
 ui::Node sub_order_card(SubOrderProjection const& sub_order, ui::Callback<void(std::int64_t)> const& on_open_order) {
     auto const& definition = sub_order.definition;
-    std::int64_t units = 0;
-    for (auto const& line : definition.lines) units += line.quantity;
     auto const sub_order_id = sub_order.sub_order_id;
     return ui::el("article").cls("border border-stone-200 bg-white p-6").key(sub_order_id)(
         ui::el("div").cls("flex items-start justify-between gap-4")(
@@ -21,7 +31,7 @@ ui::Node sub_order_card(SubOrderProjection const& sub_order, ui::Callback<void(s
             ui::el("span").cls(sub_order_status_pill_class(sub_order.status))(
                 sub_order_status_label(sub_order.status))),
         ui::el("p").cls("mt-4 text-sm text-stone-600")(std::to_string(definition.lines.size()) + " products · " +
-                                                       std::to_string(units) + " units"),
+                                                       units_text(definition.lines)),
         ui::el("p").cls("mt-2 truncate text-xs text-stone-400")("Ship to: " + definition.recipient_name + " · " +
                                                                 definition.recipient_address),
         ui::el("button")

@@ -3,8 +3,8 @@
 #include "provider_workspace/CategoryPickers.h"
 #include "supplier_workspace/ProductInput.h"
 #include "ui/Hooks.h"
-#include "uuid/TimeOrdered.h"
 #include "workspace/AmountText.h"
+#include "workspace/RetryMessageId.h"
 #include "workspace/WorkspaceContexts.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace storvane::supplier_workspace {
 namespace {
 
 struct ProductFormState {
-    uuid::Uuid message_id;
+    ui::Signal<workspace::RetryMessageId> message_id;
     ui::Signal<std::int64_t> category_id;
     ui::Signal<std::string> name;
     ui::Signal<std::string> sku;
@@ -28,10 +28,9 @@ struct ProductFormState {
 
 ProductFormState use_product_form_state(std::optional<SupplierProductProjection> const& product,
                                         std::vector<domain::ProductCategory> const& categories) {
-    auto const& message_id = ui::use_once([] { return uuid::new_time_ordered(); });
     auto const* definition = product ? &product->definition : nullptr;
     return {
-        message_id,
+        ui::use_signal([] { return workspace::RetryMessageId(); }),
         ui::use_signal([&]() -> std::int64_t {
             if (definition) return definition->category_id;
             auto first_active = std::ranges::find_if(categories, &domain::ProductCategory::active);
@@ -93,9 +92,11 @@ ui::Node ProductForm(ProductFormProps const& props) {
             return;
         }
         auto [reply, answer] = ui::oneshot<bool>();
+        // The same entries again are a retry; edited ones are another command.
+        auto const message_id = workspace::retry_id_for(form.message_id, *command);
         // A coroutine that has ended drops the action; the answer is then a
         // closed channel and the form stays open.
-        actions.send(supplier_action::SendToProductWorkspace{{form.message_id, std::move(*command)}, std::move(reply)});
+        actions.send(supplier_action::SendToProductWorkspace{{message_id, std::move(*command)}, std::move(reply)});
         tasks.spawn([answer = std::move(answer), on_close]() mutable -> boost::asio::awaitable<void> {
             auto accepted = co_await answer.wait();
             if (accepted && *accepted) on_close();

@@ -22,8 +22,9 @@ ui::Node Field(FieldProps const& props);
 
 // Adds a product (`product` none) or edits one. It checks the price, the
 // inventory and the category itself, hands the command to the supplier
-// action coroutine under an id made when the form opened (kept for every
-// retry), and calls `on_close` only when the service accepted it.
+// action coroutine under an id kept for every retry of the same entries
+// (edited entries are another command, with a new id), and calls
+// `on_close` only when the service accepted it.
 struct ProductFormProps {
     std::optional<SupplierProductProjection> product;
     ui::Callback<void()> on_close;

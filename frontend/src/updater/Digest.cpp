@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <memory>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
+#include <vector>
 
 namespace storvane::updater {
 
@@ -12,11 +16,9 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-} // namespace
+using Sha256 = std::array<unsigned char, SHA256_DIGEST_LENGTH>;
 
-std::string sha256_hex(std::string_view bytes) {
-    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-    SHA256(reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size(), digest.data());
+std::string to_hex(Sha256 const& digest) {
     constexpr char digits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(2 * digest.size());
@@ -25,6 +27,35 @@ std::string sha256_hex(std::string_view bytes) {
         hex += digits[byte & 0x0f];
     }
     return hex;
+}
+
+} // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+    Sha256 digest{};
+    SHA256(reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size(), digest.data());
+    return to_hex(digest);
+}
+
+std::optional<std::string> file_sha256_hex(std::filesystem::path const& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    // The program may be large: a piece at a time, never the whole file.
+    std::vector<char> piece(1 << 16);
+    while (file) {
+        file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        auto const got = file.gcount();
+        if (got > 0 && EVP_DigestUpdate(context.get(), piece.data(), static_cast<std::size_t>(got)) != 1)
+            return std::nullopt;
+    }
+    if (!file.eof()) return std::nullopt;
+    Sha256 digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size())
+        return std::nullopt;
+    return to_hex(digest);
 }
 
 bool is_sha256_hex(std::string_view text) {

@@ -20,10 +20,10 @@ std::string system_error(int error_number) {
 
 } // namespace
 
-std::expected<std::filesystem::path, UpdateError> running_executable() {
+std::expected<std::filesystem::path, UpdateError> running_executable(std::filesystem::path const& link) {
     std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return update_failure("unable to find the running executable: " + ec.message());
+    auto path = std::filesystem::read_symlink(link, ec);
+    if (ec) return update_failure(ec.message());
     return path;
 }
 

@@ -11,8 +11,11 @@
 // never a part of either; the running process keeps its loaded image.
 namespace storvane::updater {
 
-// The path of the running executable, as the system reports it.
-std::expected<std::filesystem::path, UpdateError> running_executable();
+// The path of the running executable, as the system reports it through
+// `link` (the process's own link to its image). A failure is the system's
+// own error text, with no words of ours around it.
+std::expected<std::filesystem::path, UpdateError> running_executable(
+    std::filesystem::path const& link = "/proc/self/exe");
 
 // Where the update for `version` is staged: beside `executable`, named
 // "Storvane-" and the version and ".update". The version has passed the

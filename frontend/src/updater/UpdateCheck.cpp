@@ -75,17 +75,18 @@ std::expected<bool, UpdateError> is_newer(std::string const& installed_text,
     return compare_versions(*available, *installed) == std::strong_ordering::greater;
 }
 
-CheckResult install(std::string const& version, std::string const& bytes, std::filesystem::path executable) {
+// The file the update would replace. Found before the file changes:
+// afterwards the system names the running image as deleted.
+std::expected<std::filesystem::path, UpdateError> executable_to_replace(std::filesystem::path configured) {
+    if (!configured.empty()) return configured;
+    return running_executable();
+}
+
+CheckResult install(std::string const& version, std::string const& bytes,
+                    std::filesystem::path const& executable) {
     if (auto runs_here = check_native_executable(bytes); !runs_here)
         return update_failure("the downloaded update is not an executable for this platform",
                               std::move(runs_here.error()));
-    // Found before the file changes: afterwards the system names the running
-    // image as deleted.
-    if (executable.empty()) {
-        auto running = running_executable();
-        if (!running) return std::unexpected(std::move(running.error()));
-        executable = std::move(*running);
-    }
     auto const staged = staged_update_path(executable, version);
     if (auto written = stage_update(staged, bytes, executable); !written)
         return std::unexpected(std::move(written.error()));
@@ -117,6 +118,14 @@ net::awaitable<CheckResult> check_for_update(net::any_io_executor io, UpdateSett
         co_return update_failure("the update download must use HTTPS");
     if (!is_sha256_hex(release->sha256)) co_return update_failure("the update digest is invalid");
 
+    // A release that ranks above this one only by its build metadata may be
+    // this very program: installing it would start it, and it would find
+    // itself "newer" again at every start.
+    auto executable = executable_to_replace(std::move(settings.executable));
+    if (!executable) co_return std::unexpected(std::move(executable.error()));
+    if (auto const running = file_sha256_hex(*executable); running && same_digest(*running, release->sha256))
+        co_return UpdateOutcome::current;
+
     http::Request download_request;
     download_request.url = release->download_url;
     download_request.body_limit = settings.size_limit;
@@ -127,7 +136,7 @@ net::awaitable<CheckResult> check_for_update(net::any_io_executor io, UpdateSett
     if (!same_digest(sha256_hex(*bytes), release->sha256))
         co_return update_failure("the downloaded update failed SHA-256 verification");
 
-    co_return install(release->version, *bytes, std::move(settings.executable));
+    co_return install(release->version, *bytes, *executable);
 }
 
 } // namespace storvane::updater

@@ -29,7 +29,8 @@ struct UpdateSettings {
 };
 
 enum class UpdateOutcome {
-    // The release is not newer than the installed version.
+    // The release is not newer than the installed version, or it is the
+    // program that runs already (its digest is the executable's).
     current,
     // A newer version replaced the executable and was started: this process
     // ends now.
@@ -37,7 +38,8 @@ enum class UpdateOutcome {
 };
 
 // Asks the release endpoint for the newest build and, when it is newer than
-// the installed version, downloads it over HTTPS (at most the size limit,
+// the installed version and not the executable that runs (same SHA-256
+// digest), downloads it over HTTPS (at most the size limit,
 // held in memory), checks its SHA-256 digest and that it runs on this
 // platform, writes it in place of the executable and starts it. Every
 // failure is an UpdateError with the step's fixed text; nothing is written

@@ -2,8 +2,8 @@
 
 #include "json/PlainEnum.h"
 #include "ui/Hooks.h"
-#include "uuid/TimeOrdered.h"
 #include "workspace/DisplayLabels.h"
+#include "workspace/RetryMessageId.h"
 #include "workspace/Stores.h"
 
 namespace storvane::workspace {
@@ -11,7 +11,7 @@ namespace storvane::workspace {
 namespace {
 
 struct StoreForm {
-    ui::Signal<uuid::Uuid> message_id;
+    ui::Signal<RetryMessageId> message_id;
     ui::Signal<domain::StorePlatform> platform;
     ui::Signal<std::string> name;
     ui::Signal<std::string> url;
@@ -20,10 +20,11 @@ struct StoreForm {
 
 // Waits for the coroutine's answer; only an accepted command clears the
 // form and gives the next one a new id.
-boost::asio::awaitable<void> finish_store_creation(ui::OneshotReceiver<bool> outcome, StoreForm form) {
+boost::asio::awaitable<void> finish_store_creation(ui::OneshotReceiver<bool> outcome, StoreForm form,
+                                                   uuid::Uuid message_id) {
     auto accepted = co_await outcome.wait();
     if (!accepted || !*accepted) co_return;
-    form.message_id.set(uuid::new_time_ordered());
+    retry_id_accepted(form.message_id, message_id);
     form.platform.set(domain::StorePlatform::amazon);
     form.name.set(std::string());
     form.url.set(std::string());
@@ -44,7 +45,7 @@ ui::Node step(int number, char const* text) {
 } // namespace
 
 ui::Node AddStorePage() {
-    StoreForm form{ui::use_signal([] { return uuid::new_time_ordered(); }),
+    StoreForm form{ui::use_signal([] { return RetryMessageId(); }),
                    ui::use_signal(domain::StorePlatform::amazon), ui::use_signal(std::string()),
                    ui::use_signal(std::string()), ui::use_signal(std::string())};
     auto const& stores = ui::use_context<StoresContext>();
@@ -56,13 +57,14 @@ ui::Node AddStorePage() {
         auto [done, outcome] = ui::oneshot<bool>();
         domain::StoreDefinition definition{form.platform.peek(), form.name.peek(), form.url.peek(),
                                            form.direction.peek()};
-        domain::OutgoingMessage message{form.message_id.peek(),
-                                        domain::client_message_content::CreateStore{std::move(definition)}};
+        domain::ClientMessageContent content = domain::client_message_content::CreateStore{std::move(definition)};
+        // The same entries again are a retry; edited ones are another store.
+        auto const message_id = retry_id_for(form.message_id, content);
         // A coroutine that has ended drops the action; the answer is then a
         // closed channel and the form stays as it is.
-        store_actions.send(StoreAction{std::move(message), std::move(done)});
-        tasks.spawn([outcome = std::move(outcome), form]() mutable {
-            return finish_store_creation(std::move(outcome), form);
+        store_actions.send(StoreAction{{message_id, std::move(content)}, std::move(done)});
+        tasks.spawn([outcome = std::move(outcome), form, message_id]() mutable {
+            return finish_store_creation(std::move(outcome), form, message_id);
         });
     };
 

@@ -1,5 +1,6 @@
 #include "workspace/StoreGroupCard.h"
 
+#include "ui/Hooks.h"
 #include "workspace/AmountText.h"
 #include "workspace/TextInput.h"
 
@@ -93,6 +94,36 @@ ui::Node actions(domain::StoreGroup const& group, GroupEditing const& editing, C
                : ui::nothing());
 }
 
+struct ShareFieldProps {
+    uuid::Uuid user_id;
+    std::uint16_t share_bps = 0;
+    ui::Signal<std::vector<domain::StoreGroupMemberShare>> pending_allocation;
+    friend bool operator==(ShareFieldProps const&, ShareFieldProps const&) = default;
+};
+
+// A member's share in percent. While the user types, the field keeps the
+// text as typed: written back with two decimals on every key, "3" would
+// become "3.00" before the next key and "33.33" could not be typed. The
+// share itself (and so the total and Save) follows every key; the field
+// shows the share with two decimals when drawn and once the user leaves it.
+ui::Node ShareField(ShareFieldProps const& props) {
+    auto const typed = ui::use_signal(std::optional<std::string>());
+    auto const& text = typed.get();
+    return ui::el("input")
+        .cls("w-24 rounded-lg border border-stone-300 px-3 py-2 text-right text-sm")
+        .attr("type", "number")
+        .attr("min", "0")
+        .attr("max", "100")
+        .attr("step", "0.01")
+        .value(text ? *text : hundredths_text(props.share_bps))
+        .on_input([typed, allocation = props.pending_allocation, user_id = props.user_id](ui::Event const& event) {
+            typed.set(event.value);
+            auto const bps = percent_input_to_bps(event.value);
+            allocation.update([&](auto& shares) { set_member_share(shares, user_id, bps); });
+        })
+        .on_blur([typed] { typed.set(std::nullopt); });
+}
+
 ui::Node member_row(database::ConversationMember const& member, GroupEditing const& editing, bool fixed,
                     std::optional<std::uint16_t> share) {
     auto name = member.profile ? member.profile->display_name : std::string("Member profile synchronizing");
@@ -106,18 +137,7 @@ ui::Node member_row(database::ConversationMember const& member, GroupEditing con
             }),
         ui::el("span").cls("min-w-0 flex-1 truncate text-sm")(name),
         share ? ui::Node(ui::fragment(
-                    ui::el("input")
-                        .cls("w-24 rounded-lg border border-stone-300 px-3 py-2 text-right text-sm")
-                        .attr("type", "number")
-                        .attr("min", "0")
-                        .attr("max", "100")
-                        .attr("step", "0.01")
-                        .value(hundredths_text(*share))
-                        .on_input([allocation = editing.pending_allocation,
-                                   user_id = member.user_id](ui::Event const& event) {
-                            auto const bps = percent_input_to_bps(event.value);
-                            allocation.update([&](auto& shares) { set_member_share(shares, user_id, bps); });
-                        }),
+                    ui::component<ShareField>({member.user_id, *share, editing.pending_allocation}),
                     ui::el("span").cls("text-xs text-stone-400")("%")))
               : ui::nothing());
 }

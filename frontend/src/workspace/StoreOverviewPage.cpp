@@ -81,7 +81,8 @@ ui::Node StoreOverviewPage(StoreOverviewPageProps const& props) {
     auto database = use_database();
     auto toasts = use_toasts();
     auto const& store = props.store;
-    // The loader keeps the ids it starts with: the page is keyed by the store.
+    // The loader keeps the ids it starts with: the page is keyed by the store
+    // and its conversation.
     use_page_loader({database::ProjectionTopic::ConversationMembers, database::ProjectionTopic::StoreGroups,
                      database::ProjectionTopic::ProductCategories},
                     [data, database, toasts, conversation_id = store.conversation_id,

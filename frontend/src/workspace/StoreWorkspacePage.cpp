@@ -68,8 +68,12 @@ ui::Node StoreWorkspacePage(StoreWorkspacePageProps const& props) {
                         return load_store_workspace(data, database, std::move(changes));
                     });
     auto const& store = props.store;
+    // The overview's loader and commands keep the conversation it mounted
+    // with: a store whose conversation changes (its configuration replaces
+    // its build conversation) gets a fresh overview.
     if (props.area == StoreArea::Overview)
-        return ui::component<StoreOverviewPage>({store}).key(store.store_id);
+        return ui::component<StoreOverviewPage>({store}).key(std::to_string(store.store_id) + "/" +
+                                                             std::to_string(store.conversation_id));
     auto const& conversations = data.conversations.get();
     if (props.area == StoreArea::Conversations)
         return framed(ui::component<StoreConversationsPage>({conversations, data.contacts.get(), store.store_id,

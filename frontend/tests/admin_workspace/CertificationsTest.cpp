@@ -2,6 +2,7 @@
 // decision dialog, in the administrator shell.
 
 #include "AdminHost.h"
+#include "workspace/PostGate.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -25,6 +26,16 @@ class CertificationsTest : public AdminFixture {
   protected:
     void serve(std::vector<std::string> items) { fixture.service->set_provider_certifications(json_array(items)); }
     std::vector<std::string> actions() { return texts("article > div.text-right"); }
+    // Waits until "Claim review" can be clicked: no claim of it and no load
+    // of the list runs.
+    bool claimable() {
+        return fixture.wait([&] {
+            auto const* claim = fixture.host.find_by_role("button", "Claim review");
+            return claim && !claim->attribute("disabled");
+        });
+    }
+    std::string const claim_of_42 =
+        R"({"type":"claim_provider_certification_review","data":{"certification_id":42}})";
     // Opens the review of application 42 (under review, held here).
     void open_review() {
         serve({certification_item({.id = 42, .status = "reviewing", .assigned = true})});
@@ -45,8 +56,12 @@ TEST_F(CertificationsTest, ListsApplicationsByStatusAndCountsThePendingOnes) {
            certification_item({.id = 5, .status = "approved", .assigned = true}),
            certification_item({.id = 6, .status = "rejected"}),
            certification_item({.id = 7, .status = "approved"})});
+    // The first load waits at the service while the test looks.
+    auto const first_load = fixture.hold_next_reply(list_path);
     render();
+    ASSERT_TRUE(fixture.wait([&] { return first_load->arrivals() == 1; }));
     EXPECT_NE(fixture.host.find_by_text("Loading certification applications…"), nullptr);
+    first_load->open();
     wait_loaded();
     EXPECT_EQ(fixture.host.find("nav span.rounded-full")->text_content(), "2");
     EXPECT_EQ(actions(), (std::vector<std::string>{"Claim review", "Claim review"}));
@@ -95,17 +110,13 @@ TEST_F(CertificationsTest, AFailedLoadKeepsTheListAndRefreshesQueue) {
 TEST_F(CertificationsTest, AClaimOpensTheReviewOnlyOnceAcceptedAndAlwaysReloads) {
     serve({certification_item({.id = 42})});
     render_loaded();
-    // The list may still be reloading after the opening pass; count from a
-    // settled list.
-    ASSERT_TRUE(fixture.wait([&] {
-        return fixture.host.find_by_role("button", "Claim review") != nullptr && !disabled("Refresh");
-    }));
+    ASSERT_TRUE(claimable());
     auto const loads = requests_of(list_path);
     fixture.click("Claim review");
     ASSERT_TRUE(fixture.wait_for_toasts(1));
     EXPECT_EQ(toasts()[0], "The administrator account conversation has not synchronized. Try again shortly.");
     ASSERT_TRUE(fixture.wait([&] { return requests_of(list_path) == loads + 1; }));
-    ASSERT_TRUE(fixture.wait_for_text("Claim review"));
+    ASSERT_TRUE(claimable());
     EXPECT_TRUE(fixture.service->posts().empty());
 
     add_account_conversation();
@@ -116,20 +127,55 @@ TEST_F(CertificationsTest, AClaimOpensTheReviewOnlyOnceAcceptedAndAlwaysReloads)
     EXPECT_EQ(toasts()[1], "Another administrator claimed it.");
     ASSERT_TRUE(fixture.wait([&] { return requests_of(list_path) == loads + 2; }));
     EXPECT_EQ(fixture.host.find_by_text("Provider certification #42"), nullptr);
-    // The reload was asked for; the list comes back when it has been read.
-    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_role("button", "Claim review") != nullptr; }));
+    ASSERT_TRUE(claimable());
 
-    fixture.service->set_fault(account_posts_path, Fault::slow(std::chrono::milliseconds(300)).once());
+    auto const claim = fixture.hold_next_reply(account_posts_path);
     fixture.click("Claim review");
-    ASSERT_TRUE(fixture.wait_for_text("Claiming…"));
+    ASSERT_TRUE(fixture.wait([&] { return claim->arrivals() == 1; }));
     EXPECT_TRUE(disabled("Claiming…"));
+    claim->open();
     ASSERT_TRUE(fixture.wait_for_text("Provider certification #42"));
-    EXPECT_EQ(content_of(bodies().back()),
-              R"({"type":"claim_provider_certification_review","data":{"certification_id":42}})");
+    EXPECT_EQ(content_of(bodies().back()), claim_of_42);
     EXPECT_EQ(fixture.service->posts().back().conversation_id, account_conversation);
     ASSERT_TRUE(fixture.wait([&] { return requests_of(list_path) == loads + 3; }));
     // Still pending in the reloaded record: nothing to write yet.
     EXPECT_NE(fixture.host.find_by_text("This application is complete. The conversation is read-only."), nullptr);
+}
+
+TEST_F(CertificationsTest, AReloadDuringAClaimKeepsTheRowsAndTheClaimOpensTheReview) {
+    serve({certification_item({.id = 42}),
+           certification_item({.id = 43, .status = "reviewing", .assigned = true})});
+    add_account_conversation();
+    render_loaded();
+    ASSERT_TRUE(claimable());
+    auto const loads = requests_of(list_path);
+    auto const claim = fixture.hold_next_reply(account_posts_path);
+    fixture.click("Claim review");
+    ASSERT_TRUE(fixture.wait([&] { return claim->arrivals() == 1; }));
+
+    // Refresh while the service has the claim: the rows stay, their actions
+    // disabled until the reload ends.
+    auto const reload = fixture.hold_next_reply(list_path);
+    fixture.click("Refresh");
+    ASSERT_TRUE(fixture.wait([&] { return reload->arrivals() == 1; }));
+    EXPECT_EQ(fixture.host.find_by_text("Loading certification applications…"), nullptr);
+    EXPECT_TRUE(disabled("Claiming…"));
+    fixture.click("Under review");
+    EXPECT_TRUE(disabled("Continue review"));
+    reload->open();
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Continue review"); }));
+    fixture.click("Pending");
+    EXPECT_TRUE(disabled("Claiming…")) << "the claim still runs";
+
+    // Another filter takes the row away; the claim does not go with it.
+    fixture.click("Approved");
+    EXPECT_EQ(fixture.host.find("article"), nullptr);
+    claim->open();
+    ASSERT_TRUE(fixture.wait_for_text("Provider certification #42"));
+    ASSERT_TRUE(fixture.wait([&] { return requests_of(list_path) == loads + 2; }));
+    EXPECT_EQ(bodies().size(), 1u);
+    EXPECT_EQ(content_of(bodies()[0]), claim_of_42);
+    EXPECT_TRUE(toasts().empty());
 }
 
 TEST_F(CertificationsTest, TheReviewShowsEachMessageByItsKindAndSender) {
@@ -218,6 +264,20 @@ TEST_F(CertificationsTest, TheComposerTrimsAndKeepsAFailedText) {
     EXPECT_NE(sent[0].substr(0, 45), sent[1].substr(0, 45)); // a new id for every submission
 }
 
+TEST_F(CertificationsTest, TextTypedWhileAMessageIsOnItsWayStays) {
+    open_review();
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    PostGate gate(*fixture.service, fixture.host);
+    fixture.host.type(*fixture.host.find_by_role("textbox", "Message the applicant…"), "Any references?");
+    fixture.click("Send");
+    ASSERT_TRUE(fixture.wait([&] { return attempts(review_posts_path).size() == 1; }));
+    fixture.host.type(*fixture.host.find_by_role("textbox", "Message the applicant…"), "And a portfolio?");
+    gate.release();
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Send"); }));
+    EXPECT_TRUE(toasts().empty()) << "the send succeeded";
+    EXPECT_EQ(fixture.host.find_by_role("textbox", "Message the applicant…")->value(), "And a portfolio?");
+}
+
 TEST_F(CertificationsTest, TheDecisionDialogConfirmsKeepsItsReasonAndReloads) {
     open_review();
     fixture.click("Reject");
@@ -244,12 +304,13 @@ TEST_F(CertificationsTest, TheDecisionDialogConfirmsKeepsItsReasonAndReloads) {
     ASSERT_TRUE(fixture.wait([&] { return !disabled("Confirm rejection"); }));
     EXPECT_EQ(reason()->value(), "Not enough\nexperience ");
 
-    fixture.service->set_fault(review_posts_path, Fault::slow(std::chrono::milliseconds(300)).once());
+    auto const decision = fixture.hold_next_reply(review_posts_path);
     serve({certification_item({.id = 42, .status = "rejected", .assigned = true})});
     fixture.click("Confirm rejection");
-    ASSERT_TRUE(fixture.wait_for_text("Submitting…"));
+    ASSERT_TRUE(fixture.wait([&] { return decision->arrivals() == 1; }));
     EXPECT_TRUE(disabled("Submitting…"));
     EXPECT_TRUE(disabled("Cancel"));
+    decision->open();
     ASSERT_TRUE(fixture.wait_for_text("This application is complete. The conversation is read-only."));
     EXPECT_EQ(reason(), nullptr);
     ASSERT_EQ(attempts(review_posts_path).size(), 2u);

@@ -68,10 +68,11 @@ TEST_F(ProductCategoriesTest, AddingSendsACreateWithoutActiveAndClosesOnlyWhenAc
     EXPECT_EQ(name_field().value(), "  Toys ");
 
     add_account_conversation();
-    fixture.service->set_fault(account_posts_path, Fault::slow(std::chrono::milliseconds(300)).once());
+    auto const save = fixture.hold_next_reply(account_posts_path);
     fixture.click("Save category");
-    ASSERT_TRUE(fixture.wait_for_text("Saving…"));
+    ASSERT_TRUE(fixture.wait([&] { return save->arrivals() == 1; }));
     EXPECT_TRUE(disabled("Saving…"));
+    save->open();
     ASSERT_TRUE(fixture.wait_for_text("Select a category to edit, or add a new one."));
     ASSERT_EQ(bodies().size(), 1u);
     EXPECT_EQ(content_of(bodies()[0]),

@@ -9,6 +9,7 @@
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
 
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
 using namespace storvane;
@@ -321,6 +322,40 @@ TEST_F(SessionTaskTest, SignOutWithoutASessionOrAServiceStillClearsLocally) {
     EXPECT_FALSE(run(auth::SignOut{}, with).session)
         << "an unreachable service does not keep anyone signed in";
     EXPECT_TRUE(toasts->messages().empty());
+}
+
+TEST_F(SessionTaskTest, SignOutClearsOnlyOnceTheAccountsWorkHasEnded) {
+    auto with = services();
+    ASSERT_TRUE(run(login("merchant"), with).session);
+    ASSERT_TRUE(published());
+    fill_account_data();
+    // What the workspace runs for the account, in two places.
+    auto lease = with.work.lease();
+    auto other = with.work.lease();
+
+    bool done = false;
+    host.tasks().spawn([&]() -> boost::asio::awaitable<void> {
+        auto step = auth::run_auth_action(auth::SignOut{}, state, with);
+        co_await std::move(step);
+        done = true;
+    });
+    ASSERT_TRUE(host.run_until([&] { return state.peek().signing_out; }, 20s));
+    EXPECT_EQ(requests_to("/api/v3/auth/logout"), 1u);
+    EXPECT_TRUE(state.peek().session) << "no card yet";
+    other.reset();
+    host.settle();
+    EXPECT_FALSE(done) << "one piece of the work still runs";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 1) << "nothing is cleared meanwhile";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM synced_messages"), 1);
+
+    // The last piece ends on the I/O threads.
+    boost::asio::post(runner.io(), [lease = std::move(lease)]() mutable { lease.reset(); });
+    ASSERT_TRUE(host.run_until([&] { return done; }, 20s));
+    EXPECT_FALSE(state.peek().session);
+    EXPECT_FALSE(state.peek().signing_out) << "the card shows";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
+    expect_account_data_cleared();
+    EXPECT_TRUE(published());
 }
 
 } // namespace

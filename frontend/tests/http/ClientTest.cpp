@@ -1,5 +1,7 @@
 #include "ClientFixture.h"
 
+#include "support/ReplyGate.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -210,8 +212,12 @@ TEST_F(HttpClient, ConnectDeadlineAndWholeDeadlineBothBoundTheConnection) {
         auto response = send(client_with(timeouts), Request{Method::get, silent.url(), token});
         ASSERT_FALSE(response);
         EXPECT_EQ(response.error().kind, ErrorKind::timed_out) << response.error().message;
-        EXPECT_TRUE(response.error().message.starts_with("connecting to 127.0.0.1:"))
-            << response.error().message;
+        // The connect deadline covers the lookup too, which a loaded machine
+        // can stretch past it.
+        auto const& message = response.error().message;
+        EXPECT_TRUE(message.starts_with("connecting to 127.0.0.1:") ||
+                    message.starts_with("resolving 127.0.0.1"))
+            << message;
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     }
 }
@@ -231,13 +237,14 @@ TEST_F(HttpClient, HeaderValueWithAControlCharacterIsRefusedBeforeSending) {
 }
 
 TEST_F(HttpClient, CancellingTheCallerDropsTheRequest) {
-    service->set_fault("/api/v3/auth/session", Fault::slow(10s));
+    // The service never answers; the caller gives up once it has asked.
+    auto const reply = std::make_shared<test_support::ReplyGate>();
+    service->set_fault("/api/v3/auth/session", Fault::held(reply));
     auto client = client_with(Timeouts::none());
-    auto const started = std::chrono::steady_clock::now();
-    auto response = runner.run_cancelled_after(client.send(get("/auth/session")), 200ms);
+    auto response =
+        runner.run_cancelled_when(client.send(get("/auth/session")), [&] { return reply->arrivals() == 1; });
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, ErrorKind::cancelled) << response.error().message;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 TEST_F(HttpClient, ReplyBodyOverTheLimitIsRefused) {

@@ -6,12 +6,23 @@
 #include "main/App.h"
 
 #include "auth/AuthAction.h"
+#include "async/RunOn.h"
+#include "database/ProjectionEvents.h"
 #include "main/AppEnvironment.h"
+#include "main/WorkspaceMounts.h"
+#include "messaging/MessageClient.h"
+#include "support/InboxJson.h"
+#include "workspace/WorkspaceClient.h"
 #include "support/ShellFixture.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
 
+#include <atomic>
+#include <boost/asio/strand.hpp>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -56,23 +67,72 @@ main::WorkspaceMounts stand_ins() {
 constexpr char const* highlighted_tab = "flex-1 rounded-lg bg-white py-2 text-sm font-medium shadow-sm";
 constexpr char const* plain_tab = "flex-1 py-2 text-sm text-stone-500";
 
+// Whether the pass of a PassingStandIn has ended, whatever ended it.
+struct PassProbe {
+    std::atomic<bool> ended = false;
+};
+
+// A workspace stand-in that, like the real ones, builds its message client
+// and runs a synchronisation pass on the I/O threads.
+ui::Node PassingStandIn(StandInProps const& props) {
+    auto const probe = ui::use_context<std::shared_ptr<PassProbe>>();
+    auto const client = workspace::use_workspace_message_client(props.token);
+    ui::use_task([client, probe]() -> boost::asio::awaitable<void> {
+        // The pass's own end, seen on the I/O threads: the UI task's frame
+        // may go later.
+        auto pass = [](messaging::MessageClient client,
+                       std::shared_ptr<PassProbe> probe) -> boost::asio::awaitable<bool> {
+            struct Ended {
+                PassProbe& probe;
+                ~Ended() { probe.ended = true; }
+            } const ended{*probe};
+            auto syncing = messaging::trigger_sync(client);
+            co_return (co_await std::move(syncing)).has_value();
+        };
+        auto running = async::run_on(boost::asio::make_strand(client.io()), pass(client, probe));
+        co_await std::move(running);
+    });
+    return ui::component<StandIn>({props.role, props.token});
+}
+
+main::WorkspaceMounts passing_stand_ins() {
+    auto const mount = [](std::string token) {
+        return ui::component<PassingStandIn>({"merchant", std::move(token)});
+    };
+    return {mount, mount, mount, mount};
+}
+
 class AppTest : public ShellFixture {
   protected:
-    void start() {
+    void start(main::WorkspaceMounts workspaces = stand_ins(), std::chrono::milliseconds request_timeout = 10s) {
         host.provide_root(*database);
         host.provide_root(events);
         main::AppEnvironment environment;
-        environment.service.base_url = service->base_url();
+        environment.service = {service->base_url(), service->inbox_events_url(), 500, request_timeout, 100ms};
         environment.io = runner.io();
         environment.session_timeouts = http::Timeouts::none();
         environment.session_key_file = key_file;
         environment.toast_lifetime = 4s;
+        environment.installed_version = "0.1.0";
+        environment.agent_host = "127.0.0.1";
+        environment.agent_path = "/mcp";
         host.provide_root(std::move(environment));
-        host.render<main::AppShell>({stand_ins()});
+        host.render<main::AppShell>({workspaces});
     }
 
     bool wait_for_text(std::string_view text) {
         return host.run_until([&] { return host.find_by_text(text) != nullptr; }, 20s);
+    }
+
+    // For what changes outside the interface (the service, the database),
+    // which wakes no UI work: looks again at short intervals.
+    bool wait_for(std::function<bool()> const& done, std::chrono::seconds timeout = 30s) {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            host.run_until(done, 20ms);
+        }
+        return true;
     }
 
     ui::DomNode const& button(std::string_view label) {
@@ -250,6 +310,56 @@ TEST_F(AppTest, AnExpiredStoredSessionLeadsToTheCardWithoutAToast) {
     ASSERT_TRUE(wait_for_text("Welcome back"));
     EXPECT_TRUE(toasts().empty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
+}
+
+TEST_F(AppTest, SignOutClearsTheAccountOnlyOnceItsWorkspaceHasStopped) {
+    // The account's page stalls half-way: the workspace's pass is in flight
+    // until something stops it. Nor does the client give up on it meanwhile.
+    ASSERT_TRUE(service->add_messages({message_json(1), message_json(2)}));
+    service->set_fault("/api/v3/message-sync", test_support::Fault::stalled_mid_body(10min).once());
+    auto const probe = std::make_shared<PassProbe>();
+    host.provide_root(probe);
+    start(passing_stand_ins(), 10min);
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    sign_in("merchant@example.com", account_password);
+    ASSERT_TRUE(wait_for_text("merchant workspace"));
+    ASSERT_TRUE(wait_for([&] { return !requests_to("/api/v3/message-sync?after_inbox_id=0&limit=500").empty(); }));
+    ASSERT_FALSE(probe->ended);
+
+    // The sign-out announces the change of account right after its clear
+    // commits, before anything else of the interface moves: look at the
+    // pass then. (The task starts, and subscribes, before the click's
+    // action runs.)
+    auto const pass_ended_at_clear = std::make_shared<std::optional<bool>>();
+    host.tasks().spawn([events = events, probe, pass_ended_at_clear]() -> boost::asio::awaitable<void> {
+        auto changes = database::subscribe_projection_changes(events, {database::ProjectionTopic::CurrentUser});
+        auto waiting = database::wait_for_projection_change(changes);
+        if (co_await std::move(waiting)) *pass_ended_at_clear = probe->ended.load();
+    });
+    host.click(button("Sign out"));
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    ASSERT_TRUE(pass_ended_at_clear->has_value());
+    EXPECT_TRUE(**pass_ended_at_clear) << "the data was cleared while the workspace's pass still ran";
+    EXPECT_TRUE(probe->ended);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM synced_messages"), 0) << "no message of the account on disk";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(AppTest, EachRealWorkspaceStopsOnSignOutAndLeavesNothingOfTheAccount) {
+    ASSERT_TRUE(service->add_messages({message_json(1), message_json(2), message_json(3)}));
+    start(main::role_workspaces());
+    ASSERT_TRUE(wait_for_text("Welcome back"));
+    for (std::string const role : {"merchant", "provider", "supplier", "admin"}) {
+        SCOPED_TRACE(role);
+        sign_in(role + "@example.com", account_password);
+        // Its first pass has committed the account's messages.
+        ASSERT_TRUE(wait_for([&] { return count("SELECT COUNT(*) FROM synced_messages") == 3; }));
+        host.click(button("Sign out"));
+        ASSERT_TRUE(wait_for_text("Welcome back"));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM synced_messages"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
+    }
 }
 
 } // namespace

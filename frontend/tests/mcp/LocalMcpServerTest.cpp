@@ -4,6 +4,7 @@
 #include "mcp/LocalMcpServer.h"
 #include "messaging/RecordingToasts.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -44,9 +45,14 @@ TEST_F(LocalMcpServerTest, ServesUntilItsTokenIsCancelledAndThenSaysNothing) {
 
 TEST_F(LocalMcpServerTest, EndsWhenTheTaskThatRunsItIsCancelled) {
     auto const port = closed_port();
-    bool answered = false;
-    std::thread agent([&] { answered = eventually([port] { return opens_session(port); }); });
-    runner.run_cancelled_after(server(port), 1s);
+    std::atomic<bool> answered = false;
+    std::atomic<bool> looked = false;
+    std::thread agent([&] {
+        answered = eventually([port] { return opens_session(port); });
+        looked = true;
+    });
+    // Cancelled once the agent has had its answer, however long that took.
+    runner.run_cancelled_when(server(port), [&] { return looked.load(); });
     agent.join();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(toasts->messages().empty());

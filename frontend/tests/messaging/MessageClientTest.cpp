@@ -1,10 +1,11 @@
 #include "messaging/MessageClient.h"
-#include "messaging/SendClientMessage.h"
 
 #include "domain/Payloads.h"
+#include "messaging/SendClientMessage.h"
+#include "support/InboxJson.h"
+#include "support/ReplyGate.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
-#include "support/InboxJson.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -19,6 +20,19 @@ namespace net = boost::asio;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Resumes once `condition()` holds, looking again every few milliseconds;
+// false when it did not within ten seconds.
+template <class Condition> net::awaitable<bool> until(Condition condition) {
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    net::steady_timer poll(co_await net::this_coro::executor);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) co_return false;
+        poll.expires_after(5ms);
+        co_await poll.async_wait(net::use_awaitable);
+    }
+    co_return true;
+}
 
 domain::OutgoingMessage text_command(std::string text) {
     domain::OutgoingMessage message;
@@ -126,7 +140,8 @@ TEST_F(MessageClientTest, EachOutcomeOfASendHasItsText) {
 
 TEST_F(MessageClientTest, TwoPassesAskedForAtOnceRunOneAfterTheOther) {
     ASSERT_TRUE(service->add_messages({message_json(1), message_json(2), message_json(3)}));
-    service->set_fault("/api/v3/message-sync", Fault::slow(300ms).once());
+    auto const first_page = std::make_shared<test_support::ReplyGate>();
+    service->set_fault("/api/v3/message-sync", Fault::held(first_page).once());
     auto const to = client();
     std::vector<database::SyncStatus> results;
     auto both = [&]() -> net::awaitable<void> {
@@ -138,11 +153,11 @@ TEST_F(MessageClientTest, TwoPassesAskedForAtOnceRunOneAfterTheOther) {
         };
         net::co_spawn(executor, messaging::trigger_sync(to), finish);
         net::co_spawn(executor, messaging::trigger_sync(to), finish);
-        net::steady_timer poll(executor);
-        while (done < 2) {
-            poll.expires_after(10ms);
-            co_await poll.async_wait(net::use_awaitable);
-        }
+        // Whichever takes the client first has its page held; the other
+        // can run only after it, from the cursor it committed.
+        EXPECT_TRUE(co_await until([&] { return first_page->arrivals() == 1; }));
+        first_page->open();
+        EXPECT_TRUE(co_await until([&] { return done == 2; }));
     };
     runner.run(both());
 
@@ -153,7 +168,8 @@ TEST_F(MessageClientTest, TwoPassesAskedForAtOnceRunOneAfterTheOther) {
 }
 
 TEST_F(MessageClientTest, ASendDuringAPassGoesOutAtOnce) {
-    service->set_fault("/api/v3/message-sync", Fault::slow(1500ms).once());
+    auto const page = std::make_shared<test_support::ReplyGate>();
+    service->set_fault("/api/v3/message-sync", Fault::held(page).once());
     auto const to = client();
     bool pass_ended = false;
     bool pass_ended_before_send = true;
@@ -161,19 +177,13 @@ TEST_F(MessageClientTest, ASendDuringAPassGoesOutAtOnce) {
         auto const executor = co_await net::this_coro::executor;
         net::co_spawn(executor, messaging::trigger_sync(to),
                       [&](std::exception_ptr, database::SyncStatus) { pass_ended = true; });
-        net::steady_timer poll(executor);
-        while (page_requests().empty()) {
-            poll.expires_after(5ms);
-            co_await poll.async_wait(net::use_awaitable);
-        }
+        EXPECT_TRUE(co_await until([&] { return page->arrivals() == 1; }));
         auto sending = messaging::send_client_message(to, 42, text_command("now"));
         auto const sent = co_await std::move(sending);
         EXPECT_TRUE(sent);
         pass_ended_before_send = pass_ended;
-        while (!pass_ended) {
-            poll.expires_after(10ms);
-            co_await poll.async_wait(net::use_awaitable);
-        }
+        page->open();
+        EXPECT_TRUE(co_await until([&] { return pass_ended; }));
     };
     runner.run(scene());
     EXPECT_FALSE(pass_ended_before_send);
@@ -182,34 +192,53 @@ TEST_F(MessageClientTest, ASendDuringAPassGoesOutAtOnce) {
 
 TEST_F(MessageClientTest, GivingUpAPassReleasesTheClientForTheNext) {
     ASSERT_TRUE(service->add_messages({message_json(1)}));
-    service->set_fault("/api/v3/message-sync", Fault::slow(2s).once());
+    // The service never answers the abandoned pass's page.
+    auto const never = std::make_shared<test_support::ReplyGate>();
+    service->set_fault("/api/v3/message-sync", Fault::held(never).once());
     auto const to = client();
 
     // Given up while its pass waits for the service.
-    auto const abandoned = runner.run_cancelled_after(messaging::trigger_sync(to), 200ms);
-    ASSERT_FALSE(abandoned);
+    auto abandon = [&]() -> net::awaitable<void> {
+        auto const executor = co_await net::this_coro::executor;
+        net::cancellation_signal give_up;
+        std::optional<database::SyncStatus> abandoned;
+        net::co_spawn(
+            executor, messaging::trigger_sync(to),
+            net::bind_cancellation_slot(give_up.slot(), [&](std::exception_ptr, database::SyncStatus status) {
+                abandoned = std::move(status);
+            }));
+        EXPECT_TRUE(co_await until([&] { return never->arrivals() == 1; }));
+        give_up.emit(net::cancellation_type::terminal);
+        EXPECT_TRUE(co_await until([&] { return abandoned.has_value(); }));
+        EXPECT_FALSE(abandoned && *abandoned);
+    };
+    runner.run(abandon());
 
-    // Given up while waiting for another pass: it never runs one.
-    service->set_fault("/api/v3/message-sync", Fault::slow(600ms).once());
+    // Given up while another pass holds the client (its page held at the
+    // service until the test lets it go): it never runs one.
+    auto const page = std::make_shared<test_support::ReplyGate>();
+    service->set_fault("/api/v3/message-sync", Fault::held(page).once());
     std::optional<database::SyncStatus> first;
     auto scene = [&]() -> net::awaitable<void> {
         auto const executor = co_await net::this_coro::executor;
         net::co_spawn(executor, messaging::trigger_sync(to),
                       [&](std::exception_ptr, database::SyncStatus status) { first = std::move(status); });
+        // Each pass starts on a strand of its own: the second is asked for
+        // only once the first holds the client.
+        EXPECT_TRUE(co_await until([&] { return page->arrivals() == 1; }));
         net::cancellation_signal give_up;
         std::optional<database::SyncStatus> second;
-        net::co_spawn(executor, messaging::trigger_sync(to),
-                      net::bind_cancellation_slot(give_up.slot(), [&](std::exception_ptr, database::SyncStatus status) {
-                          second = std::move(status);
-                      }));
-        net::steady_timer wait(executor, 100ms);
-        co_await wait.async_wait(net::use_awaitable);
+        net::co_spawn(
+            executor, messaging::trigger_sync(to),
+            net::bind_cancellation_slot(give_up.slot(), [&](std::exception_ptr, database::SyncStatus status) {
+                second = std::move(status);
+            }));
         give_up.emit(net::cancellation_type::terminal);
-        while (!first || !second) {
-            wait.expires_after(10ms);
-            co_await wait.async_wait(net::use_awaitable);
-        }
-        EXPECT_FALSE(*second);
+        EXPECT_TRUE(co_await until([&] { return second.has_value(); }));
+        EXPECT_FALSE(second && *second);
+        EXPECT_FALSE(first) << "the first pass is still held";
+        page->open();
+        EXPECT_TRUE(co_await until([&] { return first.has_value(); }));
     };
     runner.run(scene());
     ASSERT_TRUE(first);

@@ -88,47 +88,55 @@ TEST_F(AddContactTest, TextThatIsNoUuidIsRefusedOnTheSpot) {
     EXPECT_TRUE(fixture.stays_false([&] { return !fixture.service->requests().empty() || !fixture.toasts->messages().empty(); }));
 }
 
-TEST_F(AddContactTest, APostThatFailsKeepsTheDialogAndItsMessageId) {
+TEST_F(AddContactTest, APostThatFailsKeepsTheDialogAndTheSameContactsMessageId) {
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
     submit(id_text(20));
     ASSERT_TRUE(fixture.wait_for_toasts(1));
     EXPECT_EQ(fixture.toasts->messages()[0], "Your account profile has not synchronized. Try again shortly.");
     EXPECT_FALSE(shows("Enter a valid UUID."));
 
     add_account_conversation();
-    fixture.service->set_fault(account_path, test_support::Fault::error_response(403, "forbidden", "Contacts are closed").once());
+    auto refusal = test_support::Fault::error_response(403, "forbidden", "Contacts are closed");
+    refusal.times = 2;
+    fixture.service->set_fault(account_path, std::move(refusal));
     fixture.click("Add");
     ASSERT_TRUE(fixture.wait_for_toasts(2));
     EXPECT_EQ(fixture.toasts->messages()[1], "Contacts are closed");
     EXPECT_TRUE(open.peek());
 
-    // Changed in between, typed in braces and capitals with blanks around.
+    // Another contact is another command; the same one typed in braces and
+    // capitals with blanks around is a retry.
+    submit("0190a4c1-0000-7000-8000-0000000000ab");
+    ASSERT_TRUE(fixture.wait_for_toasts(3));
     submit("  {0190A4C1-0000-7000-8000-0000000000AB}\n");
     ASSERT_TRUE(fixture.wait([&] { return !open.peek(); }));
     auto const bodies = posts();
-    ASSERT_EQ(bodies.size(), 2u);
-    EXPECT_EQ(ChatFixture::id_of(bodies[0]), ChatFixture::id_of(bodies[1]));
-    EXPECT_NE(bodies[1].find(R"("content":{"type":"add_provider_contact","data":{"provider_user_id":"0190a4c1-0000-7000-8000-0000000000ab"}})"),
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_NE(ChatFixture::id_of(bodies[1]), ChatFixture::id_of(bodies[0]));
+    EXPECT_EQ(ChatFixture::id_of(bodies[2]), ChatFixture::id_of(bodies[1]));
+    EXPECT_NE(bodies[2].find(R"("content":{"type":"add_provider_contact","data":{"provider_user_id":"0190a4c1-0000-7000-8000-0000000000ab"}})"),
               std::string::npos)
-        << bodies[1];
+        << bodies[2];
 
     // Opened again: empty, with a new message id.
     open.set(true);
     fixture.host.settle();
     EXPECT_EQ(fixture.host.find("input")->value(), "");
-    submit(id_text(21));
-    ASSERT_TRUE(fixture.wait([&] { return posts().size() == 3; }));
-    EXPECT_NE(ChatFixture::id_of(posts()[2]), ChatFixture::id_of(bodies[1]));
+    submit("0190a4c1-0000-7000-8000-0000000000ab");
+    ASSERT_TRUE(fixture.wait([&] { return posts().size() == 4; }));
+    EXPECT_NE(ChatFixture::id_of(posts()[3]), ChatFixture::id_of(bodies[2]));
 }
 
 TEST_F(AddContactTest, WhileAPostRunsTheDialogCannotBeLeftOrResent) {
     add_account_conversation();
-    fixture.service->set_fault(account_path, test_support::Fault::slow(std::chrono::milliseconds(400)).once());
+    auto const post = fixture.hold_next_reply(account_path);
     submit(id_text(20));
-    ASSERT_TRUE(fixture.wait_for_text("Adding…"));
+    ASSERT_TRUE(fixture.wait([&] { return post->arrivals() == 1; }));
     EXPECT_TRUE(fixture.button("Adding…").attribute("disabled").has_value());
     EXPECT_TRUE(fixture.button("Cancel").attribute("disabled").has_value());
     fixture.host.click(*fixture.host.find("div")); // the backdrop
     EXPECT_TRUE(open.peek());
+    post->open();
     ASSERT_TRUE(fixture.wait([&] { return !open.peek(); }));
 }
 
@@ -194,10 +202,11 @@ TEST_F(CertificationTest, AFailedSubmissionKeepsTheFormAndItsMessageId) {
     EXPECT_EQ(fixture.toasts->messages()[1], "Already applied");
     EXPECT_EQ(fixture.host.find("textarea")->value(), "Ran three stores for five years.");
 
-    fixture.service->set_fault(account_path, test_support::Fault::slow(std::chrono::milliseconds(400)).once());
+    auto const post = fixture.hold_next_reply(account_path);
     fixture.click("Submit application");
-    ASSERT_TRUE(fixture.wait_for_text("Submitting…"));
+    ASSERT_TRUE(fixture.wait([&] { return post->arrivals() == 1; }));
     EXPECT_TRUE(fixture.button("Submitting…").attribute("disabled").has_value());
+    post->open();
     ASSERT_TRUE(fixture.wait_for_text("Left the form"));
     auto const bodies = posts();
     ASSERT_EQ(bodies.size(), 2u);
@@ -206,11 +215,28 @@ TEST_F(CertificationTest, AFailedSubmissionKeepsTheFormAndItsMessageId) {
         << bodies[1];
 }
 
+TEST_F(CertificationTest, AnEditedApplicationIsANewMessage) {
+    add_account_conversation();
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    render();
+    fill_in();
+    fixture.service->set_fault(account_path, test_support::Fault::error_response(409, "conflict", "Try again").once());
+    fixture.click("Submit application");
+    ASSERT_TRUE(fixture.wait_for_toasts(1));
+    ASSERT_TRUE(fixture.wait_for_text("Submit application"));
+    type_into("textarea", "Ran four stores for five years.");
+    fixture.click("Submit application");
+    ASSERT_TRUE(fixture.wait_for_text("Left the form"));
+    auto const bodies = posts();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_NE(ChatFixture::id_of(bodies[1]), ChatFixture::id_of(bodies[0]));
+    EXPECT_NE(bodies[1].find("Ran four stores"), std::string::npos);
+}
+
 TEST_F(CertificationTest, WithoutCategoriesTheManagerBlockSaysSo) {
     fixture.store.add_category(2, "{");
     render();
-    ASSERT_TRUE(fixture.wait_for_toasts(1));
-    EXPECT_TRUE(fixture.toasts->messages()[0].starts_with("Unable to load product categories: "));
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to load product categories: "));
     choose("Operations manager");
     EXPECT_TRUE(shows("No product categories are available"));
 }

@@ -2,6 +2,7 @@
 // and composer, and what its controls send.
 
 #include "ChatFixture.h"
+#include "workspace/PostGate.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -32,8 +33,11 @@ TEST_F(ChatTest, LoadsTheConversationMarksItReadAndFollowsNewMessages) {
     fixture.store.add_member(chat_id, 11, std::nullopt, membership("team_member", R"(["read"])"));
     add_text(5, "Hello there");
     add_text(6, "Second note", viewer);
-    open(summary(subject::StoreConfig{42}));
-    EXPECT_TRUE(shows("Loading messages…"));
+    {
+        auto const before_the_first_load = fixture.hold_database();
+        open(summary(subject::StoreConfig{42}));
+        EXPECT_TRUE(shows("Loading messages…"));
+    }
     ASSERT_TRUE(fixture.wait_for_text("Second note"));
     EXPECT_TRUE(shows("Store configuration conversation #42"));
     EXPECT_TRUE(shows("3 members"));
@@ -75,9 +79,7 @@ TEST_F(ChatTest, AFailedLoadKeepsWhatWasShownAndSaysWhy) {
 
     fixture.store.add_unreadable_message(6);
     fixture.publish({database::ProjectionTopic::ConversationMembers});
-    ASSERT_TRUE(fixture.wait_for_toasts(1));
-    EXPECT_TRUE(fixture.toasts->messages()[0].starts_with("Unable to load the conversation: "))
-        << fixture.toasts->messages()[0];
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to load the conversation: "));
     EXPECT_TRUE(shows("Kept"));
 }
 
@@ -190,6 +192,65 @@ TEST_F(ChatTest, TheComposerSendsTrimmedTextAndRetriesUnderTheSameId) {
     EXPECT_NE(id_of(posts()[2]), id_of(bodies[1]));
 }
 
+TEST_F(ChatTest, TextTypedWhileAMessageIsOnItsWayStays) {
+    join("owner");
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    open_loaded(summary(subject::StoreDefault{5}));
+    PostGate gate(*fixture.service, fixture.host);
+    fixture.host.type(*fixture.host.find("textarea"), "Shipping update");
+    fixture.click("Send");
+    ASSERT_TRUE(wait_for_posts(1));
+    fixture.host.type(*fixture.host.find("textarea"), "Shipping update, part two");
+    gate.release();
+    ASSERT_TRUE(fixture.wait([&] { return !fixture.button("Send").attribute("disabled"); }));
+    EXPECT_TRUE(fixture.toasts->messages().empty()) << "the send succeeded";
+    EXPECT_EQ(fixture.host.find("textarea")->value(), "Shipping update, part two");
+    fixture.click("Send");
+    ASSERT_TRUE(wait_for_posts(2));
+    EXPECT_NE(posts()[1].find(R"({"type":"send_conversation_text","data":{"text":"Shipping update, part two"}})"),
+              std::string::npos)
+        << posts()[1];
+    EXPECT_NE(id_of(posts()[1]), id_of(posts()[0]));
+}
+
+TEST_F(ChatTest, OnlyTheSameTextOrAnswerIsSentAgainUnderItsId) {
+    join("contact");
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    open_loaded(summary(subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)},
+                                                      prompt::StoreTeamInvitation{id(61), 6, id(viewer)}}));
+    // Every post is refused: each may still have reached the service, which
+    // drops a second message under the same id as a repeat.
+    fixture.service->set_fault(chat_path, test_support::Fault::error_response(409, "conflict", "Try again"));
+    std::size_t sent = 0;
+    auto send_text = [&](std::string text) {
+        fixture.host.type(*fixture.host.find("textarea"), std::move(text));
+        fixture.click("Send");
+        ASSERT_TRUE(wait_for_posts(++sent));
+        ASSERT_TRUE(fixture.wait([&] { return !fixture.button("Send").attribute("disabled"); }));
+    };
+    auto answer = [&](std::string_view invitation, std::string_view choice) {
+        fixture.click("Respond to store #" + std::string(invitation) + " invitation");
+        fixture.click(choice);
+        ASSERT_TRUE(wait_for_posts(++sent));
+        fixture.click("Decide later");
+    };
+    send_text("Hello");
+    send_text("Hello");
+    send_text("Hello again");
+    answer("5", "Accept");
+    answer("5", "Accept");
+    answer("5", "Decline");
+    answer("6", "Decline");
+    auto const bodies = posts();
+    ASSERT_EQ(bodies.size(), 7u);
+    EXPECT_EQ(id_of(bodies[1]), id_of(bodies[0])) << "the same text";
+    EXPECT_NE(id_of(bodies[2]), id_of(bodies[0])) << "an edited text";
+    EXPECT_EQ(id_of(bodies[4]), id_of(bodies[3])) << "the same answer";
+    EXPECT_NE(id_of(bodies[5]), id_of(bodies[3])) << "the other answer";
+    EXPECT_NE(id_of(bodies[6]), id_of(bodies[5])) << "another invitation";
+    EXPECT_NE(bodies[6].find(R"("invitation_message_id":")" + id_text(61) + R"(","accept":false)"), std::string::npos);
+}
+
 TEST_F(ChatTest, TheAgreementFormConvertsItsFieldsAndKeepsThem) {
     join("prospective_supervisor");
     open_loaded(summary(subject::BuildStore{5}, {prompt::SelectedOperationsManager{id(viewer)}}));
@@ -288,6 +349,26 @@ TEST_F(ChatTest, WithoutTheConfirmationTheCatalogIsOnlyToRead) {
     EXPECT_FALSE(box->listener("change").has_value());
     fixture.click("Close");
     EXPECT_FALSE(shows("Kitchen"));
+}
+
+TEST_F(ChatTest, WhenTheConfirmationGoesTheOpenCatalogsBoxesLoseTheirTicks) {
+    join("owner");
+    fixture.store.add_category(2, category_json(2, "Kitchen"));
+    fixture.store.add_category(5, category_json(5, "Garden"));
+    fixture.store.add_message(message(chat_id, kind::StoreCategoryCatalogPresented{}, std::nullopt, 50, 5));
+    open_loaded(summary(subject::BuildStore{5}, {prompt::StoreCategoryConfirmation{id(50)}}));
+    fixture.click("Product category catalogReview platform product categories, their scope, and descriptions.Click to open");
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_all("label input").size() == 2u; }));
+    auto box = [&](std::string_view name) { return fixture.host.find_by_text(name)->parent()->parent()->children()[0]; };
+    fixture.host.click(*box("Garden"));
+    ASSERT_TRUE(box("Garden")->checked());
+
+    open(summary(subject::BuildStore{5})); // the confirmation left the viewer's actions
+    EXPECT_EQ(fixture.host.find_by_role("button", "Confirm selected categories"), nullptr);
+    EXPECT_FALSE(box("Garden")->checked());
+    EXPECT_FALSE(box("Garden")->listener("change").has_value());
+    EXPECT_TRUE(fixture.host.find_by_text("Garden")->parent()->parent()->has_class("border-emerald-700"));
+    EXPECT_FALSE(box("Kitchen")->checked());
 }
 
 TEST_F(ChatTest, ChoosingAManagerSendsTheSelectionAndClosesTheDialog) {

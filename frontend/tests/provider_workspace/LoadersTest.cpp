@@ -62,8 +62,11 @@ class LoadersTest : public ::testing::Test {
 TEST_F(LoadersTest, EachListFollowsItsOwnTopics) {
     fixture.store.add_conversation(1, subject_json("user_config"));
     fixture.store.add_member(1, 3);
-    fixture.host.render<Loaded>();
-    EXPECT_EQ(shown("stores"), "loading");
+    {
+        auto const before_the_first_reads = fixture.hold_database();
+        fixture.host.render<Loaded>();
+        EXPECT_EQ(shown("stores"), "loading");
+    }
     ASSERT_TRUE(becomes("stores", "0"));
     ASSERT_TRUE(becomes("conversations", "1"));
     ASSERT_TRUE(becomes("contacts", "0"));
@@ -87,8 +90,7 @@ TEST_F(LoadersTest, AFailedReadKeepsTheListAndSaysWhy) {
     ASSERT_TRUE(becomes("stores", "1"));
     ok(fixture.store.connection().execute("UPDATE store_projection SET definition_json = '{' WHERE store_id = 5"));
     fixture.publish({database::ProjectionTopic::Stores});
-    ASSERT_TRUE(fixture.wait_for_toasts(1));
-    EXPECT_TRUE(fixture.toasts->messages()[0].starts_with("Unable to load stores: ")) << fixture.toasts->messages()[0];
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to load stores: "));
     EXPECT_EQ(shown("stores"), "1");
 }
 
@@ -113,12 +115,7 @@ TEST_F(LoadersTest, AnApprovalHoldsTheFirstApplicationOfItsConversationOnce) {
     ASSERT_TRUE(becomes("approved", "3"));
     fixture.store.add_unreadable_message(80);
     fixture.publish({database::ProjectionTopic::Conversations});
-    ASSERT_TRUE(fixture.wait([&] {
-        auto const toasts = fixture.toasts->messages();
-        return std::ranges::any_of(toasts, [](std::string const& text) {
-            return text.starts_with("Unable to load approved qualifications: ");
-        });
-    }));
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to load approved qualifications: "));
     EXPECT_EQ(shown("approved"), "3");
 }
 

@@ -61,13 +61,16 @@ class ProviderWorkspaceTest : public ::testing::Test {
 };
 
 TEST_F(ProviderWorkspaceTest, OpensOnBillingAndSaysWhereStoresWillAppear) {
-    render();
-    EXPECT_EQ(title(), "Billing");
-    EXPECT_TRUE(shows("Service provider center"));
-    EXPECT_TRUE(shows("Service provider workspace"));
-    EXPECT_TRUE(shows("Loading stores…"));
-    EXPECT_EQ(fixture.host.find("aside span.rounded-full")->text_content(), "0");
-    EXPECT_TRUE(fixture.button("Billing").has_class("bg-white/12"));
+    {
+        auto const before_the_first_loads = fixture.hold_database();
+        render();
+        EXPECT_EQ(title(), "Billing");
+        EXPECT_TRUE(shows("Service provider center"));
+        EXPECT_TRUE(shows("Service provider workspace"));
+        EXPECT_TRUE(shows("Loading stores…"));
+        EXPECT_EQ(fixture.host.find("aside span.rounded-full")->text_content(), "0");
+        EXPECT_TRUE(fixture.button("Billing").has_class("bg-white/12"));
+    }
     ASSERT_TRUE(fixture.wait_for_text("Stores appear here after you join their teams"));
     EXPECT_EQ(fixture.host.find("aside span.rounded-full")->text_content(), "0");
     EXPECT_EQ(fixture.host.find("button[title='Back to profile']"), nullptr);

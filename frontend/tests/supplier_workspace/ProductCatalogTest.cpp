@@ -158,9 +158,11 @@ TEST_F(ProductCatalogTest, EditingKeepsAnInactiveOrUnknownCategoryAndSendsTheFie
               std::string::npos);
 }
 
-TEST_F(ProductCatalogTest, ARefusedSaveKeepsTheFormAndRetriesUnderTheSameId) {
-    fixture.service->set_fault(products_posts_path,
-                               Fault::error_response(422, "duplicate_sku", "This SKU is already in use.").once());
+TEST_F(ProductCatalogTest, ARefusedSaveKeepsTheFormAndOnlyTheSameEntriesRetryUnderItsId) {
+    auto refusal = Fault::error_response(422, "duplicate_sku", "This SKU is already in use.");
+    refusal.times = 2;
+    fixture.service->set_fault(products_posts_path, std::move(refusal));
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
     render_page();
     fixture.click("Add product");
     fill("Mug", "MUG", "3", "1");
@@ -169,20 +171,27 @@ TEST_F(ProductCatalogTest, ARefusedSaveKeepsTheFormAndRetriesUnderTheSameId) {
     EXPECT_EQ(toasts()[0], "This SKU is already in use.");
     ASSERT_TRUE(fixture.wait_for_text("Save product"));
     EXPECT_EQ(field("textbox", "For example: BLEND-01-GREEN").value(), "MUG");
+    save();
+    ASSERT_TRUE(fixture.wait_for_toasts(2));
+    ASSERT_TRUE(fixture.wait_for_text("Save product"));
+    // Edited entries are another product: a refused post may have reached
+    // the service, and the edited one must not be dropped as its repeat.
     type("For example: BLEND-01-GREEN", "MUG-2");
     save();
     ASSERT_TRUE(form_closed());
-    ASSERT_EQ(attempts().size(), 2u);
+    ASSERT_EQ(attempts().size(), 3u);
     EXPECT_EQ(posted_id(attempts()[0]), posted_id(attempts()[1]));
-    EXPECT_NE(attempts()[1].find(R"("sku":"MUG-2")"), std::string::npos);
+    EXPECT_NE(posted_id(attempts()[2]), posted_id(attempts()[0]));
+    EXPECT_NE(attempts()[2].find(R"("sku":"MUG-2")"), std::string::npos);
 
     // The next form is a new command.
     fixture.click("Add product");
     fill("Cup", "CUP", "3", "1");
     save();
     ASSERT_TRUE(form_closed());
-    ASSERT_EQ(attempts().size(), 3u);
-    EXPECT_NE(posted_id(attempts()[2]), posted_id(attempts()[0]));
+    ASSERT_EQ(attempts().size(), 4u);
+    EXPECT_NE(posted_id(attempts()[3]), posted_id(attempts()[0]));
+    EXPECT_NE(posted_id(attempts()[3]), posted_id(attempts()[2]));
 }
 
 TEST_F(ProductCatalogTest, WithoutTheProductWorkspaceNothingIsPosted) {
@@ -200,7 +209,7 @@ TEST_F(ProductCatalogTest, WithoutTheProductWorkspaceNothingIsPosted) {
 
 TEST_F(ProductCatalogTest, TheFormFollowsItsKeyAndTheSaveInFlight) {
     add_products();
-    fixture.service->set_fault(products_posts_path, Fault::slow(std::chrono::milliseconds(400)).once());
+    auto const post = fixture.hold_next_reply(products_posts_path);
     render_page();
     fixture.click("Add product");
     type("For example: Portable blender", "Half typed");
@@ -213,10 +222,12 @@ TEST_F(ProductCatalogTest, TheFormFollowsItsKeyAndTheSaveInFlight) {
     EXPECT_EQ(field("textbox", "For example: Portable blender").value(), "Kettle 2");
 
     save();
-    ASSERT_TRUE(fixture.wait_for_text("Saving…"));
+    ASSERT_TRUE(fixture.wait([&] { return post->arrivals() == 1; }));
     EXPECT_TRUE(fixture.button("Saving…").attribute("disabled").has_value());
     fixture.click("Cancel"); // closes at once, whatever the save does
     EXPECT_NE(fixture.host.find_by_text("Select a product to edit, or add a new supplier product."), nullptr);
+    EXPECT_TRUE(shared->saving.peek());
+    post->open();
     ASSERT_TRUE(fixture.wait([&] { return !shared->saving.peek(); }));
     EXPECT_EQ(bodies().size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "supplier_workspace/OrdersPage.h"
 
 #include "SupplierHost.h"
+#include "workspace/PostGate.h"
 
 #include <algorithm>
 
@@ -96,6 +97,25 @@ TEST_F(SubOrdersTest, TheOrdersPageShowsOneCardPerSubOrderLatestFirst) {
     EXPECT_EQ(fixture.host.find("article"), nullptr);
 }
 
+TEST_F(SubOrdersTest, UnitsBeyondWhatACountHoldsAreSaidSo) {
+    auto const line = [](char const* quantity) {
+        return R"({"supplier_product_id":9,"sku":"MUG-01","name":"Mug","quantity":)" + std::string(quantity) +
+               R"(,"unit_price_minor":1})";
+    };
+    add_sub_order(11, "pending", R"({"type":"none"})",
+                  "[" + line("9223372036854775807") + "," + line("1") + "]", "null", "2024-04-01T08:00:00+00:00");
+    add_sub_order(12, "pending", R"({"type":"none"})",
+                  "[" + line("-9223372036854775807") + "," + line("-2") + "]", "null", "2024-04-02T08:00:00+00:00");
+    add_sub_order(13, "pending", R"({"type":"none"})",
+                  "[" + line("9223372036854775807") + "," + line("-9223372036854775807") + "]", "null",
+                  "2024-04-03T08:00:00+00:00");
+    render([](auto const&) { return ui::component<supplier_workspace::OrdersPage>({{}}); });
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(texts("article p.mt-4"), (std::vector<std::string>{"2 products · 0 units",
+                                                                 "2 products · unit count out of range",
+                                                                 "2 products · unit count out of range"}));
+}
+
 TEST_F(SubOrdersTest, WithoutSubOrdersTheOrdersPageSaysSo) {
     render([](auto const&) { return ui::component<supplier_workspace::OrdersPage>({{}}); });
     ASSERT_TRUE(loaded());
@@ -164,10 +184,15 @@ TEST_F(SubOrdersTest, StatusActionsFollowTheStatusAndGoThroughTheCoroutine) {
     EXPECT_NE(posted_id(bodies()[1]), posted_id(bodies()[2]));
     EXPECT_EQ(field("textbox", "Carrier").value(), "  UPS "); // the fields keep their text
 
-    // A refusal is the coroutine's toast; while it works every action waits.
-    fixture.service->set_fault(conversation_posts_path, Fault::slow(std::chrono::milliseconds(300)).once());
+    // While the coroutine works every action waits; a refusal is its toast.
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Confirm shipment"); }))
+        << "the report has been answered";
+    auto const shipment = fixture.hold_next_reply(conversation_posts_path);
     fixture.click("Confirm shipment");
-    ASSERT_TRUE(fixture.wait([&] { return disabled("Report unable to ship") && disabled("Confirm shipment"); }));
+    ASSERT_TRUE(fixture.wait([&] { return shipment->arrivals() == 1; }));
+    EXPECT_TRUE(disabled("Report unable to ship"));
+    EXPECT_TRUE(disabled("Confirm shipment"));
+    shipment->open();
     ASSERT_TRUE(fixture.wait([&] { return !disabled("Confirm shipment"); }));
     fixture.service->set_fault(conversation_posts_path,
                                Fault::error_response(409, "conflict", "The sub-order has already shipped.").once());
@@ -205,8 +230,9 @@ TEST_F(SubOrdersTest, TheConversationShowsItsMessagesAndIsMarkedRead) {
 
     fixture.store.add_unreadable_message(11);
     fixture.publish({database::ProjectionTopic::SubOrders});
-    ASSERT_TRUE(fixture.wait_for_toasts(1));
-    EXPECT_TRUE(toasts()[0].starts_with("Unable to load the order conversation: ")) << toasts()[0];
+    // The supplier's data loader reads the same rows and may toast first.
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to load the order conversation: "))
+        << ::testing::PrintToString(toasts());
     EXPECT_NE(fixture.host.find_by_text("Any news?"), nullptr);
 }
 
@@ -237,6 +263,72 @@ TEST_F(SubOrdersTest, TheComposerTrimsAndRetriesUnderTheSameId) {
     EXPECT_EQ(bodies()[1], bodies()[0]);
     EXPECT_EQ(posted_content(bodies()[2]), R"({"type":"send_conversation_text","data":{"text":"Next"}})");
     EXPECT_NE(posted_id(bodies()[2]), posted_id(bodies()[0]));
+}
+
+TEST_F(SubOrdersTest, TextTypedWhileAMessageIsOnItsWayStaysAndIsAnotherMessage) {
+    add_sub_order(12, "pending", R"({"type":"none"})", lines_json, "null", "2024-04-01T08:00:00+00:00");
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    render_conversation();
+    PostGate gate(*fixture.service, fixture.host);
+    type("Message order collaborators…", "Shipping today");
+    fixture.click("Send");
+    ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 1; }));
+    type("Message order collaborators…", "Shipping tomorrow");
+    gate.release();
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Send"); }));
+    EXPECT_TRUE(toasts().empty()) << "the send succeeded";
+    EXPECT_EQ(field("textbox", "Message order collaborators…").value(), "Shipping tomorrow");
+    fixture.click("Send");
+    ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 2; }));
+    EXPECT_EQ(posted_content(bodies()[1]), R"({"type":"send_conversation_text","data":{"text":"Shipping tomorrow"}})");
+    EXPECT_NE(posted_id(bodies()[1]), posted_id(bodies()[0]));
+    ASSERT_TRUE(fixture.wait([&] { return field("textbox", "Message order collaborators…").value().empty(); }));
+}
+
+TEST_F(SubOrdersTest, AnEditedTextAfterAFailedSendIsANewMessage) {
+    add_sub_order(12, "pending", R"({"type":"none"})", lines_json, "null", "2024-04-01T08:00:00+00:00");
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    render_conversation();
+    // The dropped post reached the service: a retry must carry its id, the
+    // edited text must not.
+    fixture.service->set_fault(conversation_posts_path, Fault::dropped().once());
+    type("Message order collaborators…", "Ships Monday");
+    fixture.click("Send");
+    ASSERT_TRUE(fixture.wait_for_toasts(1));
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Send"); }));
+    type("Message order collaborators…", "Ships Tuesday");
+    fixture.click("Send");
+    ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 2; }));
+    EXPECT_EQ(posted_content(bodies()[1]), R"({"type":"send_conversation_text","data":{"text":"Ships Tuesday"}})");
+    EXPECT_NE(posted_id(bodies()[1]), posted_id(bodies()[0]));
+}
+
+TEST_F(SubOrdersTest, TheTextsAndTheIdToRetryOutliveTheRowLeavingTheList) {
+    add_sub_order(12, "preparing", R"({"type":"none"})", lines_json, "null", "2024-04-01T08:00:00+00:00");
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    render_conversation();
+    type("Carrier", "UPS");
+    type("Tracking number", "1Z9");
+    type("Reason the order cannot ship", "Damaged");
+    fixture.service->set_fault(conversation_posts_path, Fault::dropped().once());
+    type("Message order collaborators…", "Ships Monday");
+    fixture.click("Send");
+    ASSERT_TRUE(fixture.wait_for_toasts(1));
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Send"); }));
+
+    ok(fixture.store.connection().execute("DELETE FROM sub_order_projection"));
+    fixture.publish({database::ProjectionTopic::SubOrders});
+    ASSERT_TRUE(fixture.wait_for_text("The order has not synchronized"));
+    add_sub_order(12, "preparing", R"({"type":"none"})", lines_json, "null", "2024-04-01T08:00:00+00:00");
+    fixture.publish({database::ProjectionTopic::SubOrders});
+    ASSERT_TRUE(fixture.wait_for_text("Sub-order #12"));
+    EXPECT_EQ(field("textbox", "Carrier").value(), "UPS");
+    EXPECT_EQ(field("textbox", "Tracking number").value(), "1Z9");
+    EXPECT_EQ(field("textbox", "Reason the order cannot ship").value(), "Damaged");
+    EXPECT_EQ(field("textbox", "Message order collaborators…").value(), "Ships Monday");
+    fixture.click("Send");
+    ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 2; }));
+    EXPECT_EQ(bodies()[1], bodies()[0]) << "the retry carries the id of the post that reached the service";
 }
 
 } // namespace

@@ -29,6 +29,11 @@ inline constexpr char const* account_password = "correct horse battery";
 
 class ShellFixture : public ::testing::Test {
   protected:
+    ~ShellFixture() override {
+        runner.stop();
+        workers.join();
+    }
+
     void SetUp() override {
         auto started = test_support::TestService::start({session_token, false});
         ASSERT_TRUE(started) << started.error();
@@ -58,8 +63,10 @@ class ShellFixture : public ::testing::Test {
     TempDirectory directory;
     std::filesystem::path database_file = directory.file("stov-local.db");
     std::filesystem::path key_file = directory.path() / "data" / "storvane" / "session.key";
-    boost::asio::thread_pool workers{2};
+    // The runner outlives the workers: the I/O threads stop first, then the
+    // workers, whose last jobs post their endings to the I/O context.
     mutable test_support::AsyncRunner runner;
+    boost::asio::thread_pool workers{2};
     std::unique_ptr<test_support::TestService> service;
     std::optional<database::Database> database;
     database::ProjectionEvents events;

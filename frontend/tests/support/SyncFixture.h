@@ -37,6 +37,13 @@ inline std::uint16_t closed_port() {
 // current layout.
 class SyncFixture : public ::testing::Test {
   protected:
+    // The I/O threads stop first, then the workers, whose last jobs post
+    // their endings to the I/O context, still there until the runner goes.
+    ~SyncFixture() override {
+        runner.stop();
+        workers.join();
+    }
+
     void SetUp() override {
         auto started = test_support::TestService::start({sync_token, false});
         ASSERT_TRUE(started) << started.error();

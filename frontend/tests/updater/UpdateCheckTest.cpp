@@ -8,8 +8,11 @@
 #include "support/TempDirectory.h"
 #include "support/TrustedTlsService.h"
 #include "updater/Digest.h"
+#include "updater/Installation.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -42,12 +45,21 @@ class UpdateCheckTest : public ::testing::Test {
         service().clear_faults();
         service().set_download("storvane", payload);
         executable = directory.file("storvane");
-        std::ofstream(executable) << "the installed program";
-        ::chmod(executable.c_str(), 0755);
+        put_program("the installed program");
         ::setenv("STORVANE_UPDATE_MARKER", marker.c_str(), 1);
     }
 
     static test_support::TestService& service() { return TrustedTlsService::service(); }
+
+    // Puts a program with `content` in place of the executable, as an
+    // installer does: the file there may still run (the program an earlier
+    // check started), and a running file cannot be written.
+    void put_program(std::string const& content) const {
+        auto const fresh = directory.file("fresh");
+        std::ofstream(fresh, std::ios::binary) << content;
+        ::chmod(fresh.c_str(), 0755);
+        std::filesystem::rename(fresh, executable);
+    }
 
     updater::UpdateSettings settings() const {
         return {TrustedTlsService::url(manifest_path), "0.1.0", http::Timeouts::connect_and_whole(10s, 30s),
@@ -118,7 +130,7 @@ TEST_F(UpdateCheckTest, ANewerReleaseReplacesTheExecutableAndIsStarted) {
     for (auto const* version : {"0.1.1", "0.2.0-beta", "0.1.0+build.5"}) {
         SCOPED_TRACE(version);
         std::filesystem::remove(marker);
-        std::ofstream(executable, std::ios::trunc) << "the installed program";
+        put_program("the installed program");
         offer(version, payload);
         auto const outcome = check();
         ASSERT_TRUE(outcome) << outcome.error().chain();
@@ -132,6 +144,27 @@ TEST_F(UpdateCheckTest, ANewerReleaseReplacesTheExecutableAndIsStarted) {
     }
     auto const requests = service().requests();
     EXPECT_FALSE(requests.back().authorization) << "the update client sends no credentials";
+}
+
+TEST_F(UpdateCheckTest, AReleaseThatIsTheRunningProgramIsNotInstalledAgain) {
+    // Newer only by its build metadata, and byte for byte the executable.
+    put_program(payload);
+    auto digest = updater::sha256_hex(payload);
+    for (bool upper : {false, true}) {
+        SCOPED_TRACE(upper ? "upper-case digest" : "lower-case digest");
+        if (upper)
+            std::ranges::transform(digest, digest.begin(),
+                                   [](char c) { return static_cast<char>(std::toupper(c)); });
+        service().set_release(release("0.1.0+build.5", TrustedTlsService::url("/downloads/storvane"), digest));
+        auto const before = downloads();
+        auto const outcome = check();
+        ASSERT_TRUE(outcome) << outcome.error().chain();
+        EXPECT_EQ(*outcome, UpdateOutcome::current);
+        EXPECT_EQ(downloads(), before) << "nothing is downloaded";
+    }
+    EXPECT_EQ(read_file(executable), payload);
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing was started";
 }
 
 TEST_F(UpdateCheckTest, UpperCaseDigitsMatchTheDigest) {
@@ -275,6 +308,18 @@ TEST_F(UpdateCheckTest, FailuresToWriteOrReplaceNameTheirStep) {
         << outcome.error().chain();
     EXPECT_EQ(read_file(directory.file("Storvane-0.2.0.update")), payload) << "the staged file stays";
     EXPECT_FALSE(started());
+}
+
+TEST(RunningExecutable, IsFoundThroughTheSystemsLinkAndAFailureIsTheSystemsOwnText) {
+    auto const found = updater::running_executable();
+    ASSERT_TRUE(found) << found.error().chain();
+    EXPECT_EQ(*found, std::filesystem::read_symlink("/proc/self/exe"));
+
+    TempDirectory directory;
+    auto const missing = updater::running_executable(directory.file("no-such-link"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().chain(), std::strerror(ENOENT)) << "no fixed text of ours";
+    EXPECT_TRUE(missing.error().causes.empty());
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "auth/AuthState.h"
 #include "main/AppEnvironment.h"
 
-#include "PoolHold.h"
 #include "WorkspaceHost.h"
 
 using namespace storvane;
@@ -63,7 +62,7 @@ class MerchantWorkspaceTest : public ::testing::Test {
 
 TEST_F(MerchantWorkspaceTest, OpensOnBillingAndListsNoStoresOnceLoaded) {
     {
-        PoolHold const before_the_first_loads(fixture.workers, 2);
+        auto const before_the_first_loads = fixture.hold_database();
         render();
         EXPECT_EQ(title(), "Billing");
         EXPECT_NE(fixture.host.find_by_text("Merchant center"), nullptr);
@@ -147,7 +146,8 @@ TEST_F(MerchantWorkspaceTest, TheNotificationsHeaderFiltersAndMarksAll) {
     fixture.click("Mark all as read");
     ASSERT_TRUE(fixture.wait_for_text("Unread (0)"));
     EXPECT_TRUE(fixture.button("Mark all as read").attribute("disabled").has_value());
-    EXPECT_EQ(fixture.host.find("nav span.rounded-full"), nullptr);
+    // The sidebar's count is read by a loader of its own.
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find("nav span.rounded-full") == nullptr; }));
     EXPECT_NE(fixture.host.find_by_text("No unread notifications"), nullptr);
 
     // The filter outlives a visit to another page.
@@ -182,12 +182,13 @@ TEST_F(MerchantWorkspaceTest, TheFooterShowsTheProfileAndSignsOut) {
 TEST_F(MerchantWorkspaceTest, AnUnreadableProfileIsToastedAndLeftOut) {
     fixture.store.add_current_user("wizard");
     render();
-    ASSERT_TRUE(fixture.wait_for_toasts(1));
-    EXPECT_EQ(fixture.toasts->messages()[0], "Unable to read the local user profile: Matching variant not found");
+    // Other pages read the same row: look for the profile's own toasts.
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to read the local user profile: Matching variant not found"));
     ASSERT_TRUE(fixture.wait_for_text("Your profile has not synchronized"));
+    EXPECT_FALSE(fixture.has_toast("Unable to refresh the local user profile: "));
     fixture.publish({database::ProjectionTopic::CurrentUser});
-    ASSERT_TRUE(fixture.wait_for_toasts(2));
-    EXPECT_EQ(fixture.toasts->messages()[1], "Unable to refresh the local user profile: Matching variant not found");
+    ASSERT_TRUE(
+        fixture.wait_for_toast("Unable to refresh the local user profile: Matching variant not found"));
 }
 
 } // namespace

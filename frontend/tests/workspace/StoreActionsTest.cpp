@@ -115,14 +115,45 @@ TEST_F(StoreActionsTest, ARefusedStoreKeepsTheFormAndItsIdForTheRetry) {
     EXPECT_EQ(fixture.toasts->messages().size(), 1u);
 }
 
+TEST_F(StoreActionsTest, AnEditedStoreIsANewMessageAndTheSameOneRetriesUnderItsId) {
+    // Each refused post may still have reached the service, which drops a
+    // second message under the same id as a repeat.
+    auto refusal = Fault::error_response(422, "invalid_store", "The store URL is not reachable.");
+    refusal.times = 3;
+    fixture.service->set_fault(posts_path, std::move(refusal));
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    render();
+    std::size_t tried = 0;
+    auto attempt = [&] {
+        submit();
+        ++tried;
+        ASSERT_TRUE(fixture.wait([&] { return command_requests().size() == tried; }));
+        ASSERT_TRUE(fixture.wait_for_text("Start store setup"));
+    };
+    fill("Corner", "https://corner.example");
+    attempt();
+    attempt();
+    fixture.host.type(field("For example: Northwind Home"), "Corner Shop");
+    attempt();
+    fixture.host.change(*fixture.host.find("select"), "etsy");
+    attempt();
+    ASSERT_TRUE(fixture.wait([&] { return field("For example: Northwind Home").value().empty(); })); // accepted
+    auto const ids = command_requests();
+    EXPECT_EQ(posted_id(ids[1]), posted_id(ids[0])) << "the same store again";
+    EXPECT_NE(posted_id(ids[2]), posted_id(ids[0])) << "an edited name";
+    EXPECT_NE(posted_id(ids[3]), posted_id(ids[2])) << "another platform";
+    EXPECT_NE(ids[3].find(R"("platform":"etsy","name":"Corner Shop")"), std::string::npos) << ids[3];
+}
+
 TEST_F(StoreActionsTest, TheButtonIsBusyWhileTheCommandIsOnItsWay) {
-    fixture.service->set_fault(posts_path, Fault::slow(std::chrono::milliseconds(400)).once());
+    auto const post = fixture.hold_next_reply(posts_path);
     render();
     fill("Corner", "https://corner.example");
     submit();
-    ASSERT_TRUE(fixture.wait_for_text("Creating…"));
+    ASSERT_TRUE(fixture.wait([&] { return post->arrivals() == 1; }));
     EXPECT_TRUE(fixture.button("Creating…").attribute("disabled").has_value());
     fixture.host.type(field("For example: Northwind Home"), "Typed meanwhile");
+    post->open();
     ASSERT_TRUE(fixture.wait_for_text("Start store setup"));
     EXPECT_EQ(field("For example: Northwind Home").value(), ""); // cleared with the accepted store
     EXPECT_EQ(fixture.service->posts().size(), 1u);

@@ -204,6 +204,39 @@ TEST_F(StoreOverviewTest, AllocationsAreSavedOnlyWhenTheyMakeOneHundredPercent) 
     EXPECT_EQ(fixture.host.find_by_text("Member profile synchronizing"), nullptr); // the editor closed
 }
 
+TEST_F(StoreOverviewTest, ASharesTextStaysAsTypedWhileTheFieldHasFocus) {
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    render(store_record(database::StoreSetupStatus::active));
+    fixture.click("Configure members and allocations");
+    auto field_of = [&](std::string_view name) { return member_control(name, "number"); };
+    auto shows_total = [&](std::string_view total) {
+        return fixture.host.find_by_text("Current total: " + std::string(total) + "% (must equal 100%)") != nullptr;
+    };
+    EXPECT_EQ(field_of("Ada")->value(), "40.00");
+
+    // Each key counts at once; the field keeps the keys until it is left.
+    fixture.host.type(*field_of("Ada"), "25");
+    EXPECT_EQ(field_of("Ada")->value(), "25");
+    EXPECT_TRUE(shows_total("85.00")) << fixture.html();
+    fixture.host.type(*field_of("Olivia"), "50");
+    EXPECT_EQ(field_of("Olivia")->value(), "50");
+    EXPECT_EQ(field_of("Ada")->value(), "25.00") << "left for another field";
+    EXPECT_TRUE(shows_total("75.00"));
+    fixture.host.click(*member_control("Member profile synchronizing", "checkbox"));
+    EXPECT_EQ(field_of("Member profile synchronizing")->value(), "0.00");
+    fixture.host.type(*field_of("Member profile synchronizing"), "33.33");
+    EXPECT_EQ(field_of("Member profile synchronizing")->value(), "33.33");
+    EXPECT_TRUE(shows_total("108.33"));
+    fixture.host.type(*field_of("Ada"), "16.670");
+    EXPECT_EQ(field_of("Ada")->value(), "16.670");
+    EXPECT_TRUE(shows_total("100.00"));
+    fixture.host.blur();
+    EXPECT_EQ(field_of("Ada")->value(), "16.67");
+    fixture.click("Save");
+    EXPECT_TRUE(posted(R"("content":{"type":"set_store_group_members","data":{"group_id":101,"members":[)" +
+                       share(3, 1667) + "," + share(1, 5000) + "," + share(4, 3333) + "]}}"));
+}
+
 TEST_F(StoreOverviewTest, TheMainGroupsMembershipIsFixed) {
     render(store_record(database::StoreSetupStatus::active));
     fixture.click("Configure allocations");

@@ -4,7 +4,6 @@
 #include "workspace/ConversationChatView.h"
 #include "workspace/StorePages.h"
 
-#include "PoolHold.h"
 #include "WorkspaceHost.h"
 #include "json/PlainEnum.h"
 
@@ -110,7 +109,7 @@ TEST_F(StoreWorkspaceTest, TheConversationsAreaListsTheStoresConversationsOnly) 
     add_unread(50, 3);
     page.set({store_record(database::StoreSetupStatus::active, 50), domain::UserRole::merchant, StoreArea::Conversations});
     {
-        PoolHold const before_the_first_load(fixture.workers, 2);
+        auto const before_the_first_load = fixture.hold_database();
         fixture.host.render<PagePlace>({page});
         EXPECT_NE(fixture.host.find_by_text("Loading store conversations…"), nullptr);
     }
@@ -148,6 +147,26 @@ TEST_F(StoreWorkspaceTest, AStoreWithoutConversationsSaysSo) {
     fixture.store.add_conversation(54, store_subject("store_orders", 8));
     show(store_record(database::StoreSetupStatus::active, 50), StoreArea::Conversations, "No store conversations yet");
     EXPECT_NE(fixture.host.find_by_text("Store setup and later team conversations will appear here."), nullptr);
+}
+
+TEST_F(StoreWorkspaceTest, TheOverviewFollowsTheStoresConversationWhenItChanges) {
+    fixture.provide_message_client();
+    fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
+    // The viewer owns the build conversation and manages the configured store.
+    fixture.store.add_conversation(50, store_subject("build_store", store_id));
+    fixture.store.add_member(50, 1, profile_json("Olivia"));
+    fixture.store.add_conversation(60, store_subject("store_config", store_id));
+    fixture.store.add_member(60, 1, profile_json("Olivia"),
+                             R"({"role":"supervisor","scope":["read","write"],"history_policy":"full_conversation"})");
+    fixture.store.add_member(60, 3, profile_json("Ada"));
+    show(store_record(database::StoreSetupStatus::configuring_team, 50), StoreArea::Overview, "1 current members");
+    show(store_record(database::StoreSetupStatus::configuring_team, 60), StoreArea::Overview, "Team and groups");
+    auto const* group_name = fixture.host.find_by_role("textbox", "Group name");
+    ASSERT_NE(group_name, nullptr);
+    fixture.host.type(*group_name, "Packing");
+    fixture.click("Add");
+    ASSERT_TRUE(fixture.wait([&] { return fixture.service->posts().size() == 1; }));
+    EXPECT_EQ(fixture.service->posts()[0].conversation_id, 60);
 }
 
 TEST_F(StoreWorkspaceTest, TheOverviewStandsWithoutTheFrame) {

@@ -13,11 +13,14 @@
 #include "messaging/RecordingToasts.h"
 #include "support/AsyncRunner.h"
 #include "support/Expected.h"
+#include "support/ReplyGate.h"
 #include "support/TestService.h"
 #include "toast/ToastSink.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
+#include "workspace/PoolHold.h"
 
+#include <algorithm>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <functional>
@@ -38,6 +41,15 @@ class WorkspaceHost {
         host.provide_root(events);
         host.provide_root(std::shared_ptr<toast::ToastSink>(toasts));
     }
+    // In the program's order: the I/O threads stop first, then the database
+    // workers, whose last jobs post their endings to the I/O context and to
+    // the host, both still there; the members go afterwards.
+    ~WorkspaceHost() {
+        runner.stop();
+        workers.join();
+    }
+    WorkspaceHost(WorkspaceHost const&) = delete;
+    WorkspaceHost& operator=(WorkspaceHost const&) = delete;
 
     // Starts the loopback service and provides a message client for it.
     void provide_message_client() {
@@ -52,9 +64,14 @@ class WorkspaceHost {
     }
 
     // Settles and waits (in real time, for the database and the service)
-    // until `done()` holds.
+    // until `done()` holds. The host wakes for work posted to the interface
+    // thread; what only another thread changes (a request held at the
+    // service, say) is looked at every few milliseconds as well.
     bool wait(std::function<bool()> const& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        return host.run_until(done, timeout);
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
+        while (!host.run_until(done, std::chrono::milliseconds(10)))
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+        return true;
     }
     bool wait_for_text(std::string_view text) {
         return wait([&] { return host.find_by_text(text) != nullptr; });
@@ -62,10 +79,31 @@ class WorkspaceHost {
     bool wait_for_toasts(std::size_t count) {
         return wait([&] { return toasts->messages().size() >= count; });
     }
+    // Waits for a toast that starts with `prefix`, whatever else was shown:
+    // two tasks that read the same rows may both fail, in either order.
+    bool wait_for_toast(std::string_view prefix) {
+        return wait([&] { return has_toast(prefix); });
+    }
+    bool has_toast(std::string_view prefix) const {
+        return std::ranges::any_of(toasts->messages(),
+                                   [&](std::string const& toast) { return toast.starts_with(prefix); });
+    }
+    // Holds the service's next reply to `path` (without query) until the
+    // gate given is opened: for looking at a page while its request is in
+    // flight.
+    std::shared_ptr<test_support::ReplyGate> hold_next_reply(std::string path) {
+        auto gate = std::make_shared<test_support::ReplyGate>();
+        service->set_fault(std::move(path), test_support::Fault::held(gate).once());
+        return gate;
+    }
+    // Keeps the database workers busy while it lives: the reads a render
+    // starts wait, and the page shows its loading state for as long as the
+    // test looks at it.
+    PoolHold hold_database() { return PoolHold(workers, worker_count); }
     // True when `done()` never held within a short while: for what must not
     // happen, such as a reload after a change of a topic nobody follows.
     bool stays_false(std::function<bool()> const& done) {
-        return !host.run_until(done, std::chrono::milliseconds(300));
+        return !wait(done, std::chrono::milliseconds(300));
     }
 
     std::string html() const { return host.html(); }
@@ -79,11 +117,13 @@ class WorkspaceHost {
     void click(std::string_view name) { host.click(button(name)); }
 
     ProjectionStore store;
-    boost::asio::thread_pool workers{2};
+    // Declared before the workers, so that it outlives them.
+    test_support::AsyncRunner runner;
+    static constexpr std::size_t worker_count = 2;
+    boost::asio::thread_pool workers{worker_count};
     database::Database database = ok(database::Database::open(store.path(), workers.get_executor()));
     database::ProjectionEvents events;
     std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
-    test_support::AsyncRunner runner;
     std::unique_ptr<test_support::TestService> service;
     ui::MemoryHost host;
 

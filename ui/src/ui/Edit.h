@@ -39,11 +39,11 @@ namespace storvane::ui {
 //   [10, id]                remove node `id` with everything under it; the
 //                           host forgets the ids of the whole subtree
 //   [11, id, type, flags]   listen to events of `type` ("click", "input",
-//                           "change", "submit") on element `id`; `flags` is a
-//                           bit set: 1 call preventDefault, 2 call
-//                           stopPropagation (both at once, when the event
-//                           reaches the element), 4 report nothing (the
-//                           listener only applies its flags)
+//                           "change", "submit", "blur") on element `id`;
+//                           `flags` is a bit set: 1 call preventDefault, 2
+//                           call stopPropagation (both at once, when the
+//                           event reaches the element), 4 report nothing
+//                           (the listener only applies its flags)
 //   [12, id, type]          stop listening to `type` on element `id`
 //
 // One attribute has a meaning for the hosts: a scrolling element with

@@ -5,7 +5,7 @@
 namespace storvane::ui {
 
 namespace {
-constexpr std::array<std::string_view, 4> names{"click", "input", "change", "submit"};
+constexpr std::array<std::string_view, 5> names{"click", "input", "change", "submit", "blur"};
 }
 
 std::string_view event_type_name(EventType type) { return names[static_cast<std::size_t>(type)]; }

@@ -7,7 +7,8 @@
 
 namespace storvane::ui {
 
-enum class EventType : std::uint8_t { click, input, change, submit };
+// `blur` is the field's own event (it does not bubble): the user left it.
+enum class EventType : std::uint8_t { click, input, change, submit, blur };
 
 std::string_view event_type_name(EventType type);
 std::optional<EventType> event_type_from_name(std::string_view name);

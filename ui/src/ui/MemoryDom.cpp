@@ -107,6 +107,11 @@ DomNode* MemoryDom::find(DomId id) {
     return found == nodes_.end() ? nullptr : found->second.get();
 }
 
+DomNode const* MemoryDom::find(DomId id) const {
+    auto found = nodes_.find(id);
+    return found == nodes_.end() ? nullptr : found->second.get();
+}
+
 DomNode& MemoryDom::element(DomId id, Edit const& edit) {
     DomNode* node = find(id);
     if (!node || node->text_node_)

@@ -66,6 +66,7 @@ public:
     DomNode const& main() const { return *main_; }
     DomNode const& head() const { return *head_; }
     DomNode* find(DomId id);
+    DomNode const* find(DomId id) const;
 
     // The user's side of a field.
     void set_value(DomNode& node, std::string value) { node.value_ = std::move(value); }

@@ -1,6 +1,7 @@
 #include "ui/MemoryHost.h"
 
 #include <limits>
+#include <utility>
 
 #include "json/Writer.h"
 #include "ui/Fatal.h"
@@ -104,6 +105,33 @@ DomNode const* enclosing(DomNode const& node, std::string_view tag) {
     return nullptr;
 }
 
+bool in_disabled_control(DomNode const& node) {
+    for (DomNode const* up = &node; up; up = up->parent())
+        if (!up->is_text() && (up->tag() == "button" || is_field(*up)) && up->attribute("disabled"))
+            return true;
+    return false;
+}
+
+bool is_focusable(DomNode const& node) {
+    if (node.is_text() || node.attribute("disabled"))
+        return false;
+    return is_field(node) || node.tag() == "button" || (node.tag() == "a" && node.attribute("href")) ||
+           node.attribute("tabindex");
+}
+
+// The keys that type `text`: one per UTF-8 character.
+std::vector<std::string> keys_of(std::string_view text) {
+    std::vector<std::string> keys;
+    for (char c : text) {
+        bool const continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (continuation && !keys.empty())
+            keys.back() += c;
+        else
+            keys.emplace_back(1, c);
+    }
+    return keys;
+}
+
 bool is_submit_button(DomNode const& node) {
     auto type = node.attribute("type");
     return (node.tag() == "button" && (!type || type == "submit")) || (node.tag() == "input" && type == "submit");
@@ -125,6 +153,9 @@ void MemoryHost::apply(EditList const& edits) {
         fatal("a batch of edits does not read back: " + parsed.error().to_string());
     edit_count_ += parsed->size();
     dom_.apply(*parsed);
+    // A removed element loses the focus without a blur, as in the browser.
+    if (focused_ && !dom_.find(focused_))
+        focused_ = 0;
 }
 
 void MemoryHost::render(Node root) {
@@ -229,7 +260,9 @@ MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type) {
     std::vector<std::string> messages;
     // The page decides every listener's flags when the event fires; the
     // program learns of the event afterwards, one message per listener.
-    for (DomNode* node = &target; node; node = node->parent()) {
+    // A blur stays on its element; the other events bubble.
+    bool const bubbles = type != EventType::blur;
+    for (DomNode* node = &target; node; node = bubbles ? node->parent() : nullptr) {
         auto flags = node->listener(type_name);
         if (!flags)
             continue;
@@ -261,14 +294,36 @@ MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type) {
     return outcome;
 }
 
+void MemoryHost::focus(DomId id) {
+    if (id == focused_)
+        return;
+    DomId left = std::exchange(focused_, id);
+    // Only a listener makes the blur an event the program sees (and a render
+    // that may follow it).
+    if (DomNode* node = dom_.find(left); node && node->listener(event_type_name(EventType::blur)))
+        fire(*node, EventType::blur);
+}
+
+void MemoryHost::blur() { focus(0); }
+
+DomNode const* MemoryHost::focused() const { return dom_.find(focused_); }
+
 MemoryHost::Dispatched MemoryHost::click(DomNode const& target) {
-    DomNode& node = mutable_node(target);
-    for (DomNode const* up = &node; up; up = up->parent())
-        if (!up->is_text() && (up->tag() == "button" || is_field(*up)) && up->attribute("disabled"))
-            return {};
-    // The click's handlers may re-render the page: after it, nodes are
-    // looked up again by id.
-    DomId id = node.id();
+    if (in_disabled_control(mutable_node(target)))
+        return {};
+    // The press moves the focus before the click, and the blur of the field
+    // it leaves may re-render the page; so may the click's handlers: nodes
+    // are looked up again by id after each.
+    DomId id = target.id();
+    DomId focus_target = 0;
+    for (DomNode const* up = &target; up && !focus_target; up = up->parent())
+        if (is_focusable(*up))
+            focus_target = up->id();
+    focus(focus_target);
+    DomNode* pressed = dom_.find(id);
+    if (!pressed || in_disabled_control(*pressed))
+        return {};
+    DomNode& node = *pressed;
     DomId button = 0;
     for (DomNode const* up = &node; up && !button; up = up->parent())
         if (!up->is_text() && is_submit_button(*up))
@@ -297,18 +352,40 @@ MemoryHost::Dispatched MemoryHost::click(DomNode const& target) {
 }
 
 MemoryHost::Dispatched MemoryHost::change(DomNode const& field, std::string value) {
-    DomNode& node = mutable_node(field);
-    DomId id = node.id();
-    dom_.set_value(node, std::move(value));
-    fire(node, EventType::input);
+    DomId id = mutable_node(field).id();
+    focus(id);
+    DomNode* node = dom_.find(id);
+    if (!node)
+        return {};
+    dom_.set_value(*node, std::move(value));
+    fire(*node, EventType::input);
     DomNode* after = dom_.find(id);
     return after ? fire(*after, EventType::change) : Dispatched{};
 }
 
-MemoryHost::Dispatched MemoryHost::type(DomNode const& field, std::string value) {
-    DomNode& node = mutable_node(field);
-    dom_.set_value(node, std::move(value));
-    return fire(node, EventType::input);
+MemoryHost::Dispatched MemoryHost::type(DomNode const& field, std::string text) {
+    DomId id = mutable_node(field).id();
+    focus(id);
+    if (typing_ == Typing::whole_text || text.empty()) {
+        DomNode* node = dom_.find(id);
+        if (!node)
+            return {};
+        dom_.set_value(*node, std::move(text));
+        return fire(*node, EventType::input);
+    }
+    // Each key goes after what the field shows once the previous key's
+    // input has been handled: the first replaces the selected text.
+    Dispatched outcome;
+    bool first = true;
+    for (auto const& key : keys_of(text)) {
+        DomNode* node = dom_.find(id);
+        if (!node)
+            break;
+        dom_.set_value(*node, first ? key : node->value() + key);
+        first = false;
+        outcome = fire(*node, EventType::input);
+    }
+    return outcome;
 }
 
 MemoryHost::Dispatched MemoryHost::submit(DomNode const& form) { return fire(mutable_node(form), EventType::submit); }

@@ -18,8 +18,10 @@ namespace storvane::ui {
 // clock, whose edits and events pass through the JSON protocol into an
 // in-memory document, and which plays the page script's part in event
 // dispatch (bubbling, preventDefault, stopPropagation, disabled controls,
-// the implicit submission of a form by its submit button). Native form
-// validation is the browser's and is not imitated.
+// the implicit submission of a form by its submit button, the focus that
+// typing and clicking move and the blur of the field they leave). Native
+// form validation and the sanitising of number fields are the browser's
+// and are not imitated.
 //
 //   MemoryHost host;
 //   host.render<Counter>({.start = 1});
@@ -83,12 +85,27 @@ public:
     struct Dispatched {
         bool default_prevented = false;
     };
+    // How `type` enters a text. `whole_text`: one input event with the whole
+    // text. `per_key`: one input event per character, as a browser sends
+    // them, each key added to what the field shows at that moment, so that
+    // a program that rewrites the field while it is typed into is caught.
+    enum class Typing { whole_text, per_key };
+    void set_typing(Typing typing) { typing_ = typing; }
+
+    // Focuses the nearest focusable element (a field, a button, a link) at
+    // or above the target, or nothing, as a press does, then clicks.
     Dispatched click(DomNode const& target);
-    // Sets the field's value as typing does, then fires input.
-    Dispatched type(DomNode const& field, std::string value);
-    // Sets the value (a select's option, say), then fires input and change.
+    // Focuses the field and types `text` over what it holds (as after
+    // selecting it all), as the typing mode says.
+    Dispatched type(DomNode const& field, std::string text);
+    // Focuses the field, sets the value (a select's option, say), then fires
+    // input and change.
     Dispatched change(DomNode const& field, std::string value);
     Dispatched submit(DomNode const& form);
+    // Leaves the focused element (the Tab key, a click on nothing): its blur.
+    void blur();
+    // The focused element, if any.
+    DomNode const* focused() const;
 
     // The JSON of the last batch of edits, and how many edits all batches had.
     std::string const& last_batch() const { return last_batch_; }
@@ -98,6 +115,8 @@ private:
     void apply(EditList const& edits);
     Dispatched fire(DomNode& target, EventType type);
     DomNode& mutable_node(DomNode const& node);
+    // Moves the focus to `id` (0: nothing); the element left gets its blur.
+    void focus(DomId id);
 
     Scheduler scheduler_{ClockKind::manual};
     MemoryDom dom_;
@@ -105,6 +124,8 @@ private:
     TaskSet tasks_;
     std::string last_batch_;
     std::size_t edit_count_ = 0;
+    Typing typing_ = Typing::whole_text;
+    DomId focused_ = 0;
 };
 
 } // namespace storvane::ui

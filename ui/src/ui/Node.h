@@ -269,6 +269,15 @@ public:
     Element&& on_change(F&& handler, EventFlags flags = EventFlags::none) && {
         return std::move(on(EventType::change, std::forward<F>(handler), flags));
     }
+    // The user left the field (its own event: it does not bubble).
+    template <class F>
+    Element& on_blur(F&& handler) & {
+        return on(EventType::blur, std::forward<F>(handler));
+    }
+    template <class F>
+    Element&& on_blur(F&& handler) && {
+        return std::move(on(EventType::blur, std::forward<F>(handler)));
+    }
     template <class F>
     Element& on_submit(F&& handler, EventFlags flags = EventFlags::none) & {
         return on(EventType::submit, std::forward<F>(handler), flags);

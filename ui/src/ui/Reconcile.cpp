@@ -229,6 +229,24 @@ void Runtime::patch_element(MountedElement& element, Node&& node, Instance* owne
             emit({.op = EditOp::set_checked, .id = element.id, .bits = static_cast<std::uint8_t>(*next.checked)});
         element.page_checked = next.checked;
     }
+    // A render that stops controlling a property clears it, rather than
+    // leaving what the last controlled value or the user's last change put
+    // there: the value goes back to the `value` attribute (or empty), the
+    // check to the `checked` attribute. What the page holds from then on is
+    // unknown (an uncontrolled field need not report its events), so a later
+    // control writes its value whatever it is.
+    if (!next.value && last.value) {
+        auto initial = std::ranges::find(next.attrs, std::string_view("value"), &Attr::name);
+        emit({.op = EditOp::set_value,
+              .id = element.id,
+              .value = initial == next.attrs.end() ? std::string() : initial->value});
+        element.page_value = std::nullopt;
+    }
+    if (!next.checked && last.checked) {
+        bool const initial = std::ranges::find(next.attrs, std::string_view("checked"), &Attr::name) != next.attrs.end();
+        emit({.op = EditOp::set_checked, .id = element.id, .bits = static_cast<std::uint8_t>(initial)});
+        element.page_checked = std::nullopt;
+    }
 
     bool listened = !last.listeners.empty();
     last.attrs = std::move(next.attrs);

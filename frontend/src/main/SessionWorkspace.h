@@ -1,0 +1,25 @@
+#pragma once
+
+#include "main/WorkspaceMounts.h"
+#include "ui/Node.h"
+
+#include <string>
+
+namespace storvane::main {
+
+struct SessionWorkspaceProps {
+    WorkspaceMounts::Mount mount = nullptr;
+    std::string token;
+
+    friend bool operator==(SessionWorkspaceProps const&, SessionWorkspaceProps const&) = default;
+};
+
+// The signed-in role's workspace, mounted below an AppEnvironment of its
+// own that holds a lease of the account's work (auth::AccountWork). The
+// workspace's message client keeps the lease, and so does everything that
+// holds the client (passes, the real-time loop, the agent server, the
+// pages' tasks) until it has ended: a sign-out waits for all of it before
+// it clears the account's data.
+ui::Node SessionWorkspace(SessionWorkspaceProps const& props);
+
+} // namespace storvane::main
