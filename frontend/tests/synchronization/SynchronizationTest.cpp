@@ -217,3 +217,20 @@ TEST_F(Synchronization, TheNextPageAndTheProfilesAreFetchedWhileAPageWaitsToBeWr
     EXPECT_EQ(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"), "22");
     EXPECT_EQ(sql_value(database_file, "SELECT profile_json FROM conversation_member_projection"), profile_json("Ada"));
 }
+
+// The activity the conversation list reads is kept with every stored
+// message: after a pass it equals what the messages themselves give.
+TEST_F(Synchronization, TheConversationActivityKeptWithTheMessagesEqualsTheirOwn) {
+    page_size = 40;
+    test_support::ScriptedInbox script(3);
+    serve(script, 300);
+    ASSERT_TRUE(sync());
+    auto const kept = sql_rows(database_file,
+                               "SELECT conversation_id, inbox_count, untimed_count, latest_created_at_ns "
+                               "FROM conversation_activity ORDER BY 1");
+    auto const worked_out =
+        sql_rows(database_file, "SELECT conversation_id, count(*), count(*) - count(created_at_ns), "
+                                "max(created_at_ns) FROM synced_messages WHERE displayed = 1 GROUP BY 1 ORDER BY 1");
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_EQ(kept, worked_out);
+}
