@@ -76,16 +76,23 @@ StoreResult<time::Timestamp> latest_message_time(sqlite::Connection& connection,
     return latest.value_or(time::Timestamp{});
 }
 
-// Every conversation with displayed messages, from the index of messages by
-// conversation alone: no message text is read, unless a creation time is
-// not kept beside the message (see SyncedMessages.h).
+// Every conversation with displayed messages, from the activity kept per
+// conversation and the index of displayed messages by author (see
+// LocalSchema.cpp): no message is read, unless a creation time is not kept
+// beside the message (see SyncedMessages.h).
 StoreResult<std::vector<ConversationActivity>> load_conversation_activity(sqlite::Connection& connection,
                                                                           std::optional<uuid::Uuid> const& viewer) {
+    std::unordered_map<std::int64_t, std::int64_t> own_counts;
+    {
+        auto query = SV_TRY(connection.prepare("SELECT conversation_id, count(*) FROM synced_messages WHERE "
+                                               "author_user_id IS ?1 AND displayed = 1 AND inbox_id > 0 GROUP BY "
+                                               "conversation_id",
+                                               author_text(viewer)));
+        while (SV_TRY(query.step()))
+            own_counts[SV_TRY(query.column_int64(0))] = SV_TRY(query.column_int64(1));
+    }
     auto query = SV_TRY(connection.prepare(
-        "SELECT conversation_id, max(created_at_ns), count(*) > count(created_at_ns), count(*) FILTER (WHERE "
-        "inbox_id > 0 AND author_user_id IS NOT ?1) FROM synced_messages WHERE displayed = 1 GROUP BY "
-        "conversation_id",
-        author_text(viewer)));
+        "SELECT conversation_id, latest_created_at_ns, untimed_count, inbox_count FROM conversation_activity"));
     std::vector<ConversationActivity> activities;
     while (SV_TRY(query.step())) {
         ConversationActivity activity;
@@ -93,7 +100,9 @@ StoreResult<std::vector<ConversationActivity>> load_conversation_activity(sqlite
         activity.latest = SV_TRY(query.column_int64(2)) != 0
                               ? SV_TRY(latest_message_time(connection, activity.conversation_id))
                               : created_at_of(SV_TRY(query.column_int64(1)));
-        activity.unread_when_none_read = static_cast<std::uint64_t>(SV_TRY(query.column_int64(3)));
+        auto const own = own_counts.find(activity.conversation_id);
+        activity.unread_when_none_read = static_cast<std::uint64_t>(
+            SV_TRY(query.column_int64(3)) - (own == own_counts.end() ? 0 : own->second));
         activities.push_back(activity);
     }
     return activities;

@@ -29,6 +29,7 @@ DROP TABLE IF EXISTS pending_store_projection;
 DROP TABLE IF EXISTS store_group_projection;
 DROP TABLE IF EXISTS projection_meta;
 DROP TABLE IF EXISTS message_sync_progress;
+DROP TABLE IF EXISTS conversation_activity;
 DROP TABLE IF EXISTS synced_messages;
 DROP TABLE IF EXISTS sync_cursor;
 DROP TABLE IF EXISTS local_session;
@@ -155,6 +156,15 @@ namespace {
 //   message; rows of a build that did not are filled in here, and a build
 //   that does not know the columns keeps working (its statements name
 //   their columns);
+// - each conversation's activity, what the conversation list shows of its
+//   displayed messages, so that the list reads a row per conversation and
+//   not every message (which a pass that commits page after page would
+//   make it read again from the file each time). A trigger keeps it with
+//   every insert, in the insert's own transaction; it is worked out again
+//   from the messages at each opening, as a build that did not keep it may
+//   have written since. Which messages are the viewer's own is known only
+//   when the list is read: an index of the displayed messages by author
+//   gives those, without the others';
 // - an index of the member rows that have no profile yet, by user: the
 //   synchronisation looks for them, and a fetched profile goes into every
 //   row of its user, whatever the conversation.
@@ -182,6 +192,33 @@ constexpr std::string_view unfilled_messages_sql =
 constexpr std::string_view fill_message_sql =
     "UPDATE synced_messages SET conversation_id = ?1, displayed = ?2, author_user_id = ?3, created_at_ns = ?4 "
     "WHERE inbox_id = ?5";
+
+constexpr std::string_view activity_table_sql = R"sql(CREATE TABLE IF NOT EXISTS conversation_activity (
+    conversation_id INTEGER PRIMARY KEY,
+    inbox_count INTEGER NOT NULL, -- those that came through the inbox (inbox id above 0)
+    untimed_count INTEGER NOT NULL, -- those whose time is not kept beside them
+    latest_created_at_ns INTEGER
+))sql";
+constexpr std::string_view activity_trigger_sql =
+    R"sql(CREATE TRIGGER IF NOT EXISTS conversation_activity_of_inserted_message AFTER INSERT ON synced_messages
+WHEN NEW.displayed = 1 AND NEW.conversation_id IS NOT NULL BEGIN
+    INSERT INTO conversation_activity (conversation_id, inbox_count, untimed_count, latest_created_at_ns)
+    VALUES (NEW.conversation_id, NEW.inbox_id > 0, NEW.created_at_ns IS NULL, NEW.created_at_ns)
+    ON CONFLICT (conversation_id) DO UPDATE SET
+        inbox_count = inbox_count + excluded.inbox_count,
+        untimed_count = untimed_count + excluded.untimed_count,
+        latest_created_at_ns = CASE WHEN latest_created_at_ns IS NULL
+                                      OR excluded.latest_created_at_ns > latest_created_at_ns
+                                    THEN excluded.latest_created_at_ns ELSE latest_created_at_ns END;
+END)sql";
+constexpr std::string_view clear_activity_sql = "DELETE FROM conversation_activity";
+constexpr std::string_view fill_activity_sql =
+    "INSERT INTO conversation_activity (conversation_id, inbox_count, untimed_count, latest_created_at_ns) SELECT "
+    "conversation_id, count(*) FILTER (WHERE inbox_id > 0), count(*) - count(created_at_ns), max(created_at_ns) "
+    "FROM synced_messages WHERE displayed = 1 AND conversation_id IS NOT NULL GROUP BY conversation_id";
+constexpr std::string_view index_own_messages_sql =
+    "CREATE INDEX IF NOT EXISTS synced_messages_by_author ON synced_messages (author_user_id, conversation_id, "
+    "displayed, inbox_id) WHERE displayed = 1 AND inbox_id > 0";
 
 sqlite::Status fill_message_columns(sqlite::Connection& connection) {
     std::vector<SyncedMessageRow> filled;
@@ -213,6 +250,11 @@ sqlite::Status add_to_layout(sqlite::Connection& connection) {
     }
     SV_CHECK(connection.execute(index_messages_sql));
     SV_CHECK(fill_message_columns(connection));
+    SV_CHECK(connection.execute(activity_table_sql));
+    SV_CHECK(connection.execute(activity_trigger_sql));
+    SV_CHECK(connection.execute(clear_activity_sql));
+    SV_CHECK(connection.execute(fill_activity_sql));
+    SV_CHECK(connection.execute(index_own_messages_sql));
     SV_CHECK(connection.execute(index_members_sql));
     return transaction.commit();
 }

@@ -26,6 +26,7 @@ constexpr std::string_view account_tables[] = {
     "conversation_read_state", "current_user_projection",  "notification_projection",
     "store_projection",        "pending_store_projection", "bill_projection",
     "store_group_projection",  "sub_order_projection",     "supplier_product_projection",
+    "conversation_activity",
 };
 
 // The message that fill_account_data stores.
@@ -71,7 +72,7 @@ class SessionTaskTest : public ShellFixture {
     void fill_account_data() {
         auto connection = ok(sqlite::Connection::open(database_file));
         ok(connection.execute_script(R"sql(
-            INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (1, '0190a4b2-0000-7000-8000-000000000001', '{}');
+            INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id, displayed) VALUES (1, '0190a4b2-0000-7000-8000-000000000001', '{}', 7, 1);
             INSERT INTO conversation_projection VALUES (7, '{}', '{}', 0);
             INSERT INTO conversation_member_projection VALUES (7, 'u', '{}', NULL);
             INSERT INTO conversation_read_state VALUES (7, 1);
@@ -87,6 +88,7 @@ class SessionTaskTest : public ShellFixture {
             UPDATE product_category_sync_progress SET last_revision = 4;
             UPDATE message_sync_progress SET last_inbox_id = 99;
         )sql"));
+        ASSERT_EQ(count("SELECT COUNT(*) FROM conversation_activity"), 1) << "the message left no activity";
     }
 
     // Whether the write-ahead log still holds `text`.

@@ -16,6 +16,7 @@ using storvane::testing::ok;
 namespace {
 
 constexpr char const* current_tables = "bill_projection\n"
+                                       "conversation_activity\n"
                                        "conversation_member_projection\n"
                                        "conversation_projection\n"
                                        "conversation_read_state\n"
@@ -148,7 +149,8 @@ TEST_P(LocalSchemaKept, AFileAtTheCurrentVersionOrAboveIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, LocalSchemaKept, ::testing::Values(22, 23));
 
-std::string const added_indexes = "conversation_members_without_profile\nsynced_messages_by_conversation\n";
+std::string const added_indexes =
+    "conversation_members_without_profile\nsynced_messages_by_author\nsynced_messages_by_conversation\n";
 
 std::string plan_of(std::string const& query) {
     return "EXPLAIN QUERY PLAN " + query;
@@ -165,10 +167,12 @@ TEST_F(LocalSchema, TheListTheReadMarkerAndTheProfilesAreServedByIndexes) {
         char const* plan;
     };
     Served const served[] = {
-        {"SELECT conversation_id, max(created_at_ns), count(*) > count(created_at_ns), count(*) FILTER (WHERE "
-         "inbox_id > 0 AND author_user_id IS NOT 'u') FROM synced_messages WHERE displayed = 1 GROUP BY "
-         "conversation_id;",
-         "SCAN synced_messages USING COVERING INDEX synced_messages_by_conversation"},
+        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS 'u' AND displayed = 1 AND "
+         "inbox_id > 0 GROUP BY conversation_id;",
+         "SEARCH synced_messages USING COVERING INDEX synced_messages_by_author (author_user_id=?)"},
+        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS NULL AND displayed = 1 AND "
+         "inbox_id > 0 GROUP BY conversation_id;",
+         "SEARCH synced_messages USING COVERING INDEX synced_messages_by_author (author_user_id=?)"},
         {"SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = 7 AND displayed = 1;",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=?)"},
         {"SELECT DISTINCT user_id FROM conversation_member_projection WHERE profile_json IS NULL ORDER BY user_id;",
@@ -205,6 +209,9 @@ TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData
     EXPECT_EQ(sqlite3_tool("SELECT inbox_id, conversation_id, displayed, author_user_id, created_at_ns "
                            "FROM synced_messages ORDER BY inbox_id;"),
               "1|7|1|" + storvane::testing::id_text(3) + "|1714557600500000000\n2||||\n");
+    EXPECT_EQ(sqlite3_tool("SELECT conversation_id, inbox_count, untimed_count, latest_created_at_ns "
+                           "FROM conversation_activity;"),
+              "7|1|0|1714557600500000000\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), "22\n");
     EXPECT_EQ(current_session_token(), "kept-token\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA integrity_check;"), "ok\n");

@@ -2,8 +2,8 @@
 #include "domain/Payloads.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
-
-#include "sqlite/Transaction.h"
+#include "support/ReplyGate.h"
+#include "workspace/PoolHold.h"
 
 #include <algorithm>
 #include <atomic>
@@ -152,49 +152,85 @@ TEST_F(Synchronization, CancellingAPassAtAnyMomentKeepsWholePagesOnly) {
     EXPECT_EQ(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"), "400");
 }
 
-// Another connection holds the write lock: the pass's first page cannot be
-// written, and meanwhile the next page and the missing profiles are fetched,
-// but not the page after the next, and nothing is committed.
+// The database's workers are held while the first page waits to be written:
+// meanwhile the next page and the missing profile are fetched, but not the
+// page after the next, and nothing is committed. The first page's reply waits
+// until the profile has been looked up (a read on the same workers), and the
+// profile's reply until the test has looked, so that the profile is in flight
+// while the page waits.
 TEST_F(Synchronization, TheNextPageAndTheProfilesAreFetchedWhileAPageWaitsToBeWritten) {
     page_size = 2;
+    // The held replies wait on the test, not on a clock.
+    request_timeout = std::chrono::hours(24);
     ASSERT_TRUE(service->add_messages({message_json(1), message_json(2), message_json(11), message_json(12),
                                        message_json(21), message_json(22)}));
-    auto connection = ok(sqlite::Connection::open(database_file));
-    ok(connection.execute("INSERT INTO conversation_member_projection (conversation_id, user_id, metadata_json) "
-                          "VALUES (7, ?1, '{}')",
-                          user_id(1)));
+    {
+        auto connection = ok(sqlite::Connection::open(database_file));
+        ok(connection.execute("INSERT INTO conversation_member_projection (conversation_id, user_id, metadata_json) "
+                              "VALUES (7, ?1, '{}')",
+                              user_id(1)));
+    }
     service->set_profile(user_id(1), profile_json("Ada"));
+    std::string const first_page = "/api/v3/message-sync?after_inbox_id=0&limit=2";
+    std::string const second_page = "/api/v3/message-sync?after_inbox_id=2&limit=2";
+    std::string const third_page = "/api/v3/message-sync?after_inbox_id=12&limit=2";
+    std::string const profile = "/api/v3/users/" + user_id(1);
+    auto const pages_gate = std::make_shared<test_support::ReplyGate>();
+    auto const profile_gate = std::make_shared<test_support::ReplyGate>();
+    service->set_fault("/api/v3/message-sync", test_support::Fault::held(pages_gate));
+    service->set_fault(profile, test_support::Fault::held(profile_gate));
+
     auto const asked = [&](std::string const& target) {
         auto const requests = service->requests();
         return std::ranges::any_of(requests, [&](auto const& request) { return request.target == target; });
     };
-    std::string const second_page = "/api/v3/message-sync?after_inbox_id=2&limit=2";
-    std::string const third_page = "/api/v3/message-sync?after_inbox_id=12&limit=2";
-    std::string const profile = "/api/v3/users/" + user_id(1);
-
     std::optional<database::SyncStatus> pass;
-    {
-        auto holding = ok(sqlite::Transaction::begin_immediate(connection));
-        std::atomic<bool> ended{false};
-        std::thread passing([&] {
-            pass = sync();
-            ended = true;
-        });
-        // The first page's write waits for the lock (for the seconds of the
-        // busy time-out, after which the pass fails); the lock is let go as
-        // soon as the requests have been seen.
-        while (!(asked(second_page) && asked(profile)) && !ended)
+    std::atomic<bool> ended{false};
+    std::thread passing([&] {
+        pass = sync();
+        ended = true;
+    });
+    auto const wait_until = [&](auto const& condition) {
+        while (!condition() && !ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        bool const seen = asked(second_page) && asked(profile);
-        bool const too_far = asked(third_page);
-        auto const cursor = sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress");
-        ok(holding.commit());
-        passing.join();
-        EXPECT_TRUE(seen) << "the next page and the profile were not asked for while the page waited";
-        EXPECT_FALSE(too_far) << "more than one page ahead";
-        EXPECT_EQ(cursor, "0");
+        return condition();
+    };
+    // Once the profile is asked for, its lookup is done; until the first
+    // page's reply comes, the pass has nothing else for the workers.
+    bool const first_asked = wait_until([&] { return asked(first_page) && asked(profile); });
+    bool seen = false;
+    bool too_far = true;
+    std::string cursor;
+    {
+        PoolHold hold(workers, 2);
+        pages_gate->open();
+        seen = first_asked && wait_until([&] { return asked(second_page); });
+        too_far = asked(third_page);
+        cursor = sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress");
     }
+    profile_gate->open();
+    passing.join();
+    EXPECT_TRUE(seen) << "the next page and the profile were not asked for while the page waited";
+    EXPECT_FALSE(too_far) << "more than one page ahead";
+    EXPECT_EQ(cursor, "0");
     ASSERT_TRUE(pass && *pass) << (pass ? pass->error().message : "no result");
     EXPECT_EQ(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"), "22");
     EXPECT_EQ(sql_value(database_file, "SELECT profile_json FROM conversation_member_projection"), profile_json("Ada"));
+}
+
+// The activity the conversation list reads is kept with every stored
+// message: after a pass it equals what the messages themselves give.
+TEST_F(Synchronization, TheConversationActivityKeptWithTheMessagesEqualsTheirOwn) {
+    page_size = 40;
+    test_support::ScriptedInbox script(3);
+    serve(script, 300);
+    ASSERT_TRUE(sync());
+    auto const kept = sql_rows(database_file,
+                               "SELECT conversation_id, inbox_count, untimed_count, latest_created_at_ns "
+                               "FROM conversation_activity ORDER BY 1");
+    auto const worked_out =
+        sql_rows(database_file, "SELECT conversation_id, count(*), count(*) - count(created_at_ns), "
+                                "max(created_at_ns) FROM synced_messages WHERE displayed = 1 GROUP BY 1 ORDER BY 1");
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_EQ(kept, worked_out);
 }
