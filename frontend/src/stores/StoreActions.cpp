@@ -1,12 +1,17 @@
 #include "database/ConversationQueries.h"
 #include "messaging/SendClientMessage.h"
+#include "stores/Stores.h"
 #include "ui/Awaited.h"
 #include "ui/FirstOf.h"
 #include "ui/Hooks.h"
-#include "workspace/Stores.h"
 #include "workspace/WorkspaceContexts.h"
 
-namespace storvane::workspace {
+namespace storvane::stores {
+
+using workspace::use_database;
+using workspace::use_message_client;
+using workspace::use_projection_events;
+using workspace::use_toasts;
 
 namespace {
 
@@ -79,4 +84,4 @@ ui::Coroutine<StoreAction> use_store_actions(StoresContext context) {
     });
 }
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

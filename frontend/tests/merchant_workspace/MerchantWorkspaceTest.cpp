@@ -2,17 +2,17 @@
 // run with its real tasks (inbox loop, agent server, loaders, coroutines)
 // against the loopback service.
 
-#include "workspace/MerchantWorkspace.h"
+#include "merchant_workspace/MerchantWorkspace.h"
 
 #include "auth/AuthAction.h"
 #include "auth/AuthState.h"
-#include "main/AppEnvironment.h"
+#include "workspace/WorkspaceEnvironment.h"
 
-#include "WorkspaceHost.h"
+#include "workspace/WorkspaceHost.h"
 
 using namespace storvane;
 using namespace storvane::testing;
-using namespace storvane::workspace;
+using namespace storvane::merchant_workspace;
 
 namespace {
 
@@ -23,7 +23,7 @@ class MerchantWorkspaceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fixture.service = std::move(test_support::TestService::start({workspace_token, false}).value());
-        main::AppEnvironment environment;
+        workspace::WorkspaceEnvironment environment;
         environment.service = {fixture.service->base_url(), fixture.service->inbox_events_url(), 500,
                                std::chrono::seconds(10), std::chrono::milliseconds(100)};
         environment.io = fixture.runner.io();

@@ -7,7 +7,7 @@
 
 #include "auth/AuthAction.h"
 #include "auth/AuthState.h"
-#include "main/AppEnvironment.h"
+#include "workspace/WorkspaceEnvironment.h"
 
 #include "Staged.h"
 #include "workspace/WorkspaceHost.h"
@@ -22,7 +22,7 @@ class ProviderWorkspaceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fixture.service = std::move(test_support::TestService::start({workspace_token, false}).value());
-        main::AppEnvironment environment;
+        workspace::WorkspaceEnvironment environment;
         environment.service = {fixture.service->base_url(), fixture.service->inbox_events_url(), 500,
                                std::chrono::seconds(10), std::chrono::milliseconds(100)};
         environment.io = fixture.runner.io();

@@ -1,13 +1,13 @@
 #pragma once
 
 // What the root component provides above a role shell besides the database,
-// the change registry and the toasts: the application environment (pointed
+// the change registry and the toasts: the workspace environment (pointed
 // at the fixture's loopback service), a signed-in session and the session
 // coroutine's queue, whose actions the test can read.
 
 #include "auth/AuthAction.h"
 #include "auth/AuthState.h"
-#include "main/AppEnvironment.h"
+#include "workspace/WorkspaceEnvironment.h"
 #include "workspace/WorkspaceHost.h"
 
 #include <utility>
@@ -19,7 +19,7 @@ struct ShellRoots {
     ShellRoots(WorkspaceHost& fixture, domain::UserRole role)
         : auth_state(auth::AuthState{auth::AuthSession{workspace_token, role}, false, false}) {
         fixture.provide_message_client();
-        main::AppEnvironment environment;
+        workspace::WorkspaceEnvironment environment;
         environment.service = {fixture.service->base_url(), fixture.service->inbox_events_url(), 500,
                                std::chrono::seconds(10), std::chrono::milliseconds(100)};
         environment.io = fixture.runner.io();
