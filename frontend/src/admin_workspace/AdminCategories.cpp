@@ -1,9 +1,9 @@
 #include "admin_workspace/AdminContexts.h"
 #include "database/ConversationQueries.h"
 #include "database/StoreQueries.h"
-#include "messaging/SendClientMessage.h"
 #include "ui/Hooks.h"
 #include "uuid/TimeOrdered.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/PageLoader.h"
 #include "workspace/WorkspaceContexts.h"
 
@@ -70,13 +70,9 @@ boost::asio::awaitable<void> run_category_actions(ui::Signal<bool> saving, datab
                                        *save.category_id, save.definition, save.active})
                                  : domain::ClientMessageContent(
                                        domain::client_message_content::CreateProductCategory{save.definition});
-            auto sending = messaging::send_client_message(client, *conversation,
-                                                          domain::OutgoingMessage{uuid::new_time_ordered(), command});
-            auto sent = co_await std::move(sending);
-            if (sent)
-                accepted = true;
-            else
-                toasts->push(std::move(sent.error().message));
+            auto posting =
+                workspace::post_command(client, toasts, *conversation, {uuid::new_time_ordered(), std::move(command)});
+            accepted = co_await std::move(posting);
         }
         saving.set(false);
         save.reply.send(accepted);

@@ -1,8 +1,8 @@
 #include "admin_workspace/CertificationClaims.h"
 
-#include "messaging/SendClientMessage.h"
 #include "ui/Hooks.h"
 #include "uuid/TimeOrdered.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/WorkspaceContexts.h"
 
 #include <algorithm>
@@ -25,12 +25,8 @@ boost::asio::awaitable<void> claim_certification_review(
         domain::OutgoingMessage message{
             uuid::new_time_ordered(),
             domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
-        auto sending = messaging::send_client_message(client, *conversation, std::move(message));
-        auto sent = co_await std::move(sending);
-        if (sent)
-            selected_certification.set(certification_id);
-        else
-            toasts->push(std::move(sent.error().message));
+        auto posting = workspace::post_command(client, toasts, *conversation, std::move(message));
+        if (co_await std::move(posting)) selected_certification.set(certification_id);
     }
     certifications.send(AdminCertificationAction::Refresh);
     claiming.update(

@@ -1,8 +1,8 @@
 #include "provider_workspace/AccountCommands.h"
 
 #include "database/ConversationQueries.h"
-#include "messaging/SendClientMessage.h"
 #include "ui/Hooks.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/WorkspaceContexts.h"
 
 namespace storvane::provider_workspace {
@@ -40,10 +40,8 @@ boost::asio::awaitable<bool> post_account_command(database::Database database, m
         toasts->push("Your account profile has not synchronized. Try again shortly.");
         co_return false;
     }
-    auto sending = messaging::send_client_message(client, **found, domain::OutgoingMessage{message_id, std::move(content)});
-    auto sent = co_await std::move(sending);
-    if (!sent) toasts->push(sent.error().message);
-    co_return sent.has_value();
+    auto posting = workspace::post_command(std::move(client), toasts, **found, {message_id, std::move(content)});
+    co_return co_await std::move(posting);
 }
 
 boost::asio::awaitable<void> run_contact_mutation_actions(ContactMutationsContext context, database::Database database,

@@ -1,9 +1,9 @@
 #include "database/ConversationQueries.h"
-#include "messaging/SendClientMessage.h"
 #include "stores/Stores.h"
 #include "ui/Awaited.h"
 #include "ui/FirstOf.h"
 #include "ui/Hooks.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/WorkspaceContexts.h"
 
 namespace storvane::stores {
@@ -27,21 +27,20 @@ boost::asio::awaitable<void> load_store_list(StoresContext const& context, datab
 
 // True when the service accepted the command.
 boost::asio::awaitable<bool> post_store_command(database::Database const& database,
-                                                messaging::MessageClient const& client, toast::ToastSink& toasts,
+                                                messaging::MessageClient const& client,
+                                                std::shared_ptr<toast::ToastSink> const& toasts,
                                                 domain::OutgoingMessage message) {
     auto found = co_await database.run(&database::load_user_config_conversation_id);
     if (!found) {
-        toasts.push(found.error().message);
+        toasts->push(found.error().message);
         co_return false;
     }
     if (!*found) {
-        toasts.push("The account configuration conversation has not synchronized. Try again shortly.");
+        toasts->push("The account configuration conversation has not synchronized. Try again shortly.");
         co_return false;
     }
-    auto sending = messaging::send_client_message(client, **found, std::move(message));
-    auto sent = co_await std::move(sending);
-    if (!sent) toasts.push(sent.error().message);
-    co_return sent.has_value();
+    auto posting = workspace::post_command(client, toasts, **found, std::move(message));
+    co_return co_await std::move(posting);
 }
 
 } // namespace
@@ -67,7 +66,7 @@ boost::asio::awaitable<void> run_store_actions(StoresContext context, database::
         }
         auto& action = *next.first();
         context.busy.set(true);
-        auto posting = post_store_command(database, client, *toasts, std::move(action.message));
+        auto posting = post_store_command(database, client, toasts, std::move(action.message));
         bool const accepted = co_await std::move(posting);
         context.busy.set(false);
         action.done.send(accepted);

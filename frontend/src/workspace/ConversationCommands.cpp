@@ -5,14 +5,20 @@
 
 namespace storvane::workspace {
 
+boost::asio::awaitable<bool> post_command(messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
+                                          std::int64_t conversation_id, domain::OutgoingMessage message) {
+    auto sending = messaging::send_client_message(std::move(client), conversation_id, std::move(message));
+    auto sent = co_await std::move(sending);
+    if (!sent) toasts->push(std::move(sent.error().message));
+    co_return sent.has_value();
+}
+
 void send_store_command(ConversationCommands const& commands, domain::ClientMessageContent content) {
     commands.tasks.spawn([client = commands.client, toasts = commands.toasts,
                           conversation_id = commands.conversation_id,
                           content = std::move(content)]() -> boost::asio::awaitable<void> {
-        domain::OutgoingMessage message{uuid::new_time_ordered(), content};
-        auto sending = messaging::send_client_message(client, conversation_id, std::move(message));
-        auto sent = co_await std::move(sending);
-        if (!sent) toasts->push(sent.error().message);
+        auto posting = post_command(client, toasts, conversation_id, {uuid::new_time_ordered(), content});
+        co_await std::move(posting);
     });
 }
 
