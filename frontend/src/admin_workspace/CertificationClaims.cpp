@@ -2,7 +2,6 @@
 
 #include "ui/Hooks.h"
 #include "uuid/TimeOrdered.h"
-#include "workspace/ConversationCommands.h"
 #include "workspace/WorkspaceContexts.h"
 
 #include <algorithm>
@@ -17,17 +16,10 @@ boost::asio::awaitable<void> claim_certification_review(
     database::Database database, messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
     ui::Coroutine<AdminCertificationAction> certifications, ui::Signal<std::vector<std::int64_t>> claiming,
     CertificationSelection selected_certification, std::int64_t certification_id) {
-    auto finding = find_admin_account_conversation(database);
-    auto conversation = co_await std::move(finding);
-    if (!conversation) {
-        toasts->push(std::move(conversation.error()));
-    } else {
-        domain::OutgoingMessage message{
-            uuid::new_time_ordered(),
-            domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
-        auto posting = workspace::post_command(client, toasts, *conversation, std::move(message));
-        if (co_await std::move(posting)) selected_certification.set(certification_id);
-    }
+    domain::OutgoingMessage message{uuid::new_time_ordered(),
+                                    domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
+    auto posting = post_admin_command(database, client, toasts, std::move(message));
+    if (co_await std::move(posting)) selected_certification.set(certification_id);
     certifications.send(AdminCertificationAction::Refresh);
     claiming.update(
         [certification_id](std::vector<std::int64_t>& ids) { std::erase(ids, certification_id); });

@@ -1,4 +1,3 @@
-#include "database/ConversationQueries.h"
 #include "stores/Stores.h"
 #include "ui/Awaited.h"
 #include "ui/FirstOf.h"
@@ -25,24 +24,6 @@ boost::asio::awaitable<void> load_store_list(StoresContext const& context, datab
     context.loading.set(false);
 }
 
-// True when the service accepted the command.
-boost::asio::awaitable<bool> post_store_command(database::Database const& database,
-                                                messaging::MessageClient const& client,
-                                                std::shared_ptr<toast::ToastSink> const& toasts,
-                                                domain::OutgoingMessage message) {
-    auto found = co_await database.run(&database::load_user_config_conversation_id);
-    if (!found) {
-        toasts->push(found.error().message);
-        co_return false;
-    }
-    if (!*found) {
-        toasts->push("The account configuration conversation has not synchronized. Try again shortly.");
-        co_return false;
-    }
-    auto posting = workspace::post_command(client, toasts, **found, std::move(message));
-    co_return co_await std::move(posting);
-}
-
 } // namespace
 
 StoresContext new_stores_context() {
@@ -66,7 +47,9 @@ boost::asio::awaitable<void> run_store_actions(StoresContext context, database::
         }
         auto& action = *next.first();
         context.busy.set(true);
-        auto posting = post_store_command(database, client, toasts, std::move(action.message));
+        auto posting = workspace::post_to_account_conversation(
+            database, client, toasts, "The account configuration conversation has not synchronized. Try again shortly.",
+            std::move(action.message));
         bool const accepted = co_await std::move(posting);
         context.busy.set(false);
         action.done.send(accepted);

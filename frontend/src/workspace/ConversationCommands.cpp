@@ -1,5 +1,6 @@
 #include "workspace/ConversationCommands.h"
 
+#include "database/ConversationQueries.h"
 #include "messaging/SendClientMessage.h"
 #include "uuid/TimeOrdered.h"
 
@@ -11,6 +12,24 @@ boost::asio::awaitable<bool> post_command(messaging::MessageClient client, std::
     auto sent = co_await std::move(sending);
     if (!sent) toasts->push(std::move(sent.error().message));
     co_return sent.has_value();
+}
+
+boost::asio::awaitable<bool> post_to_account_conversation(database::Database database,
+                                                          messaging::MessageClient client,
+                                                          std::shared_ptr<toast::ToastSink> toasts,
+                                                          std::string not_synchronized,
+                                                          domain::OutgoingMessage message) {
+    auto found = co_await database.run(&database::load_user_config_conversation_id);
+    if (!found) {
+        toasts->push(std::move(found.error().message));
+        co_return false;
+    }
+    if (!*found) {
+        toasts->push(std::move(not_synchronized));
+        co_return false;
+    }
+    auto posting = post_command(std::move(client), std::move(toasts), **found, std::move(message));
+    co_return co_await std::move(posting);
 }
 
 void send_store_command(ConversationCommands const& commands, domain::ClientMessageContent content) {

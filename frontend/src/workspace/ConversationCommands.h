@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/Database.h"
 #include "domain/ClientMessageContent.h"
 #include "messaging/MessageClient.h"
 #include "toast/ToastSink.h"
@@ -8,6 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace storvane::workspace {
 
@@ -32,6 +34,16 @@ struct ConversationCommands {
 //   bool const accepted = co_await std::move(posting);
 boost::asio::awaitable<bool> post_command(messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
                                           std::int64_t conversation_id, domain::OutgoingMessage message);
+
+// The same into the user's own account conversation (user_config), looked
+// up in the local tables first. When it cannot be found it toasts instead:
+// the lookup's error text, or `not_synchronized` while the conversation is
+// not projected yet.
+boost::asio::awaitable<bool> post_to_account_conversation(database::Database database,
+                                                          messaging::MessageClient client,
+                                                          std::shared_ptr<toast::ToastSink> toasts,
+                                                          std::string not_synchronized,
+                                                          domain::OutgoingMessage message);
 
 // Starts the send task of one command and returns at once: the task makes
 // a new time-ordered message id and posts the command with post_command.

@@ -52,4 +52,24 @@ TEST(PostCommand, AnswersWhetherTheServiceAcceptedAndToastsTheSendsTextOtherwise
     }
 }
 
+TEST(PostCommand, IntoTheAccountConversationOnceItIsKnown) {
+    WorkspaceHost fixture;
+    fixture.provide_message_client();
+    auto post = [&] {
+        auto posting = workspace::post_to_account_conversation(
+            fixture.database, fixture.message_client(), fixture.toasts, "Not there yet.",
+            {uuid::new_time_ordered(), domain::client_message_content::DeleteStoreGroup{3}});
+        return fixture.runner.run(std::move(posting));
+    };
+    EXPECT_FALSE(post());
+    EXPECT_EQ(fixture.toasts->messages(), std::vector<std::string>{"Not there yet."});
+    EXPECT_TRUE(fixture.service->requests().empty());
+
+    fixture.store.add_conversation(conversation, subject_json("user_config"));
+    EXPECT_TRUE(post());
+    EXPECT_EQ(fixture.toasts->messages().size(), 1u);
+    ASSERT_EQ(fixture.service->requests().size(), 1u);
+    EXPECT_EQ(fixture.service->requests()[0].target, posts_path);
+}
+
 } // namespace
