@@ -126,7 +126,9 @@ inline std::vector<domain::VisibleMessage> projected_inbox(std::size_t count, st
 // and a few open bills.
 inline sqlite::Connection open_account(std::filesystem::path const& path) {
     using namespace inbox;
-    std::filesystem::remove(path);
+    // A log left beside a removed file would be read into the new one.
+    for (char const* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(path.string() + suffix);
     auto connection = sqlite::Connection::open(path);
     if (!connection || !database::prepare_local_schema(*connection))
         throw std::runtime_error("the database could not be prepared");

@@ -1,6 +1,7 @@
 #include "auth/TokenVault.h"
 
 #include "auth/SessionKey.h"
+#include "http/Base64.h"
 
 #include <memory>
 #include <openssl/crypto.h>
@@ -36,29 +37,6 @@ struct Cleansed {
     }
 };
 
-std::string to_base64(std::vector<unsigned char> const& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    int const written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                        static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(written));
-    return out;
-}
-
-std::optional<std::vector<unsigned char>> from_base64(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::vector<unsigned char> out(3 * (text.size() / 4));
-    int const decoded = EVP_DecodeBlock(out.data(), bytes_of(text), static_cast<int>(text.size()));
-    if (decoded < 0) return std::nullopt;
-    // EVP_DecodeBlock counts the padding as zero bytes.
-    std::size_t padding = 0;
-    if (text.ends_with("=="))
-        padding = 2;
-    else if (text.ends_with('='))
-        padding = 1;
-    out.resize(static_cast<std::size_t>(decoded) - padding);
-    return out;
-}
-
 VaultError unprotectable() {
     return VaultError{"the stored session token could not be unprotected"};
 }
@@ -86,12 +64,12 @@ VaultResult<std::string> TokenVault::seal(std::string_view token) const {
               EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tag_size,
                                   sealed.data() + nonce_size + token.size()) == 1;
     if (!ok) return std::unexpected(VaultError{"unable to protect the session token: the cipher failed"});
-    return std::string(sealed_prefix) + to_base64(sealed);
+    return std::string(sealed_prefix) + http::to_base64(sealed);
 }
 
 VaultResult<std::string> TokenVault::open(std::string_view sealed_text) const {
     if (!sealed_text.starts_with(sealed_prefix)) return std::unexpected(unprotectable());
-    auto sealed = from_base64(sealed_text.substr(sealed_prefix.size()));
+    auto sealed = http::from_base64(sealed_text.substr(sealed_prefix.size()));
     if (!sealed || sealed->size() < nonce_size + tag_size) return std::unexpected(unprotectable());
     auto key = keys_.find();
     if (!key) return std::unexpected(VaultError{unprotectable().message + ": " + key.error().message});

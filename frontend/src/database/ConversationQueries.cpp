@@ -1,6 +1,7 @@
 #include "database/ConversationQueries.h"
 
 #include "database/ColumnValues.h"
+#include "database/SyncedMessages.h"
 #include "domain/Payloads.h"
 
 #include <algorithm>
@@ -39,13 +40,73 @@ std::vector<domain::VisibleMessage> filter_conversation_messages(std::vector<dom
 }
 
 // The inbox position of the conversation's newest displayed message; 0 when
-// it has none.
-std::int64_t latest_conversation_message_position(std::vector<domain::VisibleMessage> const& messages,
-                                                  std::int64_t conversation_id) {
-    std::int64_t position = 0;
-    for (auto const& message : messages)
-        if (is_displayed_in(message, conversation_id)) position = std::max(position, message.inbox_id);
-    return position;
+// it has none. Found in the index of messages by conversation.
+StoreResult<std::int64_t> latest_conversation_message_position(sqlite::Connection& connection,
+                                                               std::int64_t conversation_id) {
+    auto query = SV_TRY(connection.prepare(
+        "SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = ?1 AND displayed = 1", conversation_id));
+    if (!SV_TRY(query.step())) return 0;
+    return SV_TRY(query.column_optional_int64(0)).value_or(0);
+}
+
+// What the list shows of a conversation's displayed messages.
+struct ConversationActivity {
+    std::int64_t conversation_id = 0;
+    time::Timestamp latest;
+    // Written by others than the viewer, when nothing has been read.
+    std::uint64_t unread_when_none_read = 0;
+};
+
+// The viewer as the messages keep their authors; without a known viewer,
+// messages without an author count as the viewer's own.
+std::optional<std::string> author_text(std::optional<uuid::Uuid> const& viewer) {
+    return viewer ? std::optional(viewer->to_string()) : std::nullopt;
+}
+
+// The latest creation time among a conversation's displayed messages, read
+// from the messages themselves.
+StoreResult<time::Timestamp> latest_message_time(sqlite::Connection& connection, std::int64_t conversation_id) {
+    auto query = SV_TRY(connection.prepare(
+        "SELECT message_json FROM synced_messages WHERE conversation_id = ?1 AND displayed = 1", conversation_id));
+    std::optional<time::Timestamp> latest;
+    while (SV_TRY(query.step())) {
+        auto message = SV_TRY(domain::parse_visible_message_column(SV_TRY(query.column_text_view(0))));
+        latest = std::max(latest.value_or(message.created_at), message.created_at);
+    }
+    return latest.value_or(time::Timestamp{});
+}
+
+// Every conversation with displayed messages, from the index of messages by
+// conversation alone: no message text is read, unless a creation time is
+// not kept beside the message (see SyncedMessages.h).
+StoreResult<std::vector<ConversationActivity>> load_conversation_activity(sqlite::Connection& connection,
+                                                                          std::optional<uuid::Uuid> const& viewer) {
+    auto query = SV_TRY(connection.prepare(
+        "SELECT conversation_id, max(created_at_ns), count(*) > count(created_at_ns), count(*) FILTER (WHERE "
+        "inbox_id > 0 AND author_user_id IS NOT ?1) FROM synced_messages WHERE displayed = 1 GROUP BY "
+        "conversation_id",
+        author_text(viewer)));
+    std::vector<ConversationActivity> activities;
+    while (SV_TRY(query.step())) {
+        ConversationActivity activity;
+        activity.conversation_id = SV_TRY(query.column_int64(0));
+        activity.latest = SV_TRY(query.column_int64(2)) != 0
+                              ? SV_TRY(latest_message_time(connection, activity.conversation_id))
+                              : created_at_of(SV_TRY(query.column_int64(1)));
+        activity.unread_when_none_read = static_cast<std::uint64_t>(SV_TRY(query.column_int64(3)));
+        activities.push_back(activity);
+    }
+    return activities;
+}
+
+// Displayed messages after the read position that others wrote.
+StoreResult<std::uint64_t> count_unread(sqlite::Connection& connection, std::int64_t conversation_id,
+                                        std::int64_t read_position, std::optional<uuid::Uuid> const& viewer) {
+    auto query = SV_TRY(connection.prepare("SELECT count(*) FROM synced_messages WHERE conversation_id = ?1 AND "
+                                           "inbox_id > ?2 AND displayed = 1 AND author_user_id IS NOT ?3",
+                                           conversation_id, read_position, author_text(viewer)));
+    if (!SV_TRY(query.step())) return 0;
+    return static_cast<std::uint64_t>(SV_TRY(query.column_int64(0)));
 }
 
 bool is_user_config(domain::ConversationSubject const& subject) {
@@ -110,23 +171,19 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
 
     auto read_positions = SV_TRY(load_read_positions(connection));
     auto viewer = SV_TRY(find_summary_viewer(connection, summaries));
-    auto messages = SV_TRY(load_synced_messages(connection));
 
     std::unordered_map<std::int64_t, ConversationSummary*> by_id;
     for (auto& summary : summaries)
         by_id.emplace(summary.conversation_id, &summary);
-    for (auto const& message : messages) {
-        if (!is_displayed_message_kind(message.content)) continue;
-        auto entry = by_id.find(message.conversation_id);
+    for (auto const& activity : SV_TRY(load_conversation_activity(connection, viewer))) {
+        auto entry = by_id.find(activity.conversation_id);
         if (entry == by_id.end()) continue;
         auto& summary = *entry->second;
-        if (!summary.last_message_at || *summary.last_message_at < message.created_at)
-            summary.last_message_at = message.created_at;
-        auto read = read_positions.find(message.conversation_id);
-        std::int64_t read_position = read == read_positions.end() ? 0 : read->second;
-        // Without a known viewer, messages without an author count as the
-        // viewer's own.
-        if (message.inbox_id > read_position && message.author_user_id != viewer) ++summary.unread_count;
+        summary.last_message_at = activity.latest;
+        auto read = read_positions.find(activity.conversation_id);
+        summary.unread_count = read == read_positions.end()
+                                   ? activity.unread_when_none_read
+                                   : SV_TRY(count_unread(connection, activity.conversation_id, read->second, viewer));
     }
 
     sort_conversation_summaries(summaries);
@@ -141,8 +198,7 @@ StoreResult<std::vector<domain::VisibleMessage>> load_conversation_messages(sqli
 
 StoreStatus mark_conversation_read(sqlite::Connection& connection, ProjectionEvents const& events,
                                    std::int64_t conversation_id) {
-    auto messages = SV_TRY(load_synced_messages(connection));
-    auto position = latest_conversation_message_position(messages, conversation_id);
+    auto position = SV_TRY(latest_conversation_message_position(connection, conversation_id));
     SV_TRY(connection.execute(
         "INSERT INTO conversation_read_state (conversation_id, last_read_inbox_id) VALUES (?1, ?2) ON "
         "CONFLICT(conversation_id) DO UPDATE SET last_read_inbox_id = max(last_read_inbox_id, "
@@ -163,12 +219,23 @@ StoreResult<std::optional<std::int64_t>> load_user_config_conversation_id(sqlite
 }
 
 void sort_conversation_summaries(std::vector<ConversationSummary>& summaries) {
-    std::ranges::sort(summaries, [](ConversationSummary const& a, ConversationSummary const& b) {
-        if (a.last_message_at.has_value() != b.last_message_at.has_value())
-            return a.last_message_at.has_value();
-        if (a.last_message_at != b.last_message_at) return *a.last_message_at > *b.last_message_at;
-        return a.conversation_id > b.conversation_id;
+    // A summary is large: the order is found on pointers, and each summary
+    // moved once.
+    std::vector<ConversationSummary*> order;
+    order.reserve(summaries.size());
+    for (auto& summary : summaries)
+        order.push_back(&summary);
+    std::ranges::sort(order, [](ConversationSummary const* a, ConversationSummary const* b) {
+        if (a->last_message_at.has_value() != b->last_message_at.has_value())
+            return a->last_message_at.has_value();
+        if (a->last_message_at != b->last_message_at) return *a->last_message_at > *b->last_message_at;
+        return a->conversation_id > b->conversation_id;
     });
+    std::vector<ConversationSummary> sorted;
+    sorted.reserve(summaries.size());
+    for (auto* summary : order)
+        sorted.push_back(std::move(*summary));
+    summaries = std::move(sorted);
 }
 
 } // namespace storvane::database

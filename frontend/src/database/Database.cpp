@@ -28,17 +28,33 @@ namespace {
 // use at once, and a few idle ones keep their prepared statements warm.
 constexpr std::size_t idle_connection_limit = 8;
 
+// The log length, in pages, past which a job's commit asks for a
+// checkpoint: SQLite's own default.
+constexpr int checkpoint_frames = 1000;
+
 sqlite::Error cancelled_error() {
     return {SQLITE_INTERRUPT, "the database work was cancelled"};
 }
 
 } // namespace
 
+// Checkpoints run as jobs of their own rather than inside the commit that
+// makes the log long: a passive checkpoint copies the log into the file on
+// another worker, while writers go on adding to the log, so that no commit
+// waits for the disk (the checkpoint is what flushes it).
 struct DatabaseState {
     std::filesystem::path path;
     asio::thread_pool::executor_type workers;
     std::mutex mutex;
     std::vector<sqlite::Connection> idle;
+    // A commit made the log long; cleared when a checkpoint is started.
+    std::atomic<bool> checkpoint_due{false};
+    std::atomic<bool> checkpointing{false};
+    // The checkpoints' own connection, used by one at a time. One from the
+    // pool would come back on top of it, and the next job, often the next
+    // write, would start on a connection whose cache other commits have made
+    // stale.
+    std::optional<sqlite::Connection> checkpointer;
 
     DatabaseState(std::filesystem::path path, asio::thread_pool::executor_type workers)
         : path(std::move(path)), workers(workers) {}
@@ -52,15 +68,34 @@ struct DatabaseState {
                 return connection;
             }
         }
-        return sqlite::Connection::open(path);
+        auto opened = sqlite::Connection::open(path);
+        if (opened) opened->defer_checkpoints();
+        return opened;
     }
 
     void release(sqlite::Connection connection) {
         // Work that left a transaction open must not hand it, and the write
         // lock with it, to the next job.
         if (!connection.rollback_if_active()) return;
+        if (connection.take_log_frames() >= checkpoint_frames) checkpoint_due = true;
         std::lock_guard lock(mutex);
         if (idle.size() < idle_connection_limit) idle.push_back(std::move(connection));
+    }
+
+    // True once for each checkpoint to start: one runs at a time.
+    bool start_checkpoint() {
+        if (!checkpoint_due.load() || checkpointing.exchange(true)) return false;
+        checkpoint_due = false;
+        return true;
+    }
+
+    // Best effort: what a busy log keeps back is copied by a later one.
+    void checkpoint() {
+        if (!checkpointer) {
+            if (auto opened = sqlite::Connection::open(path)) checkpointer.emplace(std::move(*opened));
+        }
+        if (checkpointer) (void)checkpointer->checkpoint(sqlite::Connection::Checkpoint::passive);
+        checkpointing = false;
     }
 
     void run_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
@@ -105,6 +140,8 @@ void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, Handler h
                    } catch (...) {
                        failure = std::current_exception();
                    }
+                   if (state->start_checkpoint())
+                       asio::post(state->workers, [state] { state->checkpoint(); });
                    asio::post(caller, [handler = std::move(handler), failure]() mutable {
                        asio::get_associated_cancellation_slot(handler).clear();
                        std::move(handler)(failure);
@@ -125,6 +162,7 @@ sqlite::Result<Database> Database::open(std::filesystem::path path,
         return sqlite::fail(SQLITE_CANTOPEN,
                             "unable to open database file " + path.string() + ": " + error.message());
     auto first = SV_TRY(sqlite::Connection::open(absolute));
+    first.defer_checkpoints();
     auto state = std::make_shared<detail::DatabaseState>(std::move(absolute), workers);
     state->idle.push_back(std::move(first));
     return Database(std::move(state));

@@ -35,7 +35,9 @@ concept DatabaseWork = requires {
 // prepared statements), and the awaiting coroutine resumes on its own
 // executor. A job is one unit of work: it opens and ends its transactions
 // itself; should it leave one open, it is rolled back before the connection
-// is used again.
+// is used again. Commits leave the write-ahead log to grow: once a job's
+// commit has made it long, a checkpoint copies it into the file as a job of
+// its own, beside the jobs that follow.
 class Database {
   public:
     // Opens (and creates, owner-only) the file at `path`; the first

@@ -1,7 +1,11 @@
 #include "database/LocalSchema.h"
 
+#include "database/SyncedMessages.h"
+#include "domain/Payloads.h"
 #include "json/JsonReadError.h"
+#include "sqlite/Transaction.h"
 #include <optional>
+#include <vector>
 
 namespace storvane::database {
 
@@ -141,14 +145,90 @@ PRAGMA user_version = 22;
 COMMIT;
 )sql";
 
+namespace {
+
+// Beside the script's layout, and derived from what it holds:
+// - what the conversation list and the read marker need of each stored
+//   message, in columns of its own beside its JSON (see SyncedMessages.h),
+//   with an index by conversation and inbox id that holds them all, so that
+//   neither reads every stored message. The pass writes them with each
+//   message; rows of a build that did not are filled in here, and a build
+//   that does not know the columns keeps working (its statements name
+//   their columns);
+// - an index of the member rows that have no profile yet, by user: the
+//   synchronisation looks for them, and a fetched profile goes into every
+//   row of its user, whatever the conversation.
+struct AddedColumn {
+    std::string_view name;
+    std::string_view add;
+};
+constexpr AddedColumn message_columns[] = {
+    {"conversation_id", "ALTER TABLE synced_messages ADD COLUMN conversation_id INTEGER"},
+    {"displayed", "ALTER TABLE synced_messages ADD COLUMN displayed INTEGER"},
+    {"author_user_id", "ALTER TABLE synced_messages ADD COLUMN author_user_id TEXT"},
+    {"created_at_ns", "ALTER TABLE synced_messages ADD COLUMN created_at_ns INTEGER"},
+};
+constexpr std::string_view message_column_sql =
+    "SELECT 1 FROM pragma_table_info('synced_messages') WHERE name = ?1";
+constexpr std::string_view index_messages_sql =
+    "CREATE INDEX IF NOT EXISTS synced_messages_by_conversation ON synced_messages "
+    "(conversation_id, inbox_id, displayed, author_user_id, created_at_ns)";
+constexpr std::string_view index_members_sql = "CREATE INDEX IF NOT EXISTS conversation_members_without_profile ON "
+                                               "conversation_member_projection (user_id) WHERE profile_json IS NULL";
+// Text that does not read as a message keeps no columns; it is tried again
+// at the next opening.
+constexpr std::string_view unfilled_messages_sql =
+    "SELECT inbox_id, message_json FROM synced_messages WHERE displayed IS NULL";
+constexpr std::string_view fill_message_sql =
+    "UPDATE synced_messages SET conversation_id = ?1, displayed = ?2, author_user_id = ?3, created_at_ns = ?4 "
+    "WHERE inbox_id = ?5";
+
+sqlite::Status fill_message_columns(sqlite::Connection& connection) {
+    std::vector<SyncedMessageRow> filled;
+    {
+        auto query = SV_TRY(connection.prepare(unfilled_messages_sql));
+        while (SV_TRY(query.step())) {
+            auto message = domain::parse_visible_message_column(SV_TRY(query.column_text_view(1)));
+            if (!message) continue;
+            auto row = synced_message_row(*message);
+            row.inbox_id = SV_TRY(query.column_int64(0));
+            filled.push_back(std::move(row));
+        }
+    }
+    for (auto const& row : filled)
+        SV_CHECK(connection.execute(fill_message_sql, row.conversation_id, std::int64_t{row.displayed},
+                                    row.author_user_id, row.created_at_ns, row.inbox_id));
+    return {};
+}
+
+sqlite::Status add_to_layout(sqlite::Connection& connection) {
+    auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
+    for (auto const& column : message_columns) {
+        bool present = false;
+        {
+            auto query = SV_TRY(connection.prepare(message_column_sql, column.name));
+            present = SV_TRY(query.step());
+        }
+        if (!present) SV_CHECK(connection.execute(column.add));
+    }
+    SV_CHECK(connection.execute(index_messages_sql));
+    SV_CHECK(fill_message_columns(connection));
+    SV_CHECK(connection.execute(index_members_sql));
+    return transaction.commit();
+}
+
+} // namespace
+
 sqlite::Status prepare_local_schema(sqlite::Connection& connection) {
     std::optional<std::int64_t> stored_version;
     {
         auto query = SV_TRY(connection.prepare("PRAGMA user_version"));
         if (SV_TRY(query.step())) stored_version = SV_TRY(query.column_int64(0));
     }
-    if (stored_version && *stored_version >= LOCAL_SCHEMA_VERSION) return {};
-    return connection.execute_script(LOCAL_SCHEMA_SQL);
+    if (stored_version && *stored_version > LOCAL_SCHEMA_VERSION) return {};
+    if (!stored_version || *stored_version < LOCAL_SCHEMA_VERSION)
+        SV_CHECK(connection.execute_script(LOCAL_SCHEMA_SQL));
+    return add_to_layout(connection);
 }
 
 } // namespace storvane::database

@@ -17,8 +17,12 @@ inline constexpr std::int64_t LOCAL_SCHEMA_VERSION = 22;
 extern std::string_view const LOCAL_SCHEMA_SQL;
 
 // Brings an opened file to the current layout: runs the script when the
-// stored version is missing or below LOCAL_SCHEMA_VERSION, and changes
-// nothing at that version or above. On failure the file keeps what it had.
+// stored version is missing or below LOCAL_SCHEMA_VERSION, and leaves a
+// file above it alone (it belongs to a later build). At the version it then
+// adds, where they are missing, what this build keeps beside the script's
+// tables (see LocalSchema.cpp); they need no new version, so a file that an
+// earlier build prepared gets them too. A script or an addition that fails
+// leaves the file as it was.
 sqlite::Status prepare_local_schema(sqlite::Connection& connection);
 
 } // namespace storvane::database

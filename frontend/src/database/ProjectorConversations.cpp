@@ -40,6 +40,7 @@ ArmResult project(ProjectionInput const& input, kind::ConversationCreated const&
         "?2, ?3, 0) ON CONFLICT(conversation_id) DO UPDATE SET subject_json = excluded.subject_json",
         input.conversation_id(), domain::conversation_subject_to_json(payload.subject),
         domain::conversation_context_to_json(domain::ConversationContext{})));
+    input.memo.subjects.insert_or_assign(input.conversation_id(), payload.subject);
     return ProjectionTopicSet{Conversations};
 }
 

@@ -13,6 +13,14 @@ find_conversation_subject(sqlite::Connection& connection, std::int64_t conversat
     return read_json_column(query, domain::parse_conversation_subject_column);
 }
 
+StoreResult<std::optional<domain::ConversationSubject>> conversation_subject(ProjectionInput const& input) {
+    auto& subjects = input.memo.subjects;
+    if (auto known = subjects.find(input.conversation_id()); known != subjects.end()) return known->second;
+    auto subject = SV_TRY(find_conversation_subject(input.connection, input.conversation_id()));
+    subjects.emplace(input.conversation_id(), subject);
+    return subject;
+}
+
 StoreResult<std::optional<domain::ConversationContext>>
 find_conversation_context(sqlite::Connection& connection, std::int64_t conversation_id) {
     auto query = SV_TRY(connection.prepare(

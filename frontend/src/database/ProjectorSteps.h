@@ -3,6 +3,7 @@
 // The steps that the projector's arms share. Internal to the projector.
 
 #include "database/ProjectionTopic.h"
+#include "database/Projector.h"
 #include "database/StoreError.h"
 #include "domain/ConversationInteraction.h"
 #include "domain/ConversationSubject.h"
@@ -17,10 +18,12 @@
 namespace storvane::database {
 
 // One call of the projector: the connection with the page's transaction open
-// on it, and the message being applied.
+// on it, the message being applied, and what the page's earlier messages
+// looked up.
 struct ProjectionInput {
     sqlite::Connection& connection;
     domain::VisibleMessage const& message;
+    ProjectionMemo& memo;
 
     std::int64_t conversation_id() const { return message.conversation_id; }
 };
@@ -33,6 +36,9 @@ inline constexpr char const* conversation_not_projected = "conversation is not p
 
 StoreResult<std::optional<domain::ConversationSubject>>
 find_conversation_subject(sqlite::Connection& connection, std::int64_t conversation_id);
+
+// The subject of the message's conversation, read once a page.
+StoreResult<std::optional<domain::ConversationSubject>> conversation_subject(ProjectionInput const& input);
 
 StoreResult<std::optional<domain::ConversationContext>>
 find_conversation_context(sqlite::Connection& connection, std::int64_t conversation_id);
@@ -48,7 +54,7 @@ StoreResult<std::int64_t> store_conversation_context(sqlite::Connection& connect
 template <class... Kinds>
 StoreResult<domain::ConversationSubject> require_subject(ProjectionInput const& input, char const* missing,
                                                          char const* wrong) {
-    auto subject = SV_TRY(find_conversation_subject(input.connection, input.conversation_id()));
+    auto subject = SV_TRY(conversation_subject(input));
     if (!subject) return refuse(missing);
     if (!(std::holds_alternative<Kinds>(*subject) || ...)) return refuse(wrong);
     return std::move(*subject);

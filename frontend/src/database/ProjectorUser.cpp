@@ -6,6 +6,9 @@
 #include "database/ProjectorArms.h"
 #include "domain/Payloads.h"
 
+#include <limits>
+#include <optional>
+
 namespace storvane::database {
 
 using enum ProjectionTopic;
@@ -15,6 +18,16 @@ namespace {
 
 char const* const billing_not_projected = "billing conversation is not projected";
 char const* const bill_in_wrong_conversation = "bill belongs to an invalid conversation";
+
+// `value` less `previous` plus `next`, or none when that does not fit in 64
+// bits. Worked out exactly: a step that overflows on its own may be undone by
+// the other.
+std::optional<std::int64_t> moved(std::int64_t value, std::int64_t previous, std::int64_t next) {
+    __int128 const exact = static_cast<__int128>(value) - previous + next;
+    if (exact < std::numeric_limits<std::int64_t>::min() || exact > std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    return static_cast<std::int64_t>(exact);
+}
 
 } // namespace
 
@@ -50,24 +63,24 @@ ArmResult project(ProjectionInput const& input, kind::NotificationPublished cons
     return ProjectionTopicSet{Notifications};
 }
 
-// A bill that is projected already starts again from this message with an
-// empty history. That happens when the inbox is synchronised anew after a
-// change of session: the bill table is kept, so its messages come again
-// while the balances restart from 0; a plain insert would refuse every page
-// from this message on, and appending the updates to the old history would
-// count them twice.
+// A bill whose id is projected already fails on the table's key and the page
+// is refused, like any message that does not fit what is stored: every change
+// of account empties the bill table, so only an inconsistent inbox brings a
+// bill twice, and starting its history over would count its amounts twice.
 ArmResult project(ProjectionInput const& input, kind::BillCreated const& payload) {
     SV_TRY(require_subject<subject::UserBills>(input, billing_not_projected, bill_in_wrong_conversation));
     domain::BillProjection bill{
         payload.bill_id, payload.category, input.message.id, input.message.created_at, {}};
-    SV_TRY(input.connection.execute("INSERT INTO bill_projection (bill_id, bill_json) VALUES (?1, ?2) "
-                                    "ON CONFLICT(bill_id) DO UPDATE SET bill_json = excluded.bill_json",
+    SV_TRY(input.connection.execute("INSERT INTO bill_projection (bill_id, bill_json) VALUES (?1, ?2)",
                                     payload.bill_id, domain::bill_projection_to_json(bill)));
     return ProjectionTopicSet{Bills};
 }
 
 // Keeps the user's balance and frozen amount equal to the sums over the
 // bills of their latest amounts, by moving them by this bill's difference.
+// The sums are worked out here rather than in SQL: the engine turns an
+// integer that overflows into a REAL, and a balance stored as REAL would
+// fail every later read of the billing page.
 ArmResult project(ProjectionInput const& input, kind::BillUpdated const& payload) {
     if (payload.frozen_amount_minor < 0) return refuse("frozen bill amount cannot be negative");
     SV_TRY(require_subject<subject::UserBills>(input, billing_not_projected, bill_in_wrong_conversation));
@@ -82,19 +95,28 @@ ArmResult project(ProjectionInput const& input, kind::BillUpdated const& payload
         previous_amount = bill->history.back().amount_minor;
         previous_frozen = bill->history.back().frozen_amount_minor;
     }
+    std::optional<std::int64_t> balance, frozen;
+    {
+        auto user = SV_TRY(input.connection.prepare(
+            "SELECT balance_minor, frozen_amount_minor FROM current_user_projection WHERE slot = 1"));
+        if (!SV_TRY(user.step())) return refuse("current user is not projected");
+        balance = moved(SV_TRY(user.column_int64(0)), previous_amount, payload.amount_minor);
+        frozen = moved(SV_TRY(user.column_int64(1)), previous_frozen, payload.frozen_amount_minor);
+    }
+    if (!balance) return refuse("bill update takes the balance out of range");
+    if (!frozen) return refuse("bill update takes the frozen amount out of range");
+
     bill->history.push_back({input.message.id, payload.event, payload.amount_minor,
                              payload.frozen_amount_minor, input.message.created_at});
-
     auto bills_changed =
         SV_TRY(input.connection.execute("UPDATE bill_projection SET bill_json = ?1 WHERE bill_id = ?2",
                                         domain::bill_projection_to_json(*bill), payload.bill_id));
     if (bills_changed != 1) return refuse("bill is not projected");
 
-    auto users_changed = SV_TRY(input.connection.execute(
-        "UPDATE current_user_projection SET balance_minor = balance_minor - ?1 + ?2, frozen_amount_minor = "
-        "frozen_amount_minor - ?3 + ?4 WHERE slot = 1",
-        previous_amount, payload.amount_minor, previous_frozen, payload.frozen_amount_minor));
-    if (users_changed != 1) return refuse("current user is not projected");
+    // A frozen amount below 0 fails on the table's check.
+    SV_TRY(input.connection.execute(
+        "UPDATE current_user_projection SET balance_minor = ?1, frozen_amount_minor = ?2 WHERE slot = 1",
+        *balance, *frozen));
     return ProjectionTopicSet{CurrentUser, Bills};
 }
 

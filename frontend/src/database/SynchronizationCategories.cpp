@@ -17,11 +17,16 @@ constexpr std::string_view category_revision_sql =
 
 } // namespace
 
-net::awaitable<SyncResult<domain::ProductCategoryChanges>> fetch_product_category_changes(Database const& database,
-                                                                                          SyncService const& service) {
+net::awaitable<SyncResult<domain::ProductCategoryChanges>>
+fetch_product_category_changes(Database const& database, SyncService const& service,
+                               std::optional<std::int64_t> known_revision) {
     // Read outside any page transaction: the page's write lock is taken only
     // once the changes are here.
-    auto revision = co_await read_progress(database, category_revision_sql);
+    SyncResult<std::int64_t> revision = known_revision.value_or(0);
+    if (!known_revision) {
+        auto reading = read_progress(database, category_revision_sql);
+        revision = co_await std::move(reading);
+    }
     if (!revision) co_return std::unexpected(std::move(revision.error()));
 
     auto fetching = fetch_body(service.http,

@@ -9,8 +9,6 @@ namespace net = boost::asio;
 
 namespace {
 
-constexpr std::string_view insert_message_sql =
-    "INSERT OR IGNORE INTO synced_messages (inbox_id, message_id, message_json) VALUES (?1, ?2, ?3)";
 constexpr std::string_view upsert_category_sql =
     "INSERT INTO product_category_cache (category_id, category_json) VALUES (?1, ?2) "
     "ON CONFLICT(category_id) DO UPDATE SET category_json = excluded.category_json";
@@ -22,21 +20,18 @@ constexpr std::string_view update_inbox_cursor_sql =
 // The whole page or nothing of it: the transaction rolls back on any
 // failure (and when the work is interrupted), so the cursor never moves
 // past messages that were not kept.
-SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, domain::MessageSyncResponse const& page,
+SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, SyncPage const& page,
                                           std::optional<domain::ProductCategoryChanges> const& categories) {
     auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
     ProjectionTopicSet topics;
-    std::string message_json;
-    for (auto const& message : page.items) {
+    ProjectionMemo memo;
+    for (std::size_t k = 0; k < page.reply.items.size(); ++k) {
+        auto const& message = page.reply.items[k];
         if (is_category_change(message)) continue;
-        message_json.clear();
-        domain::write_visible_message(message_json, message);
-        auto const stored =
-            SV_TRY(connection.execute(insert_message_sql, message.inbox_id, message.id.to_string(), message_json));
         // Already kept (by inbox id or by message id): projected back then.
-        if (stored == 0) continue;
+        if (!SV_TRY(insert_synced_message(connection, page.rows[k]))) continue;
         topics.insert(ProjectionTopic::Messages);
-        SV_CHECK(apply_message_to_projections(connection, message, topics));
+        SV_CHECK(apply_message_to_projections(connection, message, topics, memo));
     }
     if (categories) {
         for (auto const& category : categories->items)
@@ -44,15 +39,21 @@ SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, domain
         SV_CHECK(connection.execute(update_category_revision_sql, categories->next_revision));
         topics.insert(ProjectionTopic::ProductCategories);
     }
-    SV_CHECK(connection.execute(update_inbox_cursor_sql, page.next_inbox_id));
+    SV_CHECK(connection.execute(update_inbox_cursor_sql, page.reply.next_inbox_id));
     SV_CHECK(transaction.commit());
     return topics;
 }
 
 } // namespace
 
+SyncPage::SyncPage(domain::MessageSyncResponse read) : reply(std::move(read)) {
+    rows.reserve(reply.items.size());
+    for (auto const& message : reply.items)
+        rows.push_back(is_category_change(message) ? SyncedMessageRow{} : synced_message_row(message));
+}
+
 net::awaitable<SyncStatus> apply_sync_page(Database const& database, ProjectionEvents const& events,
-                                           domain::MessageSyncResponse const& page,
+                                           SyncPage const& page,
                                            std::optional<domain::ProductCategoryChanges> const& categories) {
     auto work = [&page, &categories](sqlite::Connection& connection) {
         return write_page(connection, page, categories);

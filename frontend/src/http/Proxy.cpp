@@ -1,10 +1,11 @@
 #include "http/Proxy.h"
 
+#include "http/Base64.h"
+
 #include <algorithm>
 #include <array>
 #include <boost/asio/ip/address.hpp>
 #include <cctype>
-#include <openssl/evp.h>
 
 namespace storvane::http {
 
@@ -74,13 +75,7 @@ std::optional<std::string> percent_decoded(std::string_view text) {
 }
 
 std::string basic_authorization(std::string const& user, std::string const& password) {
-    std::string const pair = user + ":" + password;
-    std::string encoded(4 * ((pair.size() + 2) / 3), '\0');
-    int const written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                        reinterpret_cast<unsigned char const*>(pair.data()), static_cast<int>(pair.size()));
-    encoded.resize(static_cast<std::size_t>(written));
-    return "Basic " + encoded;
+    return "Basic " + to_base64(user + ":" + password);
 }
 
 // [scheme://][user[:password]@]host[:port][/...]; the messages name the

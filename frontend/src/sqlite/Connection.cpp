@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace storvane::sqlite {
 
@@ -25,6 +26,14 @@ constexpr int interrupt_check_interval = 1000;
 // guards against a caller that prepares texts without end.
 constexpr std::size_t idle_statement_limit = 256;
 
+// Narrows a file of ours that others may read or write.
+void keep_private(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & 077) != 0)
+        (void)::fchmod(fd, status.st_mode & 0700);
+}
+
 // SQLite would create the file with the process's default rights (0644
 // under the usual umask). Create it first, owner-only, and narrow an
 // existing file of ours that is readable by others.
@@ -34,12 +43,41 @@ Status create_private_file(std::filesystem::path const& path) {
         auto reason = std::error_code(errno, std::generic_category()).message();
         return fail(SQLITE_CANTOPEN, "unable to open database file " + path.string() + ": " + reason);
     }
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-        (status.st_mode & 077) != 0)
-        (void)::fchmod(fd, status.st_mode & 0700);
+    keep_private(fd);
     ::close(fd);
     return {};
+}
+
+// The write-ahead log and its index hold the same data as the file. SQLite
+// creates them with the rights of the database file; ones left from an
+// earlier run with wider rights are narrowed like the file.
+void keep_companions_private(std::filesystem::path const& path) {
+    for (char const* suffix : {"-wal", "-shm"}) {
+        auto const companion = path.string() + suffix;
+        int fd = ::open(companion.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        if (fd < 0) continue;
+        keep_private(fd);
+        ::close(fd);
+    }
+}
+
+// Commits go to a write-ahead log: readers on other connections keep
+// reading while a writer commits, and a commit waits for no flush to disk.
+// With synchronous=NORMAL the log is flushed at checkpoints only; a process
+// that is killed loses no commit (the system keeps what was written), a
+// power cut may lose the latest ones, which the synchronisation fetches
+// again. The mode is kept in the file: one that cannot take it now (a file
+// that is no database, or one busy beyond the time-out) stays as it is, and
+// the connection keeps the full flushes of the rollback journal.
+void use_write_ahead_log(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &statement, nullptr) != SQLITE_OK) return;
+    bool logging = false;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        if (auto const* mode = sqlite3_column_text(statement, 0))
+            logging = std::string_view(reinterpret_cast<char const*>(mode)) == "wal";
+    sqlite3_finalize(statement);
+    if (logging) sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
 }
 
 int progress_handler(void* context) {
@@ -95,6 +133,8 @@ Result<Connection> Connection::open(std::filesystem::path const& path) {
     sqlite3_extended_result_codes(state->db, 1);
     sqlite3_busy_timeout(state->db, busy_timeout_milliseconds);
     sqlite3_progress_handler(state->db, interrupt_check_interval, progress_handler, state.get());
+    keep_companions_private(path);
+    use_write_ahead_log(state->db);
     return Connection(std::move(state));
 }
 
@@ -153,6 +193,27 @@ Status Connection::rollback_if_active() {
     state.uninterruptible = false;
     if (rc != SQLITE_OK) return fail_with_engine_error(state.db, rc);
     return {};
+}
+
+Status Connection::checkpoint(Checkpoint mode) {
+    auto& state = *state_;
+    int const engine_mode = mode == Checkpoint::truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+    int rc = sqlite3_wal_checkpoint_v2(state.db, nullptr, engine_mode, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail_with_engine_error(state.db, rc);
+    return {};
+}
+
+void Connection::defer_checkpoints() {
+    // The hook replaces the engine's own, which is what checkpoints at commit.
+    auto note_length = [](void* context, sqlite3*, char const*, int frames) {
+        static_cast<detail::ConnectionState*>(context)->log_frames = frames;
+        return SQLITE_OK;
+    };
+    sqlite3_wal_hook(state_->db, note_length, state_.get());
+}
+
+int Connection::take_log_frames() {
+    return std::exchange(state_->log_frames, 0);
 }
 
 void Connection::watch_interrupt(std::atomic<bool> const* flag) {

@@ -17,7 +17,7 @@ struct ConnectionState;
 
 // One connection to a database file. Several connections may write the same
 // file: each waits up to a few seconds for another's write lock instead of
-// failing with "database is locked". Use from one thread at a time; it may
+// failing with "database is locked"; readers do not wait for a writer. Use from one thread at a time; it may
 // move between threads.
 //
 // Statements are fixed texts with numbered parameters; values never become
@@ -27,7 +27,9 @@ class Connection {
     // Opens the file for reading and writing and creates it when missing.
     // The file is made readable and writable by its owner only (it holds
     // personal data and the session); a file of ours with wider rights is
-    // narrowed to that.
+    // narrowed to that, and so are its write-ahead log and shared-memory
+    // files. The file is put in write-ahead-log mode, so that readers do not
+    // wait for a writer, with flushes at checkpoints only.
     static Result<Connection> open(std::filesystem::path const& path);
 
     Connection(Connection&& other) noexcept;
@@ -68,6 +70,25 @@ class Connection {
 
     // Rolls back the open transaction, if there is one. Never interrupted.
     Status rollback_if_active();
+
+    // Copies commits of the write-ahead log into the file. Call it outside
+    // a transaction.
+    //   passive:  what it can without waiting for other connections;
+    //   truncate: every commit, then empties the log to zero bytes, so that
+    //             no copy of deleted rows stays in it. Waits within the busy
+    //             time-out for other connections' readers and writer, and
+    //             fails with SQLITE_BUSY when they hold on longer.
+    enum class Checkpoint { passive, truncate };
+    Status checkpoint(Checkpoint mode);
+
+    // Leaves checkpoints to the owner: a commit of this connection no longer
+    // copies a long log into the file itself, which would make it wait for
+    // the disk.
+    void defer_checkpoints();
+    // The log's length in pages after this connection's latest commit, once:
+    // 0 when it has not committed since the previous call. Only known once
+    // checkpoints are deferred.
+    int take_log_frames();
 
     // While `*flag` is true, statements of this connection stop with
     // SQLITE_INTERRUPT; the flag may be set from any thread. nullptr stops

@@ -30,6 +30,10 @@ struct ConnectionState {
     std::atomic<bool> const* interrupt_flag = nullptr;
     bool uninterruptible = false;
 
+    // Frames in the write-ahead log after the latest commit, once the
+    // connection leaves checkpoints to its owner.
+    int log_frames = 0;
+
     // Idle prepared statements by SQL text. Node-based, so the vectors stay
     // where they are while statements are lent.
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> idle_statements;

@@ -10,6 +10,8 @@
 #include "ui/Ui.h"
 
 #include <boost/asio/post.hpp>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 using namespace storvane;
@@ -25,6 +27,9 @@ constexpr std::string_view account_tables[] = {
     "store_projection",        "pending_store_projection", "bill_projection",
     "store_group_projection",  "sub_order_projection",     "supplier_product_projection",
 };
+
+// The message that fill_account_data stores.
+constexpr std::string_view old_message_id = "0190a4b2-0000-7000-8000-000000000001";
 
 class SessionTaskTest : public ShellFixture {
   protected:
@@ -66,7 +71,7 @@ class SessionTaskTest : public ShellFixture {
     void fill_account_data() {
         auto connection = ok(sqlite::Connection::open(database_file));
         ok(connection.execute_script(R"sql(
-            INSERT INTO synced_messages VALUES (1, '0190a4b2-0000-7000-8000-000000000001', '{}');
+            INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (1, '0190a4b2-0000-7000-8000-000000000001', '{}');
             INSERT INTO conversation_projection VALUES (7, '{}', '{}', 0);
             INSERT INTO conversation_member_projection VALUES (7, 'u', '{}', NULL);
             INSERT INTO conversation_read_state VALUES (7, 1);
@@ -84,7 +89,14 @@ class SessionTaskTest : public ShellFixture {
         )sql"));
     }
 
+    // Whether the write-ahead log still holds `text`.
+    bool log_holds(std::string_view text) const {
+        std::ifstream log(database_file.string() + "-wal", std::ios::binary);
+        std::string const bytes{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+        return bytes.find(text) != std::string::npos;
+    }
     void expect_account_data_cleared() {
+        EXPECT_FALSE(log_holds(old_message_id)) << "the old account's rows stay in the write-ahead log";
         for (auto table : account_tables)
             EXPECT_EQ(count("SELECT COUNT(*) FROM " + std::string(table)), 0) << table;
         EXPECT_EQ(count("SELECT last_inbox_id FROM message_sync_progress"), 0);

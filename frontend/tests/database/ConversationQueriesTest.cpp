@@ -95,6 +95,32 @@ TEST_F(ConversationQueries, SummariesCountUnreadMessagesAndComeLatestFirst) {
     EXPECT_EQ(summaries, expected);
 }
 
+// The list takes the latest time from what is kept beside the messages:
+// within a second, and beyond the years of four digits, it is still the
+// latest instant.
+TEST_F(ConversationQueries, TheLatestMessageIsTheLatestInstant) {
+    store.add_conversation(7, store_subject("store_orders", 5));
+    store.add_conversation(9, store_subject("store_orders", 6));
+    time::Timestamp const whole{message_time.seconds, 0};
+    time::Timestamp const half = message_time;
+    time::Timestamp const far{253'402'300'800 + 86'400, 0}; // the year 10000
+    store.add_message(message(7, kind::ConversationTextSent{"a"}, 2, 1, 1, half));
+    store.add_message(message(7, kind::ConversationTextSent{"b"}, 2, 2, 2, whole));
+    store.add_message(message(9, kind::ConversationTextSent{"c"}, 2, 3, 3, far));
+    store.add_message(message(9, kind::ConversationTextSent{"d"}, 2, 4, 4, whole));
+    // Before 1970, and in a fraction of a second.
+    store.add_conversation(11, store_subject("store_orders", 7));
+    time::Timestamp const early{-1, 500'000'000};
+    store.add_message(message(11, kind::ConversationTextSent{"e"}, 2, 5, 5, early));
+
+    auto summaries = ok(database::load_conversation_summaries(store.connection()));
+    ASSERT_EQ(summaries.size(), 3u);
+    EXPECT_EQ(summaries[0].conversation_id, 9);
+    EXPECT_EQ(summaries[0].last_message_at, far);
+    EXPECT_EQ(summaries[1].last_message_at, half);
+    EXPECT_EQ(summaries[2].last_message_at, early);
+}
+
 // Without a known viewer, messages without an author count as the
 // viewer's own, and every message with an author counts.
 TEST_F(ConversationQueries, WithoutAViewerOnlyMessagesWithAnAuthorAreUnread) {
@@ -134,22 +160,17 @@ TEST_F(ConversationQueries, AViewerIdThatIsNoUuidFailsTheSummaries) {
     EXPECT_EQ(summaries.error().message, uuid::Uuid::parse("someone").error());
 }
 
-TEST_F(ConversationQueries, OneUnreadableMessageFailsEveryReadOfTheMessages) {
+// The list reads what is kept beside each message, not its text.
+TEST_F(ConversationQueries, AnUnreadableMessageFailsTheConversationsMessagesButNotTheList) {
     store.add_conversation(7, store_subject("store_orders", 5));
     store.add_message(text(7, 1, 2, 0));
-    store.add_unreadable_message(2);
-    database::ProjectionEvents events;
+    store.add_unreadable_message(2, 7);
 
-    auto summaries = database::load_conversation_summaries(store.connection());
-    auto messages = database::load_conversation_messages(store.connection(), 8);
-    auto marked = database::mark_conversation_read(store.connection(), events, 8);
-    ASSERT_FALSE(summaries);
+    auto messages = database::load_conversation_messages(store.connection(), 7);
     ASSERT_FALSE(messages);
-    ASSERT_FALSE(marked);
-    EXPECT_FALSE(summaries.error().message.empty());
-    EXPECT_EQ(messages.error(), summaries.error());
-    EXPECT_EQ(marked.error(), summaries.error());
-    EXPECT_TRUE(store.rows(Table::read_state).empty());
+    EXPECT_FALSE(messages.error().message.empty());
+    EXPECT_EQ(ok(database::load_conversation_summaries(store.connection())),
+              std::vector<ConversationSummary>{summary(7, subject::StoreOrders{5}, 1, 0)});
 }
 
 TEST_F(ConversationQueries, ConversationMessagesAreItsDisplayedOnesInInboxOrder) {
@@ -235,6 +256,15 @@ TEST_F(MarkRead, AConversationWithoutDisplayedMessagesIsReadAtZero) {
     ok(database::mark_conversation_read(store.connection(), events, 9));
     EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"9|0"});
     EXPECT_TRUE(published());
+}
+
+// The position comes from the index of messages by conversation: no
+// message text is read, so one that does not read stops nothing.
+TEST_F(MarkRead, ReadsNoMessageText) {
+    store.add_unreadable_message(43);
+    store.add_unreadable_message(44, 7);
+    ok(database::mark_conversation_read(store.connection(), events, 7));
+    EXPECT_EQ(store.rows(Table::read_state), std::vector<std::string>{"7|40"});
 }
 
 TEST_F(MarkRead, AFailedWriteAnnouncesNothing) {

@@ -1,5 +1,7 @@
 #include "database/LocalSchema.h"
 
+#include "ProjectionStore.h"
+#include "domain/Payloads.h"
 #include "support/Expected.h"
 #include "support/TempDirectory.h"
 
@@ -64,6 +66,12 @@ class LocalSchema : public ::testing::Test {
             ::pclose(pipe);
         }
         return output;
+    }
+
+    // The indexes made by a statement, not those of keys.
+    std::string index_names() {
+        return sqlite3_tool(
+            "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name;");
     }
 
     std::string current_session_token() {
@@ -139,6 +147,85 @@ TEST_P(LocalSchemaKept, AFileAtTheCurrentVersionOrAboveIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, LocalSchemaKept, ::testing::Values(22, 23));
+
+std::string const added_indexes = "conversation_members_without_profile\nsynced_messages_by_conversation\n";
+
+std::string plan_of(std::string const& query) {
+    return "EXPLAIN QUERY PLAN " + query;
+}
+
+// The conversation list and the read marker, and the synchronisation's
+// search for members without a profile and its filling of each user's rows.
+TEST_F(LocalSchema, TheListTheReadMarkerAndTheProfilesAreServedByIndexes) {
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+    EXPECT_EQ(index_names(), added_indexes);
+    struct Served {
+        char const* query;
+        char const* plan;
+    };
+    Served const served[] = {
+        {"SELECT conversation_id, max(created_at_ns), count(*) > count(created_at_ns), count(*) FILTER (WHERE "
+         "inbox_id > 0 AND author_user_id IS NOT 'u') FROM synced_messages WHERE displayed = 1 GROUP BY "
+         "conversation_id;",
+         "SCAN synced_messages USING COVERING INDEX synced_messages_by_conversation"},
+        {"SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = 7 AND displayed = 1;",
+         "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=?)"},
+        {"SELECT DISTINCT user_id FROM conversation_member_projection WHERE profile_json IS NULL ORDER BY user_id;",
+         "USING INDEX conversation_members_without_profile"},
+        {"UPDATE conversation_member_projection SET profile_json = '{}' WHERE user_id = 'u' AND profile_json IS NULL;",
+         "USING INDEX conversation_members_without_profile (user_id=?)"},
+    };
+    for (auto const& [query, expected] : served) {
+        auto const plan = sqlite3_tool(plan_of(query));
+        EXPECT_NE(plan.find(expected), std::string::npos) << query << '\n' << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << '\n' << plan;
+    }
+}
+
+// A file that an earlier build prepared has the script's tables only, and
+// its messages nothing beside their text.
+TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData) {
+    std::string written;
+    domain::write_visible_message(written, storvane::testing::message(7, domain::message_content::ConversationTextSent{"hi"}, 3));
+    {
+        auto connection = open();
+        ok(connection.execute_script(database::LOCAL_SCHEMA_SQL));
+        ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES "
+                              "(1, 'm1', ?1), (2, 'm2', 'not json')",
+                              written));
+    }
+    store_session();
+    ASSERT_EQ(index_names(), "");
+
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+
+    EXPECT_EQ(index_names(), added_indexes);
+    EXPECT_EQ(sqlite3_tool("SELECT inbox_id, conversation_id, displayed, author_user_id, created_at_ns "
+                           "FROM synced_messages ORDER BY inbox_id;"),
+              "1|7|1|" + storvane::testing::id_text(3) + "|1714557600500000000\n2||||\n");
+    EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), "22\n");
+    EXPECT_EQ(current_session_token(), "kept-token\n");
+    EXPECT_EQ(sqlite3_tool("PRAGMA integrity_check;"), "ok\n");
+
+    // Again: nothing more to add, and an earlier build's insert still works.
+    ok(database::prepare_local_schema(connection));
+    ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (3, 'm3', '{}')"));
+    EXPECT_EQ(index_names(), added_indexes);
+}
+
+TEST_F(LocalSchema, AFileOfALaterBuildIsLeftAlone) {
+    {
+        auto connection = open();
+        ok(connection.execute_script(database::LOCAL_SCHEMA_SQL));
+    }
+    stamp(23);
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+    EXPECT_EQ(index_names(), "");
+    EXPECT_EQ(sqlite3_tool("SELECT count(*) FROM pragma_table_info('synced_messages');"), "3\n");
+}
 
 TEST_F(LocalSchema, AScriptThatFailsLeavesTheFileAsItWas) {
     {

@@ -1,6 +1,7 @@
 #include "ProjectionStore.h"
 
 #include "database/LocalSchema.h"
+#include "database/SyncedMessages.h"
 #include "domain/Payloads.h"
 #include "support/Expected.h"
 
@@ -219,17 +220,13 @@ void ProjectionStore::add_category(std::int64_t category_id, std::string_view ca
 }
 
 void ProjectionStore::add_message(domain::VisibleMessage const& message) {
-    std::string json;
-    domain::write_visible_message(json, message);
-    ok(connection_.execute(
-        "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (?1, ?2, ?3)",
-        message.inbox_id, message.id.to_string(), json));
+    ok(database::insert_synced_message(connection_, database::synced_message_row(message)));
 }
 
-void ProjectionStore::add_unreadable_message(std::int64_t inbox_id) {
-    ok(connection_.execute(
-        "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (?1, ?2, ?3)", inbox_id,
-        id_text(static_cast<int>(inbox_id)), R"({"inbox_id":)"));
+void ProjectionStore::add_unreadable_message(std::int64_t inbox_id, std::optional<std::int64_t> conversation_id) {
+    ok(connection_.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
+                           "VALUES (?1, ?2, ?3, ?4)",
+                           inbox_id, id_text(static_cast<int>(inbox_id)), R"({"inbox_id":)", conversation_id));
 }
 
 std::vector<std::string> ProjectionStore::rows(Table table) {

@@ -116,8 +116,9 @@ class ProjectionStore {
     void add_read_state(std::int64_t conversation_id, std::int64_t last_read_inbox_id);
     void add_category(std::int64_t category_id, std::string_view category_json);
     void add_message(domain::VisibleMessage const& message);
-    // A stored message whose JSON does not read.
-    void add_unreadable_message(std::int64_t inbox_id);
+    // A stored message whose JSON does not read, kept under a conversation
+    // when one is given, with none of the other columns beside it.
+    void add_unreadable_message(std::int64_t inbox_id, std::optional<std::int64_t> conversation_id = std::nullopt);
 
     std::vector<std::string> rows(Table table);
     std::map<Table, std::vector<std::string>> snapshot();

@@ -1,5 +1,7 @@
 #include "ProjectorCase.h"
 
+#include <limits>
+
 using namespace storvane;
 using namespace storvane::testing;
 using enum database::ProjectionTopic;
@@ -29,6 +31,9 @@ std::string bill_json(int created_by, std::string_view created_at, std::vector<s
         text += (k > 0 ? "," : "") + history[k];
     return text + "]}";
 }
+
+constexpr std::int64_t max_minor = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t min_minor = std::numeric_limits<std::int64_t>::min();
 
 std::string const new_bill = bill_json(80, earlier_time_json, {});
 std::string const first_entry = entry_json(81, R"({"type":"funds_frozen"})", 500, 200);
@@ -103,17 +108,16 @@ std::vector<ProjectorCase> user_cases() {
          .message = message(4, kind::BillCreated{31, domain::bill_category::Sale{700}}),
          .topics = {Bills},
          .after = {{Table::bills, {row(31, bill_json(90, message_time_json, {}))}}}},
-        // The inbox synchronised anew after a change of session brings the
-        // bill's messages again: it starts over from its creation.
-        {.name = "Bill_created_again_starts_over",
+        // Every change of account empties the bill table: a bill that is
+        // there already means an inconsistent inbox, and the page is refused.
+        {.name = "Bill_created_again_is_refused",
          .before =
              [](ProjectionStore& store) {
                  store.add_conversation(4, bills);
                  store.add_bill(31, bill_json(90, message_time_json, {first_entry}));
              },
          .message = message(4, kind::BillCreated{31, domain::bill_category::Sale{700}}),
-         .topics = {Bills},
-         .after = {{Table::bills, {row(31, bill_json(90, message_time_json, {}))}}}},
+         .refusal = "UNIQUE constraint failed: bill_projection.bill_id"},
         {.name = "Bill_created_in_the_notification_conversation",
          .before = conversation(4, notifications),
          .message = message(4, kind::BillCreated{31, domain::bill_category::Sale{700}}),
@@ -163,6 +167,29 @@ std::vector<ProjectorCase> user_cases() {
          .before = billing(500, 100, {first_entry}),
          .message = bill_update(500, 0),
          .refusal = "CHECK constraint failed: frozen_amount_minor >= 0"},
+        // The engine would store a sum that overflows as a REAL, which no
+        // later read of the balances accepts.
+        {.name = "Bill_updated_above_the_largest_balance",
+         .before = billing(max_minor - 100, 0, {}),
+         .message = bill_update(101, 0),
+         .refusal = "bill update takes the balance out of range"},
+        {.name = "Bill_updated_below_the_smallest_balance",
+         .before = billing(min_minor + 100, 200, {first_entry}),
+         .message = bill_update(500 - 101, 200),
+         .refusal = "bill update takes the balance out of range"},
+        {.name = "Bill_updated_above_the_largest_frozen_amount",
+         .before = billing(0, max_minor - 200, {first_entry}),
+         .message = bill_update(500, 201 + 200),
+         .refusal = "bill update takes the frozen amount out of range"},
+        // Taking the previous amount off first would overflow; the result fits.
+        {.name = "Bill_updated_at_the_smallest_balance_by_its_own_amount",
+         .before = billing(min_minor + 100, 200, {first_entry}),
+         .message = bill_update(500, 200),
+         .topics = {CurrentUser, Bills},
+         .after = {{Table::current_user, {row("merchant", profile_json("Mia"), min_minor + 100, 200, 10'000)}},
+                   {Table::bills,
+                    {row(31, bill_json(80, earlier_time_json,
+                                       {first_entry, entry_json(90, R"({"type":"settled"})", 500, 200)}))}}}},
         {.name = "Bill_updated_in_the_notification_conversation",
          .before = conversation(4, notifications),
          .message = bill_update(500, 200),

@@ -42,13 +42,18 @@ class SqliteConnection : public ::testing::Test {
     std::filesystem::path path = directory.file("store.db");
 };
 
-TEST_F(SqliteConnection, CreatesTheFileAndItsJournalForTheOwnerOnly) {
+TEST_F(SqliteConnection, CreatesTheFileAndItsLogForTheOwnerOnly) {
     EXPECT_EQ(permissions(path), 0600u);
 
+    // Whatever the process lets others have.
+    auto const umask_before = ::umask(0);
     auto connection = open();
     auto transaction = ok(sqlite::Transaction::begin_immediate(connection));
     ok(connection.execute("INSERT INTO items (name) VALUES (?1)", "a"));
-    EXPECT_EQ(permissions(path.string() + "-journal"), 0600u);
+    ok(transaction.commit());
+    ::umask(umask_before);
+    EXPECT_EQ(permissions(path.string() + "-wal"), 0600u);
+    EXPECT_EQ(permissions(path.string() + "-shm"), 0600u);
 }
 
 TEST_F(SqliteConnection, NarrowsAnExistingFileReadableByOthers) {
@@ -57,6 +62,63 @@ TEST_F(SqliteConnection, NarrowsAnExistingFileReadableByOthers) {
     ::chmod(older.c_str(), 0644);
     ok(sqlite::Connection::open(older));
     EXPECT_EQ(permissions(older), 0600u);
+}
+
+TEST_F(SqliteConnection, NarrowsALogLeftReadableByOthers) {
+    for (char const* suffix : {"-wal", "-shm"}) {
+        auto const companion = path.string() + suffix;
+        std::ofstream{companion}.flush();
+        ::chmod(companion.c_str(), 0644);
+    }
+    auto connection = open();
+    EXPECT_EQ(permissions(path.string() + "-wal"), 0600u);
+    EXPECT_EQ(permissions(path.string() + "-shm"), 0600u);
+    EXPECT_EQ(count_items(connection), 0);
+}
+
+TEST_F(SqliteConnection, EveryConnectionWritesAheadAndFlushesAtCheckpointsOnly) {
+    for (int k = 0; k < 2; ++k) {
+        auto connection = open();
+        auto mode = ok(connection.prepare("PRAGMA journal_mode"));
+        ASSERT_TRUE(ok(mode.step()));
+        EXPECT_EQ(ok(mode.column_text(0)), "wal");
+        auto synchronous = ok(connection.prepare("PRAGMA synchronous"));
+        ASSERT_TRUE(ok(synchronous.step()));
+        EXPECT_EQ(ok(synchronous.column_int64(0)), 1) << "NORMAL";
+    }
+}
+
+// Under a rollback journal, a writer whose changes outgrow its cache writes
+// them into the file before it commits, and locks every reader out.
+TEST_F(SqliteConnection, AReaderDoesNotWaitForAWriter) {
+    auto writer = open();
+    ok(writer.execute("INSERT INTO items (name) VALUES (?1)", "committed"));
+    ok(writer.execute_script("PRAGMA cache_size = 2"));
+    auto transaction = ok(sqlite::Transaction::begin_immediate(writer));
+    for (int k = 0; k < 200; ++k)
+        ok(writer.execute("INSERT INTO items (name) VALUES (?1)", std::string(2000, 'x')));
+
+    auto reader = open();
+    auto const started = std::chrono::steady_clock::now();
+    auto counted = reader.prepare("SELECT count(*) FROM items");
+    auto row = counted ? counted->step() : sqlite::Result<bool>(std::unexpected(counted.error()));
+    ASSERT_TRUE(row) << row.error().message << " after "
+                     << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s";
+    EXPECT_EQ(ok(counted->column_int64(0)), 1);
+}
+
+TEST_F(SqliteConnection, ACheckpointEmptiesTheLogIntoTheFile) {
+    auto connection = open();
+    auto other = open();
+    ok(connection.execute("INSERT INTO items (name) VALUES (?1)", "kept"));
+    auto const log = path.string() + "-wal";
+    EXPECT_GT(std::filesystem::file_size(log), 0u);
+
+    ok(connection.checkpoint(sqlite::Connection::Checkpoint::truncate));
+    EXPECT_EQ(std::filesystem::file_size(log), 0u);
+    EXPECT_EQ(count_items(other), 1);
+    ok(connection.execute("INSERT INTO items (name) VALUES (?1)", "after"));
+    EXPECT_EQ(count_items(other), 2);
 }
 
 TEST_F(SqliteConnection, OpeningAFileThatCannotBeCreatedFailsWithItsPath) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,9 +21,11 @@ namespace {
 // A running sync_crash_child.
 class Child {
   public:
-    Child(std::string const& base_url, std::filesystem::path const& file, std::int64_t page_size) {
+    Child(std::string const& base_url, std::filesystem::path const& file, std::int64_t page_size,
+          std::optional<std::string> kill_point = std::nullopt) {
         std::vector<std::string> arguments{SYNC_CRASH_CHILD, base_url, sync_token, file.string(),
                                            std::to_string(page_size)};
+        if (kill_point) arguments.push_back(*kill_point);
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());
@@ -39,7 +42,7 @@ class Child {
         return false;
     }
 
-    // The exit status.
+    // The exit status; -1 when a signal ended it.
     int wait() {
         if (!ended_) {
             int status = 0;
@@ -100,5 +103,33 @@ TEST_F(SyncCrash, KillingASyncingProcessAtRandomMomentsLosesNothing) {
     EXPECT_EQ(sql_value(crashed, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(sql_value(crashed, "SELECT last_inbox_id FROM message_sync_progress"),
               std::to_string(script.last_inbox_id()));
+    EXPECT_EQ(dump_tables(crashed), dump_tables(database_file));
+}
+
+// The child completes its pass, then kills itself at a step of the
+// checkpoint that copies the log into the file and empties it: before a
+// page is written into the file, before the file is flushed, before the log
+// is emptied. Every page the pass committed is still there afterwards, and
+// the file is consistent, each time; the next child goes on from there.
+TEST_F(SyncCrash, KillingTheProcessDuringACheckpointLosesNothingCommitted) {
+    page_size = 10;
+    test_support::ScriptedInbox script(2025);
+    auto const crashed = directory.file("crashed.db");
+    // A checkpoint after 100 messages writes some 30 to 45 pages into the
+    // file, so that each point is reached.
+    std::vector<std::string> const kill_points{"write:1", "write:2", "write:5",  "write:15", "write:25", "sync",
+                                               "truncate", "write:3", "write:20", "sync",     "truncate"};
+    for (auto const& point : kill_points) {
+        SCOPED_TRACE(point);
+        serve(script, 100);
+        ASSERT_EQ(Child(service->base_url(), crashed, page_size, point).wait(), -1)
+            << "the child ended before its kill point";
+        EXPECT_EQ(sql_value(crashed, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(sql_value(crashed, "SELECT last_inbox_id FROM message_sync_progress"),
+                  std::to_string(script.last_inbox_id()));
+    }
+
+    page_size = 500;
+    ASSERT_TRUE(sync());
     EXPECT_EQ(dump_tables(crashed), dump_tables(database_file));
 }

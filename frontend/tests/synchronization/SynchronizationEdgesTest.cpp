@@ -3,6 +3,7 @@
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -192,40 +193,48 @@ TEST_F(SynchronizationEdges, ManyMissingProfilesAreAllStoredAndAnnouncedOnce) {
               (ProjectionTopicSet{ProjectionTopic::Conversations, ProjectionTopic::ConversationMembers}));
 }
 
+// Profiles are asked for several at once, in the order of the user ids;
+// the ones before a failed one are kept, whatever came back after it.
 TEST_F(SynchronizationEdges, AFailedProfileKeepsThoseBeforeItAndTheNextPassAsksOnlyForTheRest) {
-    for (int user = 1; user <= 3; ++user)
+    constexpr int users = 12;
+    constexpr int failing = 5;
+    for (int user = 1; user <= users; ++user) {
         add_member_row(7, user_id(user));
+        service->set_profile(user_id(user), profile_json("User " + std::to_string(user)));
+    }
+    service->set_fault("/api/v3/users/" + user_id(failing),
+                       test_support::Fault::error_response(404, "not_found", "gone"));
     pages.add(page_json({}, 0, false));
-    pages.add(page_json({}, 0, false));
-    // The query decides the order; the second user asked for is the one missing.
-    service->set_profile(user_id(1), profile_json("One"));
-    service->set_profile(user_id(2), profile_json("Two"));
-    service->set_profile(user_id(3), profile_json("Three"));
-    auto first_try = sync();
-    ASSERT_TRUE(first_try) << "all three profiles exist";
-    // Start again with three missing profiles, and one of them gone.
-    auto connection = ok(sqlite::Connection::open(database_file));
-    ok(connection.execute_script("UPDATE conversation_member_projection SET profile_json = NULL;"));
-    auto const order = profile_requests();
-    ASSERT_EQ(order.size(), 3u);
-    service->set_fault("/api/v3/users/" + order[1], test_support::Fault::error_response(404, "not_found", "gone"));
-    (void)pending_change(member_topics);
-    auto const before = profile_requests().size();
+    auto const sorted = [](std::vector<std::string> ids) {
+        std::ranges::sort(ids);
+        return ids;
+    };
+    auto const users_from = [&](int first, int last) {
+        std::vector<std::string> ids;
+        for (int user = first; user <= last; ++user)
+            ids.push_back(user_id(user));
+        return ids;
+    };
 
     auto const failed = sync();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message, "failed to load conversation member profiles");
-    auto const asked = profile_requests();
-    EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(before), asked.end()),
-              (std::vector<std::string>{order[0], order[1]}));
-    EXPECT_EQ(sql_rows(database_file, "SELECT user_id FROM conversation_member_projection WHERE profile_json IS NOT NULL"),
-              std::vector<SqlRow>{{order[0]}});
-    EXPECT_EQ(pending_change(pass_topics), std::nullopt);
+    auto const asked = sorted(profile_requests());
+    EXPECT_TRUE(std::ranges::includes(asked, users_from(1, failing))) << "every user up to the failed one is asked";
+    EXPECT_EQ(std::ranges::adjacent_find(asked), asked.end()) << "a user asked twice";
+    std::vector<SqlRow> kept;
+    for (auto const& id : users_from(1, failing - 1))
+        kept.push_back({id});
+    EXPECT_EQ(sql_rows(database_file,
+                       "SELECT user_id FROM conversation_member_projection WHERE profile_json IS NOT NULL ORDER BY user_id"),
+              kept);
+    EXPECT_EQ(pending_change(member_topics), std::nullopt);
 
     service->clear_faults();
     pages.add(page_json({}, 0, false));
     ASSERT_TRUE(sync());
     auto const again = profile_requests();
-    EXPECT_EQ(std::vector<std::string>(again.begin() + static_cast<std::ptrdiff_t>(asked.size()), again.end()),
-              (std::vector<std::string>{order[1], order[2]}));
+    EXPECT_EQ(sorted(std::vector<std::string>(again.begin() + static_cast<std::ptrdiff_t>(asked.size()), again.end())),
+              users_from(failing, users));
+    EXPECT_EQ(sql_count(database_file, "SELECT count(*) FROM conversation_member_projection WHERE profile_json IS NULL"), 0);
 }

@@ -1,9 +1,6 @@
-// The projection side of a pass over a scripted inbox. It needs the real
-// projector and skips itself while the projector projects nothing.
+// The projection side of a pass over a scripted inbox.
 
-#include "database/Projector.h"
 #include "domain/Payloads.h"
-#include "sqlite/Transaction.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
 
@@ -17,17 +14,6 @@ using database::ProjectionTopicSet;
 namespace content = domain::message_content;
 
 namespace {
-
-bool projector_projects(std::filesystem::path const& file) {
-    auto connection = ok(sqlite::Connection::open(file));
-    auto message = ok(domain::parse_visible_message_column(
-        R"({"inbox_id":1,"id":"0190a4c1-0000-7000-8000-000000000001","conversation_id":1,"author_user_id":null,)"
-        R"("content":{"type":"conversation_created","data":{"subject":{"type":"user_config"}}},)"
-        R"("created_at":"2024-05-01T10:00:00Z"})"));
-    auto transaction = ok(sqlite::Transaction::begin_immediate(connection));
-    ProjectionTopicSet topics;
-    return database::apply_message_to_projections(connection, message, topics) && !topics.empty();
-}
 
 // What the projection tables must hold after the inbox, worked out from the
 // messages themselves.
@@ -74,13 +60,7 @@ Expected expectations(std::vector<std::string> const& served) {
     return expected;
 }
 
-class SynchronizationProjection : public SyncFixture {
-  protected:
-    void SetUp() override {
-        SyncFixture::SetUp();
-        if (!projector_projects(database_file)) GTEST_SKIP() << "the projector projects nothing yet";
-    }
-};
+class SynchronizationProjection : public SyncFixture {};
 
 } // namespace
 

@@ -3,8 +3,13 @@
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
 
+#include "sqlite/Transaction.h"
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -67,15 +72,15 @@ TEST_F(Synchronization, PullsAScriptedInboxOfSeveralPagesIntoTheFile) {
 
     // Pages in order from inbox id 0, each carrying the token; the categories
     // are fetched right after a page that signals them, before the next page.
+    // Profile requests go on beside them.
     auto const requests = service->requests();
     std::vector<std::string> pages;
     std::string previous;
     for (auto const& request : requests) {
         bool const is_page = request.target.starts_with("/api/v3/message-sync");
         bool const is_categories = request.target.starts_with("/api/v3/product-categories");
-        if (is_page || is_categories) {
-            EXPECT_EQ(request.authorization, std::string("Bearer ") + sync_token) << request.target;
-        }
+        if (!is_page && !is_categories) continue;
+        EXPECT_EQ(request.authorization, std::string("Bearer ") + sync_token) << request.target;
         if (is_page) pages.push_back(request.target);
         if (is_categories) {
             EXPECT_TRUE(previous.starts_with("/api/v3/message-sync")) << previous;
@@ -145,4 +150,51 @@ TEST_F(Synchronization, CancellingAPassAtAnyMomentKeepsWholePagesOnly) {
     }
     ASSERT_TRUE(sync());
     EXPECT_EQ(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"), "400");
+}
+
+// Another connection holds the write lock: the pass's first page cannot be
+// written, and meanwhile the next page and the missing profiles are fetched,
+// but not the page after the next, and nothing is committed.
+TEST_F(Synchronization, TheNextPageAndTheProfilesAreFetchedWhileAPageWaitsToBeWritten) {
+    page_size = 2;
+    ASSERT_TRUE(service->add_messages({message_json(1), message_json(2), message_json(11), message_json(12),
+                                       message_json(21), message_json(22)}));
+    auto connection = ok(sqlite::Connection::open(database_file));
+    ok(connection.execute("INSERT INTO conversation_member_projection (conversation_id, user_id, metadata_json) "
+                          "VALUES (7, ?1, '{}')",
+                          user_id(1)));
+    service->set_profile(user_id(1), profile_json("Ada"));
+    auto const asked = [&](std::string const& target) {
+        auto const requests = service->requests();
+        return std::ranges::any_of(requests, [&](auto const& request) { return request.target == target; });
+    };
+    std::string const second_page = "/api/v3/message-sync?after_inbox_id=2&limit=2";
+    std::string const third_page = "/api/v3/message-sync?after_inbox_id=12&limit=2";
+    std::string const profile = "/api/v3/users/" + user_id(1);
+
+    std::optional<database::SyncStatus> pass;
+    {
+        auto holding = ok(sqlite::Transaction::begin_immediate(connection));
+        std::atomic<bool> ended{false};
+        std::thread passing([&] {
+            pass = sync();
+            ended = true;
+        });
+        // The first page's write waits for the lock (for the seconds of the
+        // busy time-out, after which the pass fails); the lock is let go as
+        // soon as the requests have been seen.
+        while (!(asked(second_page) && asked(profile)) && !ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        bool const seen = asked(second_page) && asked(profile);
+        bool const too_far = asked(third_page);
+        auto const cursor = sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress");
+        ok(holding.commit());
+        passing.join();
+        EXPECT_TRUE(seen) << "the next page and the profile were not asked for while the page waited";
+        EXPECT_FALSE(too_far) << "more than one page ahead";
+        EXPECT_EQ(cursor, "0");
+    }
+    ASSERT_TRUE(pass && *pass) << (pass ? pass->error().message : "no result");
+    EXPECT_EQ(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"), "22");
+    EXPECT_EQ(sql_value(database_file, "SELECT profile_json FROM conversation_member_projection"), profile_json("Ada"));
 }
