@@ -10,7 +10,9 @@ find_program(STORVANE_NODE node REQUIRED)
 set(STORVANE_NODE_MODULES "${PROJECT_SOURCE_DIR}/node_modules")
 set(STORVANE_LUCIDE_NODES "${STORVANE_NODE_MODULES}/lucide-static/icon-nodes.json")
 set(STORVANE_TAILWIND_CLI "${STORVANE_NODE_MODULES}/@tailwindcss/cli/dist/index.mjs")
-foreach(tool IN ITEMS "${STORVANE_LUCIDE_NODES}" "${STORVANE_TAILWIND_CLI}")
+# The page's one font family, its Latin subset (see frontend/assets/app.css).
+set(STORVANE_PAGE_FONT "${STORVANE_NODE_MODULES}/@fontsource-variable/inter/files/inter-latin-wght-normal.woff2")
+foreach(tool IN ITEMS "${STORVANE_LUCIDE_NODES}" "${STORVANE_TAILWIND_CLI}" "${STORVANE_PAGE_FONT}")
   if(NOT EXISTS "${tool}")
     message(FATAL_ERROR "${tool} is missing: run scripts/setup, which installs the front-end tools with npm ci")
   endif()
@@ -59,11 +61,12 @@ function(storvane_embed_icons out_var)
   set(${out_var} ${${out_var}} "${output}" PARENT_SCOPE)
 endfunction()
 
-# Target `target` writes OUTPUT from the Tailwind input stylesheet INPUT. The
-# input names the folders it scans (@source); SCAN repeats them here so that a
-# change of a class string in a source regenerates the sheet.
+# Target `target` writes OUTPUT from the Tailwind input stylesheet INPUT, and
+# puts the font it names beside it (FONT, the name ui/Stylesheet.h gives). The
+# input names the folders it scans (@source); SCAN repeats them here so that
+# a change of a class string in a source regenerates the sheet.
 function(storvane_stylesheet target)
-  cmake_parse_arguments(S "" "INPUT;OUTPUT" "SCAN" ${ARGN})
+  cmake_parse_arguments(S "" "INPUT;OUTPUT;FONT" "SCAN" ${ARGN})
   storvane_scanned_sources(sources ${S_SCAN})
   add_custom_command(
     OUTPUT "${S_OUTPUT}"
@@ -72,5 +75,12 @@ function(storvane_stylesheet target)
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     COMMENT "Generating the stylesheet ${S_OUTPUT}"
     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS "${S_OUTPUT}")
+  get_filename_component(directory "${S_OUTPUT}" DIRECTORY)
+  add_custom_command(
+    OUTPUT "${directory}/${S_FONT}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${STORVANE_PAGE_FONT}" "${directory}/${S_FONT}"
+    DEPENDS "${STORVANE_PAGE_FONT}"
+    COMMENT "Copying the page's font beside the stylesheet"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${S_OUTPUT}" "${directory}/${S_FONT}")
 endfunction()

@@ -58,6 +58,16 @@ after(async () => {
   }
 });
 
+// Whether the element lies wholly inside its scrolling list's box.
+async function assertInView(locator) {
+  const inside = await locator.evaluate((element) => {
+    const list = element.closest("[data-follow-end]").getBoundingClientRect();
+    const box = element.getBoundingClientRect();
+    return box.top >= list.top - 1 && box.bottom <= list.bottom + 1;
+  });
+  assert.ok(inside, "the line is in view");
+}
+
 // A fresh page of the demonstration tree; fails the test on any script error.
 async function openDemo(t) {
   const page = await browser.newPage();
@@ -156,6 +166,52 @@ test("listener flags act while the event is dispatched", async (t) => {
   await page.locator("#demo-card-count", { hasText: "Card clicks: 0, inner clicks: 1" }).waitFor({ timeout: 5_000 });
   await page.locator("#demo-card-count").click();
   await page.locator("#demo-card-count", { hasText: "Card clicks: 1, inner clicks: 1" }).waitFor({ timeout: 5_000 });
+});
+
+test("a list that follows its end opens there and follows while the reader stays", async (t) => {
+  const page = await openDemo(t);
+  const chat = page.locator("#demo-chat");
+  const add = page.getByRole("button", { name: "Add line" });
+  const position = () => chat.evaluate((list) => ({
+    top: list.scrollTop,
+    atEnd: list.scrollHeight - list.scrollTop - list.clientHeight <= 2,
+    scrolls: list.scrollHeight > list.clientHeight,
+  }));
+  const lastLine = (n) => chat.getByText(`Line ${n}`, { exact: true });
+
+  const opened = await position();
+  assert.ok(opened.scrolls, "the list is longer than its box");
+  assert.ok(opened.atEnd, "it opens at its end");
+  await assertInView(lastLine(20));
+
+  await add.click();
+  await lastLine(21).waitFor({ timeout: 5_000 });
+  await page.waitForFunction(() => {
+    const list = document.querySelector("#demo-chat");
+    return list.scrollHeight - list.scrollTop - list.clientHeight <= 2;
+  }, null, { timeout: 5_000 });
+  await assertInView(lastLine(21));
+
+  // A reader who scrolled back keeps the place.
+  await chat.evaluate((list) => { list.scrollTop = 0; });
+  await page.waitForFunction(() => document.querySelector("#demo-chat").scrollTop === 0);
+  await add.click();
+  await lastLine(22).waitFor({ timeout: 5_000 });
+  assert.equal((await position()).top, 0, "the place is kept");
+
+  // Back at the end, it follows again.
+  await chat.evaluate((list) => { list.scrollTop = list.scrollHeight; });
+  await page.waitForFunction(() => {
+    const list = document.querySelector("#demo-chat");
+    return list.scrollHeight - list.scrollTop - list.clientHeight <= 2;
+  });
+  await add.click();
+  await lastLine(23).waitFor({ timeout: 5_000 });
+  await page.waitForFunction(() => {
+    const list = document.querySelector("#demo-chat");
+    return list.scrollHeight - list.scrollTop - list.clientHeight <= 2;
+  }, null, { timeout: 5_000 });
+  await assertInView(lastLine(23));
 });
 
 test("the host serves nothing without its token", async () => {

@@ -24,7 +24,7 @@ virtual_display_pid=""
 start_virtual_display() {
   local screen=${1:-1280x800x24} number_file
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
   virtual_display_pid=$!
   for _ in $(seq 100); do
     [[ -s $number_file ]] && break

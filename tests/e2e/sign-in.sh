@@ -9,6 +9,7 @@
 #   sign-in.sh <storvane_for_tests> <storvane_test_service_main> <output directory>
 set -euo pipefail
 source "$(dirname "$0")/screen.sh"
+source "$(dirname "$0")/program.sh"
 program=$1
 service=$2
 out=$3
@@ -21,27 +22,7 @@ email="merchant@example.com"
 password="correct horse battery"
 token="e2e-session-token"
 
-# The moss of the sign-in card's brand panel (frontend/assets/app.css),
-# then the dark sidebar and the light page of the merchant workspace.
-moss="53,83,63"
-sidebar="23,63,48"
-workspace_page="246,247,244"
-
-service_pid=""
-program_pid=""
-cleanup() {
-  for pid in "$program_pid" "$service_pid"; do
-    [[ -n $pid ]] || continue
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-  done
-  stop_virtual_display
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap clean_up EXIT
 
 fail() {
   echo "sign-in e2e: $*" >&2
@@ -81,19 +62,8 @@ done
 start_virtual_display 1280x800x24 || fail "no virtual display"
 
 # The program keeps its per-user key in the data folder of this run.
-(cd "$work" && exec env XDG_DATA_HOME="$work/data" STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$port/api/v3" \
-  "$program") >"$out/sign-in-program.log" 2>&1 &
-program_pid=$!
-
-window=""
-for _ in $(seq 600); do
-  window=$(xdotool search --onlyvisible --name '^Storvane$' 2>/dev/null | head -n 1 || true)
-  [[ -n $window ]] && break
-  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window opened"
-  sleep 0.1
-done
-[[ -n $window ]] || fail "no window named Storvane"
-eval "$(xdotool getwindowgeometry --shell "$window")"
+start_program "$program" "$work" "$port" "$out/sign-in-program.log"
+wait_for_window
 # A point of the brand panel on the card's left, clear of its texts; the
 # workspace's sidebar covers it later. A point at the window's right edge,
 # beside the workspace's cards.
@@ -106,14 +76,7 @@ wait_for_colour card "$moss" "$panel_x" "$panel_y" 60
 grep -q "^Automatic update check failed: the release service rejected the update check" "$out/sign-in-program.log" ||
   fail "the update check did not report the missing release"
 
-# Keyboard only: focus the page, then the mode switch's two buttons, then
-# the e-mail field; Return in the password field submits the form.
-xdotool mousemove --sync "$panel_x" "$panel_y" click 1
-sleep 0.3
-xdotool key Tab Tab Tab
-xdotool type --delay 20 "$email"
-xdotool key Tab
-xdotool type --delay 20 "$password"
+type_sign_in "$panel_x" "$panel_y" "$email" "$password"
 import -window root "$out/sign-in-typed.png"
 xdotool key Return
 

@@ -112,10 +112,38 @@
     }
   }
 
+  // Scrolling elements marked data-follow-end read like a chat: they show
+  // their end when they appear, and keep showing it as their content grows
+  // for as long as the reader stays there. A reader who scrolled back keeps
+  // the place until scrolling to the end again.
+  const FOLLOW_END = "data-follow-end";
+  const pinned = new WeakMap(); // element -> whether the reader is at its end
+
+  function atEnd(element) {
+    return element.scrollHeight - element.scrollTop - element.clientHeight <= 2;
+  }
+
+  function showEnds() {
+    for (const element of document.querySelectorAll(`[${FOLLOW_END}]`)) {
+      if (pinned.get(element) === false) continue;
+      element.scrollTop = element.scrollHeight;
+      pinned.set(element, true);
+    }
+  }
+
+  document.addEventListener("scroll", (event) => {
+    const element = event.target;
+    if (element instanceof Element && element.hasAttribute(FOLLOW_END)) pinned.set(element, atEnd(element));
+  }, { capture: true, passive: true });
+  // Heights change without an edit when the window does or a font arrives.
+  window.addEventListener("resize", showEnds);
+  document.fonts?.addEventListener("loadingdone", showEnds);
+
   function apply(batchText) {
     const batch = JSON.parse(batchText);
     if (!Array.isArray(batch)) throw new Error("a batch of edits is an array");
     for (const edit of batch) applyEdit(edit);
+    showEnds();
   }
 
   remember(1, document.getElementById("main"));

@@ -13,13 +13,15 @@ using namespace storvane::page;
 
 namespace {
 
-TEST(PageFiles, OnlyThePageItsScriptAndTheStylesheetHaveAnAddress) {
+TEST(PageFiles, OnlyThePageItsScriptTheStylesheetAndTheFontHaveAnAddress) {
     struct Case {
         char const* path;
         std::optional<PageFile> file;
     };
     for (auto c : {Case{"/", PageFile::page}, Case{"/index.html", PageFile::page},
                    Case{"/host.js", PageFile::script}, Case{"/app.css", PageFile::stylesheet},
+                   Case{"/inter.woff2", PageFile::font}, Case{"/../inter.woff2", std::nullopt},
+                   Case{"/fonts/inter.woff2", std::nullopt}, Case{"/inter.woff", std::nullopt},
                    Case{"", std::nullopt}, Case{"app.css", std::nullopt}, Case{"//app.css", std::nullopt},
                    Case{"/../app.css", std::nullopt}, Case{"/assets/app.css", std::nullopt},
                    Case{"/APP.CSS", std::nullopt}, Case{"/app.css/", std::nullopt},
@@ -38,7 +40,7 @@ TEST(PageFiles, ThePageLoadsItsScriptAndHasTheRootElement) {
     EXPECT_EQ(page_script().find("innerHTML"), std::string_view::npos);
 }
 
-TEST(PageFiles, TheStylesheetIsReadFromTheAssetDirectory) {
+TEST(PageFiles, TheStylesheetAndTheFontAreReadFromTheAssetDirectory) {
     auto directory =
         std::filesystem::temp_directory_path() / ("storvane-page-files-test-" + std::to_string(getpid()));
     std::filesystem::remove_all(directory);
@@ -50,6 +52,14 @@ TEST(PageFiles, TheStylesheetIsReadFromTheAssetDirectory) {
     std::ofstream(directory / "app.css") << ".bg-moss{background:#35533f}";
     EXPECT_EQ(read_page_file(PageFile::stylesheet, directory), ".bg-moss{background:#35533f}");
     EXPECT_EQ(read_page_file(PageFile::page, directory), std::string(page_html()));
+
+    auto no_font = read_page_file(PageFile::font, directory);
+    ASSERT_FALSE(no_font);
+    EXPECT_NE(no_font.error().find("font"), std::string::npos);
+    std::string const woff2("wOF2\0\1\2", 7); // binary, with zero bytes
+    std::ofstream(directory / "inter.woff2", std::ios::binary) << woff2;
+    EXPECT_EQ(read_page_file(PageFile::font, directory), woff2);
+    EXPECT_EQ(content_type_of(PageFile::font), "font/woff2");
     std::filesystem::remove_all(directory);
 }
 

@@ -211,7 +211,7 @@ ui::Node CertificationConversation(CertificationConversationProps const& props) 
                                .on_click([decision_dialog] { decision_dialog.set(DecisionDialog::approve); })(
                                    "Approve certification")))
                      : ui::nothing()),
-        ui::el("div").cls("min-h-0 flex-1 overflow-y-auto px-8 py-6")(std::move(history)), std::move(footer),
+        ui::el("div").cls("min-h-0 flex-1 overflow-y-auto px-8 py-6").flag(ui::follow_end)(std::move(history)), std::move(footer),
         dialog == DecisionDialog::none
             ? ui::nothing()
             : ui::component<ReviewDecisionDialog>({dialog == DecisionDialog::approve, certification.conversation_id,

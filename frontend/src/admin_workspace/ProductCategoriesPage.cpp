@@ -35,7 +35,9 @@ std::vector<ui::Node> render_category_rows(std::vector<domain::ProductCategory> 
 ui::Node category_table(std::vector<domain::ProductCategory> const& categories, Editing editing,
                         ui::Signal<bool> creating) {
     auto head = [](char const* label) { return ui::el("th").cls("px-5 py-3 font-medium")(label); };
-    return ui::el("div").cls("overflow-hidden rounded-2xl border border-stone-200 bg-white")(
+    // The table scrolls sideways inside its pane: beside the form its last
+    // columns, and the Edit buttons in them, may not fit.
+    return ui::el("div").cls("overflow-x-auto rounded-2xl border border-stone-200 bg-white")(
         ui::el("table").cls("w-full text-left text-sm")(
             ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(ui::el("tr")(
                 head("Category"), head("Description"), head("Status"), head("Revision"), ui::el("th").cls("px-5 py-3"))),

@@ -133,7 +133,10 @@ ui::Node store_list(StoresContext const& stores, Navigation const& navigation, M
     auto const& expanded = navigation.expanded_store_ids.get();
     std::vector<ui::Node> entries;
     for (auto const& store : records) entries.push_back(store_entry(store, navigation, page, expanded));
-    return ui::el("div").cls("mt-2 max-h-52 space-y-1 overflow-y-auto")(std::move(entries));
+    // The list reaches into the sidebar's right padding and keeps its rows
+    // out of it: an overlay scrollbar (WebKitGTK's) lies over that strip,
+    // and would otherwise take the clicks meant for the chevrons below it.
+    return ui::el("div").cls("mt-2 max-h-52 -mr-4 space-y-1 overflow-y-auto pr-4")(std::move(entries));
 }
 
 constexpr NotificationHeaderStyle notification_header_style{

@@ -143,7 +143,7 @@ ui::Node ConversationChat(stores::ConversationChatProps const& props) {
                     .cls("flex items-center gap-2 rounded-lg border border-stone-200 px-3 py-2 text-xs text-stone-600 hover:border-emerald-700")
                     .on_click([open = state.members_open] { open.update([](bool& shown) { shown = !shown; }); })(
                         ui::icon("users", 16), "Members"))),
-        ui::el("div").cls("min-h-0 flex-1 overflow-y-auto px-6 py-5")(message_area(state, props, open_catalog)),
+        ui::el("div").cls("min-h-0 flex-1 overflow-y-auto px-6 py-5").flag(ui::follow_end)(message_area(state, props, open_catalog)),
         !conversation.is_closed && prompts.any() ? footer(state, prompts, commands) : ui::nothing(),
         render_chat_dialogs(state, prompts, commands));
 }

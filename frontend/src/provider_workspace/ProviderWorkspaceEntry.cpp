@@ -44,7 +44,10 @@ ui::Node store_region(ProviderStoresContext const& stores, ui::Signal<std::vecto
     if (records.empty())
         return ui::el("div").cls("mt-3 rounded-xl border border-dashed border-white/15 px-3 py-4 text-center text-xs leading-5 text-white/45")(
             "Stores appear here after you join their teams");
-    return ui::el("div").cls("mt-2 max-h-44 space-y-1 overflow-y-auto")(
+    // The list reaches into the sidebar's right padding and keeps its rows
+    // out of it: an overlay scrollbar (WebKitGTK's) lies over that strip,
+    // and would otherwise take the clicks meant for the chevrons below it.
+    return ui::el("div").cls("mt-2 max-h-44 -mr-4 space-y-1 overflow-y-auto pr-4")(
         render_provider_store_entries(records, expanded, page));
 }
 

@@ -221,7 +221,7 @@ ui::Node OrderConversation(OrderConversationProps const& props) {
     return ui::el("section").cls("grid h-full min-h-0 grid-cols-[22rem_minmax(0,1fr)] overflow-hidden")(
         sub_order_details(sub_order, status_actions(sub_order, state, domain_context.saving.get(), actions, tasks)),
         ui::el("div").cls("flex min-h-0 flex-col bg-[#f7f8f5]")(
-            ui::el("div").cls("min-h-0 flex-1 overflow-y-auto px-8 py-6")(
+            ui::el("div").cls("min-h-0 flex-1 overflow-y-auto px-8 py-6").flag(ui::follow_end)(
                 ui::el("div").cls("mx-auto flex max-w-3xl flex-col gap-4")(std::move(bubbles))),
             ui::el("div").cls("shrink-0 border-t border-stone-200 bg-white px-6 py-4")(
                 ui::el("form").cls("mx-auto flex max-w-3xl items-end gap-3").on_submit(std::move(submit), ui::prevent_default)(

@@ -47,7 +47,9 @@ ui::Node product_table(std::vector<SupplierProductProjection> const& products,
     rows.reserve(products.size());
     for (auto const& product : products) rows.push_back(product_row(product, categories, selected, adding));
     auto head = [](char const* label) { return ui::el("th").cls("px-5 py-3 font-medium")(label); };
-    return ui::el("div").cls("mt-6 overflow-hidden rounded-2xl border border-stone-200 bg-white")(
+    // The table scrolls sideways inside its pane: beside the form its last
+    // columns, and the Edit buttons in them, may not fit.
+    return ui::el("div").cls("mt-6 overflow-x-auto rounded-2xl border border-stone-200 bg-white")(
         ui::el("table").cls("w-full text-left text-sm")(
             ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(
                 ui::el("tr")(head("Product"), head("Category"), head("SKU"), head("Supplier price"),

@@ -218,6 +218,17 @@ TEST_F(CertificationsTest, TheReviewShowsEachMessageByItsKindAndSender) {
     ASSERT_TRUE(fixture.wait([&] { return requests_of(list_path) == loads + 1; }));
 }
 
+TEST_F(CertificationsTest, TheActiveEntryLeavesAnOpenReviewForTheList) {
+    open_review();
+    auto const loads = requests_of(list_path);
+    tab("Provider certifications");
+    EXPECT_EQ(fixture.host.find_by_text("Provider certification #42"), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("Review applications and claim the ones you will handle"), nullptr);
+    ASSERT_TRUE(fixture.wait([&] { return requests_of(list_path) == loads + 1; }));
+    // The list keeps the filter the review was opened from.
+    ASSERT_TRUE(fixture.wait_for_text("Continue review"));
+}
+
 TEST_F(CertificationsTest, AReviewOfAnotherAdministratorIsReadOnly) {
     serve({certification_item({.id = 42, .status = "approved", .assigned = true}),
            certification_item({.id = 43, .status = "reviewing"})});

@@ -11,6 +11,7 @@ std::optional<PageFile> page_file_at(std::string_view path) {
     if (path == "/" || path == "/index.html") return PageFile::page;
     if (path == "/host.js") return PageFile::script;
     if (path.starts_with('/') && path.substr(1) == ui::stylesheet_file) return PageFile::stylesheet;
+    if (path.starts_with('/') && path.substr(1) == ui::font_file) return PageFile::font;
     return std::nullopt;
 }
 
@@ -22,6 +23,8 @@ std::string_view content_type_of(PageFile file) {
         return "text/javascript; charset=utf-8";
     case PageFile::stylesheet:
         return "text/css; charset=utf-8";
+    case PageFile::font:
+        return "font/woff2";
     }
     return "application/octet-stream";
 }
@@ -34,13 +37,19 @@ std::expected<std::string, std::string> read_page_file(PageFile file,
     case PageFile::script:
         return std::string(page_script());
     case PageFile::stylesheet:
+    case PageFile::font:
         break;
     }
-    auto path = asset_directory / ui::stylesheet_file;
+    bool const stylesheet = file == PageFile::stylesheet;
+    auto path = asset_directory / (stylesheet ? ui::stylesheet_file : ui::font_file);
+    auto const failure = [&] {
+        return std::unexpected(std::string(stylesheet ? "unable to read the stylesheet " : "unable to read the font ") +
+                               path.string());
+    };
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected("unable to read the stylesheet " + path.string());
+    if (!in) return failure();
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::unexpected("unable to read the stylesheet " + path.string());
+    if (in.bad()) return failure();
     return bytes;
 }
 

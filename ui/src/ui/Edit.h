@@ -46,6 +46,10 @@ namespace storvane::ui {
 //                           (the listener only applies its flags)
 //   [12, id, type]          stop listening to `type` on element `id`
 //
+// One attribute has a meaning for the hosts: a scrolling element with
+// `follow_end` (data-follow-end, see Node.h) shows its end when it appears
+// and after each batch, unless the reader has scrolled away from the end.
+//
 // Texts and attribute values are plain strings: the host sets them with
 // textContent/createTextNode and setAttribute, never as markup. Strings are
 // JSON-escaped, and invalid UTF-8 from a service reaches the page as U+FFFD.

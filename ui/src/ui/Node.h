@@ -184,6 +184,12 @@ Node fragment(Children&&... children) {
     return fragment(std::move(list));
 }
 
+// A boolean attribute for a scrolling element that reads like a chat: the
+// page shows its end when it appears and keeps it in view as content is
+// added, as long as the reader has not scrolled back.
+//   el("div").cls("min-h-0 flex-1 overflow-y-auto").flag(follow_end)(messages)
+inline constexpr std::string_view follow_end = "data-follow-end";
+
 // An element under construction:
 //   el("button").cls("rounded-lg px-3 py-2").on_click([count] { ... })("Add")
 // Class strings are written whole, as literals, so that the stylesheet's

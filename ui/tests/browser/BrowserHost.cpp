@@ -189,6 +189,7 @@ net::awaitable<void> serve_page_socket(beast::tcp_stream stream, Request request
     session->runtime = std::make_unique<ui::Runtime>(server.scheduler, [weak](ui::EditList const& edits) {
         if (auto live = weak.lock()) live->queue(ui::to_json(edits));
     });
+    if (server.options.provide_contexts) server.options.provide_contexts(*session->runtime);
     session->runtime->mount(server.options.make_root());
 
     beast::flat_buffer buffer;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace storvane::demo {
 
@@ -96,6 +97,24 @@ Node PropagationCard() {
                 .on_click([inner] { inner.update([](int& n) { ++n; }); }, stop_propagation)("Inner"));
 }
 
+// A short scrolling list that follows its end like a chat, and a button
+// that adds a line to it.
+Node ChatLog() {
+    auto lines = use_signal(20);
+    std::vector<Node> shown;
+    for (int k = 1; k <= lines.get(); ++k)
+        shown.push_back(el("p").cls("py-1 text-sm").key(std::to_string(k))("Line ", k));
+    return el("div").cls("space-y-2")(
+        el("div")
+            .cls("h-32 overflow-y-auto rounded-xl border border-ink/10 bg-white px-3")
+            .attr("id", "demo-chat")
+            .flag(follow_end)(std::move(shown)),
+        el("button")
+            .cls("rounded-lg border border-ink/20 px-3 py-1 text-sm")
+            .attr("type", "button")
+            .on_click([lines] { lines.update([](int& n) { ++n; }); })("Add line"));
+}
+
 } // namespace
 
 Node DemoTree() {
@@ -112,7 +131,7 @@ Node DemoTree() {
                             el("p")
                                 .cls("flex items-center gap-2 text-sm")
                                 .attr("id", "demo-icon")(icon("bell", 24, "text-moss"), "Notifications"),
-                            component<PropagationCard>())));
+                            component<PropagationCard>(), component<ChatLog>())));
 }
 
 } // namespace storvane::demo

@@ -8,8 +8,9 @@ namespace storvane::demo {
 // window. Across the top: a counter button (left) and a link away from the
 // page (right), both 8rem high; below: a controlled name field, a sign-up
 // form whose e-mail field is required, a service string that looks like
-// markup, a line icon, and a card whose inner button stops the click's
-// propagation. Each count of the counter is also printed as "count N" on
+// markup, a line icon, a card whose inner button stops the click's
+// propagation, and a short list that follows its end like a chat (twenty
+// lines "Line 1".."Line 20") with a button "Add line". Each count of the counter is also printed as "count N" on
 // standard output, for the tests that watch the process from outside.
 ui::Node DemoTree();
 

@@ -1,0 +1,92 @@
+# The test service and the program in its window, for the desktop scripts
+# and the start-up benchmark; source screen.sh first:
+#   source "$(dirname "$0")/program.sh"
+# The caller defines fail <message>, which reports and exits, and sets its
+# EXIT trap to clean_up (or calls stop_processes from its own).
+
+# The moss of the sign-in card's brand panel (frontend/assets/app.css), the
+# workspaces' dark sidebar and the light page beside it (their classes).
+moss="53,83,63"
+sidebar="23,63,48"
+workspace_page="246,247,244"
+
+service_pid=""
+program_pid=""
+
+# Stops the program, then the service: TERM, and KILL after five seconds.
+stop_processes() {
+  local pid
+  for pid in "$program_pid" "$service_pid"; do
+    [[ -n $pid ]] || continue
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null || true
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
+  done
+  program_pid=""
+  service_pid=""
+}
+
+# start_world_service <test service> <role> <output file> <error log>: the
+# service with the role's seeded world on a port it picks itself (its first
+# line); sets port, email and password from the world's summary (its second).
+start_world_service() {
+  "$1" --world "$2" >"$3" 2>"$4" &
+  service_pid=$!
+  for _ in $(seq 300); do
+    (($(wc -l <"$3") >= 2)) && break
+    kill -0 "$service_pid" 2>/dev/null || fail "the test service ended"
+    sleep 0.1
+  done
+  (($(wc -l <"$3") >= 2)) || fail "the test service did not start"
+  port=$(head -n 1 "$3")
+  read -r email password < <(sed -n 2p "$3" |
+    node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{const a=JSON.parse(s).account;console.log(a.email,a.password)})')
+}
+
+# start_program <storvane_for_tests> <working folder> <service port> <log>:
+# the program in a working folder of its own (its local database and
+# per-user key stay there), speaking to the test service.
+start_program() {
+  mkdir -p "$2"
+  (cd "$2" && exec env XDG_DATA_HOME="$2/data" STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$3/api/v3" "$1") \
+    >"$4" 2>&1 &
+  program_pid=$!
+}
+
+# Waits for the program's window and sets X, Y, WIDTH and HEIGHT to its
+# place on the display.
+wait_for_window() {
+  local window=""
+  for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --name '^Storvane$' 2>/dev/null | head -n 1 || true)
+    [[ -n $window ]] && break
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window opened"
+    sleep 0.1
+  done
+  [[ -n $window ]] || fail "no window named Storvane"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# type_sign_in <x> <y> <email> <password>: keyboard only, as a user without
+# a mouse: a click on the card at (x, y) focuses the page, then Tab passes
+# the mode switch's two buttons to the e-mail field. Return, which submits
+# the form, is the caller's.
+type_sign_in() {
+  xdotool mousemove --sync "$1" "$2" click 1
+  sleep 0.3
+  xdotool key Tab Tab Tab
+  xdotool type --delay 20 "$3"
+  xdotool key Tab
+  xdotool type --delay 20 "$4"
+}
+
+# The EXIT trap: the processes, the virtual display and the working folder
+# $work.
+clean_up() {
+  stop_processes
+  stop_virtual_display
+  rm -rf "$work"
+}
