@@ -18,11 +18,11 @@
 #include "database/Synchronization.h"
 #include "domain/Payloads.h"
 #include "http/Client.h"
+#include "stores/StoreLoaders.h"
 #include "support/AsyncRunner.h"
 #include "uuid/TimeOrdered.h"
 #include "websocket/Connection.h"
 #include "workspace/Notifications.h"
-#include "workspace/StoreLoaders.h"
 
 #include "json/Value.h"
 #include <boost/asio/thread_pool.hpp>
@@ -184,7 +184,7 @@ TEST_P(WorldTest, ProjectsWithoutRefusalAsItsSummarySays) {
     // Each store's groups, with their members and shares.
     for (auto const& expected : at(summary, "groups").as_array()) {
         auto const groups = read([store_id = integer(at(expected, "store_id"))](sqlite::Connection& connection) {
-            return workspace::load_store_groups(connection, store_id);
+            return stores::load_store_groups(connection, store_id);
         });
         auto const group = std::ranges::find(groups, integer(at(expected, "group_id")), &domain::StoreGroup::id);
         ASSERT_NE(group, groups.end());

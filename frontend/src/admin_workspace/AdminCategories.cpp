@@ -1,22 +1,20 @@
 #include "admin_workspace/AdminContexts.h"
-#include "database/ConversationQueries.h"
 #include "database/StoreQueries.h"
-#include "messaging/SendClientMessage.h"
 #include "ui/Hooks.h"
 #include "uuid/TimeOrdered.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/PageLoader.h"
 #include "workspace/WorkspaceContexts.h"
 
 namespace storvane::admin_workspace {
 
-boost::asio::awaitable<std::expected<std::int64_t, std::string>>
-find_admin_account_conversation(database::Database database) {
-    auto found = co_await database.run(&database::load_user_config_conversation_id);
-    if (!found) co_return std::unexpected(std::move(found.error().message));
-    if (!*found)
-        co_return std::unexpected(
-            std::string("The administrator account conversation has not synchronized. Try again shortly."));
-    co_return **found;
+boost::asio::awaitable<bool> post_admin_command(database::Database database, messaging::MessageClient client,
+                                                std::shared_ptr<toast::ToastSink> toasts,
+                                                domain::OutgoingMessage message) {
+    auto posting = workspace::post_to_account_conversation(
+        std::move(database), std::move(client), std::move(toasts),
+        "The administrator account conversation has not synchronized. Try again shortly.", std::move(message));
+    co_return co_await std::move(posting);
 }
 
 AdminCategoriesContext init_admin_categories_context() {
@@ -59,25 +57,13 @@ boost::asio::awaitable<void> run_category_actions(ui::Signal<bool> saving, datab
         if (!next) co_return;
         auto& save = *next;
         saving.set(true);
-        auto finding = find_admin_account_conversation(database);
-        auto conversation = co_await std::move(finding);
-        bool accepted = false;
-        if (!conversation) {
-            toasts->push(std::move(conversation.error()));
-        } else {
-            domain::ClientMessageContent command =
-                save.category_id ? domain::ClientMessageContent(domain::client_message_content::UpdateProductCategory{
-                                       *save.category_id, save.definition, save.active})
-                                 : domain::ClientMessageContent(
-                                       domain::client_message_content::CreateProductCategory{save.definition});
-            auto sending = messaging::send_client_message(client, *conversation,
-                                                          domain::OutgoingMessage{uuid::new_time_ordered(), command});
-            auto sent = co_await std::move(sending);
-            if (sent)
-                accepted = true;
-            else
-                toasts->push(std::move(sent.error().message));
-        }
+        domain::ClientMessageContent command =
+            save.category_id ? domain::ClientMessageContent(domain::client_message_content::UpdateProductCategory{
+                                   *save.category_id, save.definition, save.active})
+                             : domain::ClientMessageContent(
+                                   domain::client_message_content::CreateProductCategory{save.definition});
+        auto posting = post_admin_command(database, client, toasts, {uuid::new_time_ordered(), std::move(command)});
+        bool const accepted = co_await std::move(posting);
         saving.set(false);
         save.reply.send(accepted);
     }

@@ -3,6 +3,7 @@
 #include "admin_workspace/AdminApi.h"
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
+#include "domain/ClientMessageContent.h"
 #include "domain/Product.h"
 #include "domain/Replies.h"
 #include "messaging/MessageClient.h"
@@ -106,9 +107,11 @@ boost::asio::awaitable<void> run_category_actions(ui::Signal<bool> saving, datab
 // context ui::Coroutine<AdminCategoryAction>. Needs the shell's message client.
 ui::Coroutine<AdminCategoryAction> start_category_actions(ui::Signal<bool> saving);
 
-// What the claim and the category commands go into; the text to toast when
-// the account conversation is not known yet or the list cannot be read.
-boost::asio::awaitable<std::expected<std::int64_t, std::string>>
-find_admin_account_conversation(database::Database database);
+// Posts a claim or a category command into the administrator's account
+// conversation: workspace::post_to_account_conversation, with the
+// administrator's words for a conversation not synchronized yet.
+boost::asio::awaitable<bool> post_admin_command(database::Database database, messaging::MessageClient client,
+                                                std::shared_ptr<toast::ToastSink> toasts,
+                                                domain::OutgoingMessage message);
 
 } // namespace storvane::admin_workspace

@@ -17,10 +17,10 @@ struct AdminWorkspaceProps {
 
 // The workspace of a signed-in administrator, mounted while the session's role is admin.
 //
-// Above it the root provides these contexts: database::Database,
-// database::ProjectionEvents, main::AppEnvironment (root contexts, in this
-// order), toast::ToastManager, ui::Signal<auth::AuthState> and
-// ui::Coroutine<auth::AuthAction>.
+// Above it the root provides these contexts: database::Database and
+// database::ProjectionEvents (root contexts, in this order),
+// workspace::WorkspaceEnvironment, toast::ToastManager,
+// ui::Signal<auth::AuthState> and ui::Coroutine<auth::AuthAction>.
 ui::Node AdminWorkspace(AdminWorkspaceProps const& props);
 
 } // namespace storvane::admin_workspace

@@ -6,12 +6,12 @@
 #include "admin_workspace/CertificationList.h"
 #include "admin_workspace/ContactInquiriesPage.h"
 #include "admin_workspace/ProductCategoriesPage.h"
-#include "main/AppEnvironment.h"
 #include "ui/Fatal.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "workspace/AccountFooter.h"
 #include "workspace/WorkspaceClient.h"
+#include "workspace/WorkspaceEnvironment.h"
 #include "workspace/WorkspaceShell.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ enum class AdminTab : std::uint8_t { Certifications, ProductCategories, ContactI
 using StatusFilter = std::optional<domain::CertificationStatus>;
 
 AdminApi const& use_admin_api(std::string const& token) {
-    auto const& environment = ui::use_context<main::AppEnvironment>();
+    auto const& environment = ui::use_context<workspace::WorkspaceEnvironment>();
     return ui::use_context_provider<AdminApi>([&] {
         auto api = build_admin_api(token, environment.service.base_url, environment.io,
                                    environment.service.request_timeout, environment.service.proxy);

@@ -1,6 +1,5 @@
 #include "admin_workspace/CertificationClaims.h"
 
-#include "messaging/SendClientMessage.h"
 #include "ui/Hooks.h"
 #include "uuid/TimeOrdered.h"
 #include "workspace/WorkspaceContexts.h"
@@ -17,21 +16,10 @@ boost::asio::awaitable<void> claim_certification_review(
     database::Database database, messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
     ui::Coroutine<AdminCertificationAction> certifications, ui::Signal<std::vector<std::int64_t>> claiming,
     CertificationSelection selected_certification, std::int64_t certification_id) {
-    auto finding = find_admin_account_conversation(database);
-    auto conversation = co_await std::move(finding);
-    if (!conversation) {
-        toasts->push(std::move(conversation.error()));
-    } else {
-        domain::OutgoingMessage message{
-            uuid::new_time_ordered(),
-            domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
-        auto sending = messaging::send_client_message(client, *conversation, std::move(message));
-        auto sent = co_await std::move(sending);
-        if (sent)
-            selected_certification.set(certification_id);
-        else
-            toasts->push(std::move(sent.error().message));
-    }
+    domain::OutgoingMessage message{uuid::new_time_ordered(),
+                                    domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
+    auto posting = post_admin_command(database, client, toasts, std::move(message));
+    if (co_await std::move(posting)) selected_certification.set(certification_id);
     certifications.send(AdminCertificationAction::Refresh);
     claiming.update(
         [certification_id](std::vector<std::int64_t>& ids) { std::erase(ids, certification_id); });

@@ -2,12 +2,12 @@
 
 #include "admin_workspace/AdminLabels.h"
 #include "database/ConversationQueries.h"
-#include "messaging/SendClientMessage.h"
 #include "provider_workspace/CertificationApplicationBubble.h"
 #include "provider_workspace/MemberRoleLabel.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "uuid/TimeOrdered.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/PageLoader.h"
 #include "workspace/TextInput.h"
 #include "workspace/TimeText.h"
@@ -162,13 +162,10 @@ ui::Node CertificationConversation(CertificationConversationProps const& props) 
                          text]() -> boost::asio::awaitable<void> {
                 domain::OutgoingMessage message{uuid::new_time_ordered(),
                                                 domain::client_message_content::SendConversationText{text}};
-                auto posting = messaging::send_client_message(client, conversation_id, std::move(message));
-                auto sent = co_await std::move(posting);
+                auto posting = workspace::post_command(client, toasts, conversation_id, std::move(message));
+                bool const accepted = co_await std::move(posting);
                 // Text typed while the message was on its way stays.
-                if (sent && composer_text.peek() == typed)
-                    composer_text.set(std::string());
-                else if (!sent)
-                    toasts->push(std::move(sent.error().message));
+                if (accepted && composer_text.peek() == typed) composer_text.set(std::string());
                 sending.set(false);
             });
         };

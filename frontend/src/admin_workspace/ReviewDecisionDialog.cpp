@@ -1,8 +1,8 @@
 #include "admin_workspace/CertificationConversation.h"
-#include "messaging/SendClientMessage.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "uuid/TimeOrdered.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/TextInput.h"
 #include "workspace/WorkspaceContexts.h"
 
@@ -24,14 +24,11 @@ ui::Node ReviewDecisionDialog(ReviewDecisionDialogProps const& props) {
         tasks.spawn([props, client, toasts, submitting, decision]() -> boost::asio::awaitable<void> {
             domain::OutgoingMessage message{uuid::new_time_ordered(),
                                             domain::client_message_content::ReviewProviderCertification{decision}};
-            auto sending = messaging::send_client_message(client, props.conversation_id, std::move(message));
-            auto sent = co_await std::move(sending);
-            if (sent) {
+            auto posting = workspace::post_command(client, toasts, props.conversation_id, std::move(message));
+            if (co_await std::move(posting)) {
                 props.decision_dialog.set(DecisionDialog::none);
                 props.rejection_reason.set(std::string());
                 props.on_changed();
-            } else {
-                toasts->push(std::move(sent.error().message));
             }
             submitting.set(false);
         });

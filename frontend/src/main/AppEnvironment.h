@@ -16,7 +16,8 @@ namespace storvane::main {
 // The third root context, after the database and the change registry: what
 // the component tree needs of the compiled-in configuration and of the
 // asynchronous runtime that the process entry built. Components take it
-// with ui::use_context<main::AppEnvironment>().
+// with ui::use_context<main::AppEnvironment>(); a role's workspace gets its
+// part as workspace::WorkspaceEnvironment (SessionWorkspace).
 struct AppEnvironment {
     // The service, as message clients need it (build_message_client).
     messaging::ServiceSettings service;
@@ -33,10 +34,6 @@ struct AppEnvironment {
     std::chrono::steady_clock::duration toast_lifetime{};
     // The program's version, "0.1.0".
     std::string installed_version;
-    // Inside a signed-in workspace: a lease of the account's work
-    // (auth::AccountWork), which the workspace's message client keeps, and
-    // with it every pass, loop and server that uses the client.
-    std::shared_ptr<void> account_lease;
     // The merchant's local agent endpoint: http://<host>:<port><path>.
     std::string agent_host;
     std::uint16_t agent_port = 0;

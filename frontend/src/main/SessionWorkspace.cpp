@@ -3,17 +3,21 @@
 #include "auth/AccountWork.h"
 #include "main/AppEnvironment.h"
 #include "ui/Hooks.h"
+#include "workspace/WorkspaceEnvironment.h"
 
 namespace storvane::main {
 
 ui::Node SessionWorkspace(SessionWorkspaceProps const& props) {
-    // Read before this component provides its own: the root's environment.
-    auto const& root_environment = ui::use_context<AppEnvironment>();
+    auto const& environment = ui::use_context<AppEnvironment>();
     auto const& work = ui::use_context<auth::AccountWork>();
-    ui::use_context_provider<AppEnvironment>([&] {
-        AppEnvironment environment = root_environment;
-        environment.account_lease = work.lease();
-        return environment;
+    ui::use_context_provider<workspace::WorkspaceEnvironment>([&] {
+        return workspace::WorkspaceEnvironment{.service = environment.service,
+                                               .io = environment.io,
+                                               .account_lease = work.lease(),
+                                               .installed_version = environment.installed_version,
+                                               .agent_host = environment.agent_host,
+                                               .agent_port = environment.agent_port,
+                                               .agent_path = environment.agent_path};
     });
     return props.mount(props.token);
 }

@@ -1,17 +1,17 @@
 #include "main/WorkspaceMounts.h"
 
 #include "admin_workspace/AdminWorkspace.h"
+#include "merchant_workspace/MerchantWorkspace.h"
 #include "provider_workspace/ProviderWorkspace.h"
 #include "supplier_workspace/SupplierWorkspace.h"
 #include "ui/Component.h"
-#include "workspace/MerchantWorkspace.h"
 
 namespace storvane::main {
 
 WorkspaceMounts role_workspaces() {
     return {
         .merchant =
-            [](std::string token) { return ui::component<workspace::MerchantWorkspace>({std::move(token)}); },
+            [](std::string token) { return ui::component<merchant_workspace::MerchantWorkspace>({std::move(token)}); },
         .provider =
             [](std::string token) {
                 return ui::component<provider_workspace::ProviderWorkspace>({std::move(token)});

@@ -1,8 +1,7 @@
 #include "provider_workspace/AccountCommands.h"
 
-#include "database/ConversationQueries.h"
-#include "messaging/SendClientMessage.h"
 #include "ui/Hooks.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/WorkspaceContexts.h"
 
 namespace storvane::provider_workspace {
@@ -10,6 +9,8 @@ namespace storvane::provider_workspace {
 namespace {
 
 // Handles the actions of one queue one at a time: `busy` while each runs.
+// Each goes into the account configuration conversation under its own
+// message id; a failure is toasted and answered false.
 template <class Action, class Command>
 boost::asio::awaitable<void> serve_account_commands(ui::Signal<bool> busy, database::Database database,
                                                     messaging::MessageClient client,
@@ -19,7 +20,9 @@ boost::asio::awaitable<void> serve_account_commands(ui::Signal<bool> busy, datab
         auto action = co_await actions.next();
         if (!action) co_return;
         busy.set(true);
-        auto posting = post_account_command(database, client, toasts, action->message_id, (*action).*command);
+        auto posting = workspace::post_to_account_conversation(
+            database, client, toasts, "Your account profile has not synchronized. Try again shortly.",
+            {action->message_id, (*action).*command});
         bool const posted = co_await std::move(posting);
         busy.set(false);
         action->reply.send(posted);
@@ -27,24 +30,6 @@ boost::asio::awaitable<void> serve_account_commands(ui::Signal<bool> busy, datab
 }
 
 } // namespace
-
-boost::asio::awaitable<bool> post_account_command(database::Database database, messaging::MessageClient client,
-                                                  std::shared_ptr<toast::ToastSink> toasts, uuid::Uuid message_id,
-                                                  domain::ClientMessageContent content) {
-    auto found = co_await database.run(&database::load_user_config_conversation_id);
-    if (!found) {
-        toasts->push(found.error().message);
-        co_return false;
-    }
-    if (!*found) {
-        toasts->push("Your account profile has not synchronized. Try again shortly.");
-        co_return false;
-    }
-    auto sending = messaging::send_client_message(client, **found, domain::OutgoingMessage{message_id, std::move(content)});
-    auto sent = co_await std::move(sending);
-    if (!sent) toasts->push(sent.error().message);
-    co_return sent.has_value();
-}
 
 boost::asio::awaitable<void> run_contact_mutation_actions(ContactMutationsContext context, database::Database database,
                                                           messaging::MessageClient client,

@@ -32,14 +32,6 @@ struct CertificationApplicationAction {
     ui::OneshotSender<bool> reply;
 };
 
-// Posts `content` under `message_id` into the account configuration
-// conversation. False after a failure, which it toasts: the lookup's error
-// text, "Your account profile has not synchronized. Try again shortly."
-// when the conversation is not projected yet, or the send's error text.
-boost::asio::awaitable<bool> post_account_command(database::Database database, messaging::MessageClient client,
-                                                  std::shared_ptr<toast::ToastSink> toasts, uuid::Uuid message_id,
-                                                  domain::ClientMessageContent content);
-
 // The coroutines: one action at a time, in the order sent; the flag of the
 // context is true while one is handled and cleared before the outcome is
 // answered. They end when their queue ends.

@@ -1,6 +1,5 @@
 #include "provider_workspace/ConversationActions.h"
 
-#include "messaging/SendClientMessage.h"
 #include "workspace/TextInput.h"
 
 #include <cmath>
@@ -23,16 +22,10 @@ void send_with_kept_id(workspace::ConversationCommands const& commands, ui::Sign
     commands.tasks.spawn([client = commands.client, toasts = commands.toasts,
                           conversation_id = commands.conversation_id, kept, message_id, content = std::move(content),
                           succeeded = std::move(succeeded)]() -> boost::asio::awaitable<void> {
-        auto sending = messaging::send_client_message(client, conversation_id,
-                                                      domain::OutgoingMessage{message_id, content});
-        auto sent = co_await std::move(sending);
-        if (!sent) {
-            toasts->push(sent.error().message);
-            succeeded(false);
-            co_return;
-        }
-        succeeded(true);
-        workspace::retry_id_accepted(kept, message_id);
+        auto posting = workspace::post_command(client, toasts, conversation_id, {message_id, content});
+        bool const accepted = co_await std::move(posting);
+        succeeded(accepted);
+        if (accepted) workspace::retry_id_accepted(kept, message_id);
     });
 }
 

@@ -17,7 +17,7 @@ namespace command = domain::client_message_content;
 
 namespace {
 
-ui::Node message_area(ChatState const& state, workspace::ConversationChatProps const& props,
+ui::Node message_area(ChatState const& state, stores::ConversationChatProps const& props,
                       ui::Callback<void(ui::Event const&)> const& open_catalog) {
     if (state.loading_messages.get()) return ui::el("p").cls("text-center text-sm text-stone-400")("Loading messages…");
     auto const& messages = state.messages.get();
@@ -106,7 +106,7 @@ ui::Node footer(ChatState const& state, ChatPrompts const& prompts, workspace::C
 
 } // namespace
 
-ui::Node ConversationChat(workspace::ConversationChatProps const& props) {
+ui::Node ConversationChat(stores::ConversationChatProps const& props) {
     auto const state = use_chat_state();
     auto const& conversation = props.conversation;
     // The loaders keep the id of the first render: another conversation is
@@ -148,7 +148,7 @@ ui::Node ConversationChat(workspace::ConversationChatProps const& props) {
         render_chat_dialogs(state, prompts, commands));
 }
 
-ui::Node mount_conversation_chat(workspace::ConversationChatProps props) {
+ui::Node mount_conversation_chat(stores::ConversationChatProps props) {
     return ui::component<ConversationChat>(std::move(props));
 }
 

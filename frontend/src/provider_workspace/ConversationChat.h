@@ -1,7 +1,7 @@
 #pragma once
 
+#include "stores/ConversationChatView.h"
 #include "ui/Node.h"
-#include "workspace/ConversationChatView.h"
 
 namespace storvane::provider_workspace {
 
@@ -15,12 +15,12 @@ namespace storvane::provider_workspace {
 // std::shared_ptr<toast::ToastSink> and messaging::MessageClient.
 //
 //   component<ConversationChat>({summary, contacts, domain::UserRole::provider}).key(summary.conversation_id)
-ui::Node ConversationChat(workspace::ConversationChatProps const& props);
+ui::Node ConversationChat(stores::ConversationChatProps const& props);
 
 // The chat as the store pages mount it: what a role shell puts into the
-// workspace::ConversationChatView context,
-//   ui::use_context_provider<workspace::ConversationChatView>(
-//       [] { return workspace::ConversationChatView{&provider_workspace::mount_conversation_chat}; });
-ui::Node mount_conversation_chat(workspace::ConversationChatProps props);
+// stores::ConversationChatView context,
+//   ui::use_context_provider<stores::ConversationChatView>(
+//       [] { return stores::ConversationChatView{&provider_workspace::mount_conversation_chat}; });
+ui::Node mount_conversation_chat(stores::ConversationChatProps props);
 
 } // namespace storvane::provider_workspace

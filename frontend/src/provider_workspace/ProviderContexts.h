@@ -5,9 +5,9 @@
 #include "database/MemberQueries.h"
 #include "database/ProjectionEvents.h"
 #include "domain/ProviderQualification.h"
+#include "stores/Stores.h"
 #include "toast/ToastSink.h"
 #include "ui/Signal.h"
-#include "workspace/Stores.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <memory>
@@ -20,7 +20,7 @@ namespace storvane::provider_workspace {
 
 // One contact of the signed-in provider, with the conversations they share.
 using ProviderContact = database::ConversationContact;
-using StoreRecord = workspace::StoreRecord;
+using StoreRecord = stores::StoreRecord;
 
 struct ConversationsContext {
     ui::Signal<std::vector<database::ConversationSummary>> conversations; // latest message first

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/StoreArea.h"
+#include "stores/StoreArea.h"
 
 #include <cstdint>
 #include <variant>
@@ -26,7 +26,7 @@ struct NewCertification {
 };
 // One area of one store.
 struct Store {
-    workspace::StoreArea area = workspace::StoreArea::Overview;
+    stores::StoreArea area = stores::StoreArea::Overview;
     std::int64_t store_id = 0;
     friend bool operator==(Store const&, Store const&) = default;
 };

@@ -10,7 +10,7 @@
 
 namespace storvane::provider_workspace {
 
-using workspace::StoreArea;
+using stores::StoreArea;
 
 namespace {
 

@@ -17,10 +17,10 @@ struct ProviderWorkspaceProps {
 
 // The workspace of a signed-in service provider, mounted while the session's role is provider.
 //
-// Above it the root provides these contexts: database::Database,
-// database::ProjectionEvents, main::AppEnvironment (root contexts, in this
-// order), toast::ToastManager, ui::Signal<auth::AuthState> and
-// ui::Coroutine<auth::AuthAction>.
+// Above it the root provides these contexts: database::Database and
+// database::ProjectionEvents (root contexts, in this order),
+// workspace::WorkspaceEnvironment, toast::ToastManager,
+// ui::Signal<auth::AuthState> and ui::Coroutine<auth::AuthAction>.
 ui::Node ProviderWorkspace(ProviderWorkspaceProps const& props);
 
 } // namespace storvane::provider_workspace

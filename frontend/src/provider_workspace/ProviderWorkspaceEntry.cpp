@@ -12,13 +12,13 @@
 #include "provider_workspace/ProviderPage.h"
 #include "provider_workspace/ProviderProfilePage.h"
 #include "provider_workspace/ProviderStoreEntries.h"
+#include "stores/ConversationChatView.h"
+#include "stores/StorePages.h"
 #include "ui/Component.h"
 #include "ui/Hooks.h"
 #include "workspace/AccountFooter.h"
-#include "workspace/ConversationChatView.h"
 #include "workspace/NotificationsPage.h"
 #include "workspace/SidebarEntries.h"
-#include "workspace/StorePages.h"
 #include "workspace/WorkspaceClient.h"
 #include "workspace/WorkspaceShell.h"
 
@@ -72,7 +72,7 @@ ui::Node page_area(ProviderPage const& page, ui::Signal<ProviderPage> const& pag
             } else {
                 // No key: another store or area only changes the page's props.
                 if (auto const* store = find_store(stores, shown.store_id))
-                    return ui::component<workspace::StoreWorkspacePage>({*store, domain::UserRole::provider, shown.area});
+                    return ui::component<stores::StoreWorkspacePage>({*store, domain::UserRole::provider, shown.area});
                 return ui::el("div").cls("flex h-full items-center justify-center text-sm text-stone-400")(
                     "Store information has not synchronized");
             }
@@ -112,8 +112,8 @@ ui::Node ProviderWorkspace(ProviderWorkspaceProps const& props) {
     use_contact_mutation_actions(contact_mutations);
 
     auto const synchronizing = workspace::use_realtime_inbox(client);
-    ui::use_context_provider<workspace::ConversationChatView>(
-        [] { return workspace::ConversationChatView{&mount_conversation_chat}; });
+    ui::use_context_provider<stores::ConversationChatView>(
+        [] { return stores::ConversationChatView{&mount_conversation_chat}; });
 
     auto const page = ui::use_signal(ProviderPage(provider_page::Billing{}));
     auto const expanded_store_ids = ui::use_signal(std::vector<std::int64_t>());

@@ -1,11 +1,11 @@
 #include "supplier_workspace/OrderConversationPage.h"
 
 #include "database/ConversationQueries.h"
-#include "messaging/SendClientMessage.h"
 #include "supplier_workspace/SubOrderStatusLabels.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "uuid/TimeOrdered.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/PageLoader.h"
 #include "workspace/RetryMessageId.h"
 #include "workspace/SharedRows.h"
@@ -202,15 +202,11 @@ ui::Node OrderConversation(OrderConversationProps const& props) {
         auto const message_id = workspace::retry_id_for(state.pending_message_id, content);
         tasks.spawn([state, client, toasts, conversation_id, typed, message_id,
                      content = std::move(content)]() -> boost::asio::awaitable<void> {
-            domain::OutgoingMessage message{message_id, content};
-            auto sending = messaging::send_client_message(client, conversation_id, std::move(message));
-            auto sent = co_await std::move(sending);
-            if (sent) {
+            auto posting = workspace::post_command(client, toasts, conversation_id, {message_id, content});
+            if (co_await std::move(posting)) {
                 // Text typed while the message was on its way stays.
                 if (state.composer_text.peek() == typed) state.composer_text.set(std::string());
                 workspace::retry_id_accepted(state.pending_message_id, message_id);
-            } else {
-                toasts->push(std::move(sent.error().message));
             }
             state.sending.set(false);
         });

@@ -1,6 +1,6 @@
-#include "messaging/SendClientMessage.h"
 #include "supplier_workspace/SupplierDomain.h"
 #include "ui/Hooks.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/WorkspaceContexts.h"
 
 #include <expected>
@@ -39,12 +39,8 @@ boost::asio::awaitable<void> run_supplier_actions(ui::Signal<bool> saving, datab
             toasts->push(std::move(target.error()));
         } else {
             auto message = std::visit([](auto& action) { return std::move(action.message); }, *next);
-            auto sending = messaging::send_client_message(client, *target, std::move(message));
-            auto sent = co_await std::move(sending);
-            if (sent)
-                accepted = true;
-            else
-                toasts->push(std::move(sent.error().message));
+            auto posting = workspace::post_command(client, toasts, *target, std::move(message));
+            accepted = co_await std::move(posting);
         }
         saving.set(false);
         std::visit([accepted](auto& action) { action.reply.send(accepted); }, *next);

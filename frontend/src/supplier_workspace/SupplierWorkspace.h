@@ -17,10 +17,10 @@ struct SupplierWorkspaceProps {
 
 // The workspace of a signed-in supplier, mounted while the session's role is supplier.
 //
-// Above it the root provides these contexts: database::Database,
-// database::ProjectionEvents, main::AppEnvironment (root contexts, in this
-// order), toast::ToastManager, ui::Signal<auth::AuthState> and
-// ui::Coroutine<auth::AuthAction>.
+// Above it the root provides these contexts: database::Database and
+// database::ProjectionEvents (root contexts, in this order),
+// workspace::WorkspaceEnvironment, toast::ToastManager,
+// ui::Signal<auth::AuthState> and ui::Coroutine<auth::AuthAction>.
 ui::Node SupplierWorkspace(SupplierWorkspaceProps const& props);
 
 } // namespace storvane::supplier_workspace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/StoreSetupStatus.h"
 #include "domain/PlainEnums.h"
 #include "ui/Node.h"
 
@@ -10,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-// The words in which the workspaces show the store vocabulary.
+// The words in which every workspace shows the store platforms: the stores'
+// own and those of a provider's qualifications.
 namespace storvane::workspace {
 
 inline constexpr std::array<domain::StorePlatform, 4> all_store_platforms = {
@@ -29,9 +29,5 @@ std::vector<ui::Node> store_platform_label(std::span<domain::StorePlatform const
 inline std::vector<ui::Node> store_platform_label(std::initializer_list<domain::StorePlatform> platforms) {
     return store_platform_label(std::span<domain::StorePlatform const>(platforms.begin(), platforms.size()));
 }
-
-// Where a store stands in its set-up: "Categories need confirmation",
-// "Operations manager selection", "Team configuration", "Active".
-std::string_view store_status_label(database::StoreSetupStatus status);
 
 } // namespace storvane::workspace

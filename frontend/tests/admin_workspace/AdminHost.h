@@ -6,7 +6,7 @@
 #include "admin_workspace/AdminWorkspace.h"
 
 #include "AdminFixtures.h"
-#include "support/ShellRoots.h"
+#include "workspace/ShellRoots.h"
 
 #include <regex>
 

@@ -5,12 +5,8 @@
 #include "provider_workspace/ProviderProfilePage.h"
 #include "provider_workspace/ProviderWorkspace.h"
 
-#include "auth/AuthAction.h"
-#include "auth/AuthState.h"
-#include "main/AppEnvironment.h"
-
 #include "Staged.h"
-#include "workspace/WorkspaceHost.h"
+#include "workspace/ShellRoots.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -20,27 +16,6 @@ namespace {
 
 class ProviderWorkspaceTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        fixture.service = std::move(test_support::TestService::start({workspace_token, false}).value());
-        main::AppEnvironment environment;
-        environment.service = {fixture.service->base_url(), fixture.service->inbox_events_url(), 500,
-                               std::chrono::seconds(10), std::chrono::milliseconds(100)};
-        environment.io = fixture.runner.io();
-        environment.installed_version = "0.1.0";
-        environment.agent_host = "127.0.0.1";
-        environment.agent_port = 0;
-        environment.agent_path = "/mcp";
-        fixture.host.provide_root(std::move(environment));
-        fixture.host.provide_root(auth_state);
-        fixture.host.provide_root(session.first);
-    }
-    void add_store(std::int64_t id, std::string_view table, std::string_view name, std::string_view status) {
-        auto definition = R"({"platform":"shopify","name":")" + std::string(name) +
-                          R"(","url":"https://shop.example","direction":null})";
-        auto sql = "INSERT INTO " + std::string(table) +
-                   " (store_id, definition_json, status, category_ids_json, conversation_id) VALUES (?1, ?2, ?3, '[]', ?4)";
-        ok(fixture.store.connection().execute(sql, id, definition, status, id * 10));
-    }
     void render() { fixture.host.render<ProviderWorkspace>({workspace_token}); }
     std::string title() { return fixture.host.find("header p")->text_content(); }
     bool shows(std::string_view text) { return fixture.host.find_by_text(text) != nullptr; }
@@ -54,10 +29,7 @@ class ProviderWorkspaceTest : public ::testing::Test {
     }
 
     WorkspaceHost fixture;
-    ui::Signal<auth::AuthState> auth_state{
-        auth::AuthState{auth::AuthSession{workspace_token, domain::UserRole::provider}, false, false}};
-    std::pair<ui::Coroutine<auth::AuthAction>, ui::Actions<auth::AuthAction>> session =
-        ui::Actions<auth::AuthAction>::make();
+    ShellRoots roots{fixture, domain::UserRole::provider};
 };
 
 TEST_F(ProviderWorkspaceTest, OpensOnBillingAndSaysWhereStoresWillAppear) {
@@ -77,8 +49,8 @@ TEST_F(ProviderWorkspaceTest, OpensOnBillingAndSaysWhereStoresWillAppear) {
 }
 
 TEST_F(ProviderWorkspaceTest, StoreEntriesOpenTheirAreasAndKeepTheirSubmenus) {
-    add_store(5, "store_projection", "Juniper & Clay", "active");
-    add_store(7, "pending_store_projection", "Fern Studio", "selecting_manager");
+    add_listed_store(fixture.store, 5, "Juniper & Clay", "shopify", "active");
+    add_listed_store(fixture.store, 7, "Fern Studio", "shopify", "selecting_manager");
     render();
     ASSERT_TRUE(fixture.wait_for_text("Fern Studio"));
     EXPECT_EQ(fixture.host.find("aside span.rounded-full")->text_content(), "2");

@@ -4,7 +4,7 @@
 #include "supplier_workspace/SupplierWorkspace.h"
 
 #include "SupplierHost.h"
-#include "support/ShellRoots.h"
+#include "workspace/ShellRoots.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace storvane::workspace {
+namespace storvane::stores {
 
 // The area of one store's page. The numbers are fixed: the sidebars' store
 // entries and page values use them.
@@ -11,4 +11,4 @@ enum class StoreArea : std::uint8_t { Orders = 0, Products = 1, Conversations = 
 // The merchant shell's name for the same thing.
 using StorePage = StoreArea;
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

@@ -1,14 +1,17 @@
+#include "stores/ConversationChatView.h"
+#include "stores/StoreLoaders.h"
+#include "stores/StorePages.h"
 #include "ui/Component.h"
 #include "ui/Hooks.h"
-#include "workspace/ConversationChatView.h"
 #include "workspace/PageLoader.h"
-#include "workspace/StoreLoaders.h"
-#include "workspace/StorePages.h"
 #include "workspace/WorkspaceContexts.h"
 
 #include <algorithm>
 
-namespace storvane::workspace {
+namespace storvane::stores {
+
+using workspace::use_database;
+using workspace::use_page_loader;
 
 namespace {
 
@@ -90,4 +93,4 @@ ui::Node StoreWorkspacePage(StoreWorkspacePageProps const& props) {
     return framed(chat.mount({*found, data.contacts.get(), props.viewer_role}).key(found->conversation_id));
 }
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

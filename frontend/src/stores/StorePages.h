@@ -3,16 +3,16 @@
 #include "database/ConversationQueries.h"
 #include "database/MemberQueries.h"
 #include "domain/PlainEnums.h"
+#include "stores/StoreArea.h"
+#include "stores/Stores.h"
 #include "ui/Node.h"
-#include "workspace/StoreArea.h"
-#include "workspace/Stores.h"
 
 #include <cstdint>
 #include <vector>
 
 // The pages of one store, shared by the merchant and provider shells. They
 // mount the chat of a conversation through the ConversationChatView context.
-namespace storvane::workspace {
+namespace storvane::stores {
 
 // The work area of one store: the overview, the store's conversations, or
 // for orders, products and tasks the set-up chat (store not active yet) or
@@ -57,4 +57,4 @@ struct StoreOverviewPageProps {
 };
 ui::Node StoreOverviewPage(StoreOverviewPageProps const& props);
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

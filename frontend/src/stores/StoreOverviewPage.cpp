@@ -1,16 +1,28 @@
+#include "stores/StoreGroupCard.h"
+#include "stores/StoreLabels.h"
+#include "stores/StoreLoaders.h"
+#include "stores/StorePages.h"
 #include "ui/Hooks.h"
 #include "workspace/DisplayLabels.h"
 #include "workspace/PageLoader.h"
 #include "workspace/SharedRows.h"
-#include "workspace/StoreGroupCard.h"
-#include "workspace/StoreLoaders.h"
-#include "workspace/StorePages.h"
 #include "workspace/TextInput.h"
 #include "workspace/WorkspaceContexts.h"
 
 #include <algorithm>
 
-namespace storvane::workspace {
+namespace storvane::stores {
+
+using workspace::ConversationCommands;
+using workspace::next_store_category;
+using workspace::render_product_category_row;
+using workspace::send_store_command;
+using workspace::store_platform_label;
+using workspace::trim_white_space;
+using workspace::use_database;
+using workspace::use_message_client;
+using workspace::use_page_loader;
+using workspace::use_toasts;
 
 namespace {
 
@@ -157,4 +169,4 @@ ui::Node StoreOverviewPage(StoreOverviewPageProps const& props) {
         header(store), details(store), category_section(store, data.product_categories.get()), std::move(team)));
 }
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

@@ -1,29 +1,52 @@
-#include "workspace/MerchantWorkspace.h"
+#include "merchant_workspace/MerchantWorkspace.h"
 
 #include "billing/Billing.h"
-#include "main/AppEnvironment.h"
 #include "mcp/UseLocalMcpServer.h"
+#include "merchant_workspace/MerchantPage.h"
 #include "provider_workspace/ConversationChat.h"
+#include "stores/AddStorePage.h"
+#include "stores/ConversationChatView.h"
+#include "stores/StoreLabels.h"
+#include "stores/StorePages.h"
+#include "stores/Stores.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "workspace/AccountFooter.h"
-#include "workspace/AddStorePage.h"
-#include "workspace/ConversationChatView.h"
-#include "workspace/DisplayLabels.h"
-#include "workspace/MerchantPage.h"
 #include "workspace/NotificationHeader.h"
 #include "workspace/NotificationsPage.h"
 #include "workspace/SharedRows.h"
 #include "workspace/SidebarEntries.h"
-#include "workspace/StorePages.h"
-#include "workspace/Stores.h"
 #include "workspace/WorkspaceClient.h"
+#include "workspace/WorkspaceEnvironment.h"
 #include "workspace/WorkspaceShell.h"
 
 #include <algorithm>
 #include <array>
 
-namespace storvane::workspace {
+namespace storvane::merchant_workspace {
+
+using stores::AddStorePage;
+using stores::ConversationChatView;
+using stores::StoreArea;
+using stores::StoreRecord;
+using stores::StoreWorkspacePage;
+using stores::StoresContext;
+using stores::new_stores_context;
+using stores::store_status_label;
+using stores::use_store_actions;
+using workspace::MenuButton;
+using workspace::MenuIcon;
+using workspace::NotificationHeaderStyle;
+using workspace::NotificationsContext;
+using workspace::NotificationsPage;
+using workspace::StoreSubmenuButton;
+using workspace::WorkspaceAccountFooter;
+using workspace::new_notifications_context;
+using workspace::notification_header_controls;
+using workspace::use_notification_actions;
+using workspace::use_realtime_inbox;
+using workspace::use_workspace_message_client;
+using workspace::use_workspace_shell;
 
 namespace {
 
@@ -126,7 +149,7 @@ constexpr NotificationHeaderStyle notification_header_style{
 
 ui::Node MerchantWorkspace(MerchantWorkspaceProps const& props) {
     // The order of these hooks is fixed for the life of the shell.
-    auto const& environment = ui::use_context<main::AppEnvironment>();
+    auto const& environment = ui::use_context<workspace::WorkspaceEnvironment>();
     auto const client = use_workspace_message_client(props.token);
     mcp::use_local_mcp_server({.port = environment.agent_port,
                                .version = environment.installed_version,
@@ -228,4 +251,4 @@ ui::Node MerchantWorkspace(MerchantWorkspaceProps const& props) {
             std::move(body)));
 }
 
-} // namespace storvane::workspace
+} // namespace storvane::merchant_workspace

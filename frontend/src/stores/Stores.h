@@ -15,7 +15,7 @@
 #include <vector>
 
 // The merchant's stores and the commands that create them.
-namespace storvane::workspace {
+namespace storvane::stores {
 
 // A store as the local tables hold it: id, definition, set-up status,
 // category ids and its own conversation.
@@ -55,4 +55,4 @@ boost::asio::awaitable<void> run_store_actions(StoresContext context, database::
 // shell's message client in the context.
 ui::Coroutine<StoreAction> use_store_actions(StoresContext context);
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

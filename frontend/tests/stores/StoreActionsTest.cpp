@@ -1,15 +1,15 @@
 // The store coroutine and the add-store form that feeds it.
 
-#include "workspace/AddStorePage.h"
-#include "workspace/Stores.h"
+#include "stores/AddStorePage.h"
+#include "stores/Stores.h"
 
-#include "WorkspaceHost.h"
+#include "workspace/WorkspaceHost.h"
 
 #include <regex>
 
 using namespace storvane;
 using namespace storvane::testing;
-using namespace storvane::workspace;
+using namespace storvane::stores;
 using test_support::Fault;
 
 namespace {

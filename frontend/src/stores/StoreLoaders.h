@@ -19,7 +19,7 @@
 #include <vector>
 
 // The loaders behind the pages of one store.
-namespace storvane::workspace {
+namespace storvane::stores {
 
 // What the store overview shows; written by load_store_overview only.
 struct StoreOverviewData {
@@ -57,4 +57,4 @@ boost::asio::awaitable<void> load_store_overview(StoreOverviewData data, databas
 boost::asio::awaitable<void> load_store_workspace(StoreWorkspaceData data, database::Database database,
                                                   database::ProjectionChangeReceiver changes);
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "workspace/StoreArea.h"
+#include "stores/StoreArea.h"
 
 #include <cstdint>
 #include <variant>
 
-namespace storvane::workspace {
+namespace storvane::merchant_workspace {
 
 // Which page the merchant shell's main area shows.
 namespace merchant_page {
@@ -20,7 +20,7 @@ struct AddStore {
 };
 // One area of one store.
 struct Store {
-    StoreArea area = StoreArea::Overview;
+    stores::StoreArea area = stores::StoreArea::Overview;
     std::int64_t store_id = 0;
     friend bool operator==(Store const&, Store const&) = default;
 };
@@ -29,4 +29,4 @@ struct Store {
 using MerchantPage =
     std::variant<merchant_page::Billing, merchant_page::Notifications, merchant_page::AddStore, merchant_page::Store>;
 
-} // namespace storvane::workspace
+} // namespace storvane::merchant_workspace

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace storvane::workspace {
+namespace storvane::stores {
 
 // What a conversation view is given: the conversation as listed, the
 // viewer's contacts (for titles and sender names) and the viewer's role.
@@ -28,4 +28,4 @@ struct ConversationChatView {
     ui::Node (*mount)(ConversationChatProps props) = nullptr;
 };
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

@@ -1,4 +1,4 @@
-#include "workspace/StoreGroupCard.h"
+#include "stores/StoreGroupCard.h"
 
 #include "ui/Hooks.h"
 #include "workspace/AmountText.h"
@@ -6,7 +6,13 @@
 
 #include <algorithm>
 
-namespace storvane::workspace {
+namespace storvane::stores {
+
+using workspace::ConversationCommands;
+using workspace::hundredths_text;
+using workspace::percent_input_to_bps;
+using workspace::send_store_command;
+using workspace::trim_white_space;
 
 namespace command = domain::client_message_content;
 
@@ -188,4 +194,4 @@ ui::Node store_group_card(domain::StoreGroup const& group, GroupEditing const& e
         configuring ? editor(group, editing, commands) : ui::nothing());
 }
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

@@ -2,7 +2,7 @@
 
 #include "ui/Node.h"
 
-namespace storvane::workspace {
+namespace storvane::stores {
 
 // The merchant's form for a new store. It hands a create_store command to
 // the store coroutine (the ui::Coroutine<StoreAction> context) and reads
@@ -10,4 +10,4 @@ namespace storvane::workspace {
 // id until the service has accepted the command, so a retry repeats it.
 ui::Node AddStorePage();
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

@@ -2,17 +2,13 @@
 // run with its real tasks (inbox loop, agent server, loaders, coroutines)
 // against the loopback service.
 
-#include "workspace/MerchantWorkspace.h"
+#include "merchant_workspace/MerchantWorkspace.h"
 
-#include "auth/AuthAction.h"
-#include "auth/AuthState.h"
-#include "main/AppEnvironment.h"
-
-#include "WorkspaceHost.h"
+#include "workspace/ShellRoots.h"
 
 using namespace storvane;
 using namespace storvane::testing;
-using namespace storvane::workspace;
+using namespace storvane::merchant_workspace;
 
 namespace {
 
@@ -21,27 +17,6 @@ constexpr char const* merchant_profile =
 
 class MerchantWorkspaceTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        fixture.service = std::move(test_support::TestService::start({workspace_token, false}).value());
-        main::AppEnvironment environment;
-        environment.service = {fixture.service->base_url(), fixture.service->inbox_events_url(), 500,
-                               std::chrono::seconds(10), std::chrono::milliseconds(100)};
-        environment.io = fixture.runner.io();
-        environment.installed_version = "0.1.0";
-        environment.agent_host = "127.0.0.1";
-        environment.agent_port = 0; // any free port: tests run side by side
-        environment.agent_path = "/mcp";
-        fixture.host.provide_root(std::move(environment));
-        fixture.host.provide_root(auth_state);
-        fixture.host.provide_root(session_handle);
-    }
-    void add_store(std::int64_t id, std::string_view table, std::string_view name, std::string_view status) {
-        auto definition = R"({"platform":"etsy","name":")" + std::string(name) +
-                          R"(","url":"https://etsy.example","direction":null})";
-        auto sql = "INSERT INTO " + std::string(table) +
-                   " (store_id, definition_json, status, category_ids_json, conversation_id) VALUES (?1, ?2, ?3, '[]', ?4)";
-        ok(fixture.store.connection().execute(sql, id, definition, status, id * 10));
-    }
     void render() {
         fixture.host.render<MerchantWorkspace>({workspace_token});
     }
@@ -55,9 +30,7 @@ class MerchantWorkspaceTest : public ::testing::Test {
     }
 
     WorkspaceHost fixture;
-    ui::Signal<auth::AuthState> auth_state{auth::AuthState{auth::AuthSession{workspace_token, domain::UserRole::merchant}, false, false}};
-    std::pair<ui::Coroutine<auth::AuthAction>, ui::Actions<auth::AuthAction>> session = ui::Actions<auth::AuthAction>::make();
-    ui::Coroutine<auth::AuthAction> session_handle = session.first;
+    ShellRoots roots{fixture, domain::UserRole::merchant};
 };
 
 TEST_F(MerchantWorkspaceTest, OpensOnBillingAndListsNoStoresOnceLoaded) {
@@ -80,8 +53,8 @@ TEST_F(MerchantWorkspaceTest, OpensOnBillingAndListsNoStoresOnceLoaded) {
 }
 
 TEST_F(MerchantWorkspaceTest, StoreEntriesOpenTheirOverviewAndTheirSubmenus) {
-    add_store(5, "store_projection", "Juniper & Clay", "active");
-    add_store(6, "pending_store_projection", "Fern Studio", "selecting_manager");
+    add_listed_store(fixture.store, 5, "Juniper & Clay", "etsy", "active");
+    add_listed_store(fixture.store, 6, "Fern Studio", "etsy", "selecting_manager");
     render();
     ASSERT_TRUE(fixture.wait_for_text("Fern Studio"));
     EXPECT_EQ(fixture.host.find("aside span.rounded-full")->text_content(), "2");
@@ -116,7 +89,7 @@ TEST_F(MerchantWorkspaceTest, StoreEntriesOpenTheirOverviewAndTheirSubmenus) {
 }
 
 TEST_F(MerchantWorkspaceTest, AStoreConversationOpensInTheChat) {
-    add_store(6, "pending_store_projection", "Fern Studio", "configuring_categories");
+    add_listed_store(fixture.store, 6, "Fern Studio", "etsy", "configuring_categories");
     fixture.store.add_conversation(60, store_subject("store_config", 6));
     render();
     ASSERT_TRUE(fixture.wait_for_text("Fern Studio"));
@@ -168,15 +141,15 @@ TEST_F(MerchantWorkspaceTest, TheFooterShowsTheProfileAndSignsOut) {
     ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_text("Synchronizing") == nullptr; }));
 
     fixture.click("Sign out");
-    auto sent = session.second.poll();
+    auto sent = roots.session.second.poll();
     ASSERT_EQ(sent.state, decltype(sent)::State::ready);
     EXPECT_TRUE(std::holds_alternative<auth::SignOut>(*sent.value));
 
-    auth_state.set(auth::AuthState{auth_state.peek().session, true, false});
+    roots.auth_state.set(auth::AuthState{roots.auth_state.peek().session, true, false});
     fixture.host.settle();
     EXPECT_TRUE(fixture.button("Sign out").attribute("disabled").has_value());
     fixture.click("Sign out");
-    EXPECT_EQ(session.second.poll().state, decltype(sent)::State::pending);
+    EXPECT_EQ(roots.session.second.poll().state, decltype(sent)::State::pending);
 }
 
 TEST_F(MerchantWorkspaceTest, AnUnreadableProfileIsToastedAndLeftOut) {

@@ -1,12 +1,17 @@
+#include "stores/ConversationChatView.h"
+#include "stores/StorePages.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
-#include "workspace/ConversationChatView.h"
 #include "workspace/SharedRows.h"
-#include "workspace/StorePages.h"
 
 #include <algorithm>
 
-namespace storvane::workspace {
+namespace storvane::stores {
+
+using workspace::conversation_display_title;
+using workspace::conversation_row_button;
+using workspace::conversation_split_layout;
+using workspace::keep_store_conversations;
 
 namespace {
 
@@ -75,4 +80,4 @@ ui::Node StoreConversationsPage(StoreConversationsPageProps const& props) {
     return conversation_split_layout(std::move(side), std::move(main));
 }
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

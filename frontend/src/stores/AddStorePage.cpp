@@ -1,12 +1,18 @@
-#include "workspace/AddStorePage.h"
+#include "stores/AddStorePage.h"
 
 #include "json/PlainEnum.h"
+#include "stores/Stores.h"
 #include "ui/Hooks.h"
 #include "workspace/DisplayLabels.h"
 #include "workspace/RetryMessageId.h"
-#include "workspace/Stores.h"
 
-namespace storvane::workspace {
+namespace storvane::stores {
+
+using workspace::RetryMessageId;
+using workspace::all_store_platforms;
+using workspace::retry_id_accepted;
+using workspace::retry_id_for;
+using workspace::store_platform_label;
 
 namespace {
 
@@ -119,4 +125,4 @@ ui::Node AddStorePage() {
                     .flag("disabled", creating)(creating ? "Creating…" : "Start store setup")))));
 }
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace storvane::workspace {
+namespace storvane::stores {
 
 // The store overview's editing state that every group card shares: at most
 // one group has its name edited and one its allocation editor open.
@@ -37,6 +37,6 @@ std::uint64_t allocation_total(std::vector<domain::StoreGroupMemberShare> const&
 // delete (custom groups), and the editor of its members and shares, whose
 // commands go into the conversation of `commands`. Keyed by the group id.
 ui::Node store_group_card(domain::StoreGroup const& group, GroupEditing const& editing,
-                          ConversationCommands const& commands);
+                          workspace::ConversationCommands const& commands);
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

@@ -1,10 +1,12 @@
-#include "workspace/StoreLoaders.h"
+#include "stores/StoreLoaders.h"
 
 #include "database/StoreQueries.h"
 #include "domain/Payloads.h"
 #include "workspace/PageLoader.h"
 
-namespace storvane::workspace {
+namespace storvane::stores {
+
+using workspace::follow_projection_changes;
 
 database::StoreResult<std::vector<domain::StoreGroup>> load_store_groups(sqlite::Connection& connection,
                                                                          std::int64_t store_id) {
@@ -62,4 +64,4 @@ boost::asio::awaitable<void> load_store_workspace(StoreWorkspaceData data, datab
     co_await std::move(cycle);
 }
 
-} // namespace storvane::workspace
+} // namespace storvane::stores

@@ -1,15 +1,15 @@
 // The store workspace page: which view each area of a store shows, and the
 // store's conversation list.
 
-#include "workspace/ConversationChatView.h"
-#include "workspace/StorePages.h"
+#include "stores/ConversationChatView.h"
+#include "stores/StorePages.h"
 
-#include "WorkspaceHost.h"
 #include "json/PlainEnum.h"
+#include "workspace/WorkspaceHost.h"
 
 using namespace storvane;
 using namespace storvane::testing;
-using namespace storvane::workspace;
+using namespace storvane::stores;
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The store overview: what it loads, and the operations manager's tools for
 // the team, each posting one command into the store's conversation.
 
-#include "workspace/StorePages.h"
+#include "stores/StorePages.h"
 
-#include "WorkspaceHost.h"
+#include "workspace/WorkspaceHost.h"
 
 using namespace storvane;
 using namespace storvane::testing;
-using namespace storvane::workspace;
+using namespace storvane::stores;
 
 namespace {
 

@@ -1,12 +1,16 @@
-#include "database/ConversationQueries.h"
-#include "messaging/SendClientMessage.h"
+#include "stores/Stores.h"
 #include "ui/Awaited.h"
 #include "ui/FirstOf.h"
 #include "ui/Hooks.h"
-#include "workspace/Stores.h"
+#include "workspace/ConversationCommands.h"
 #include "workspace/WorkspaceContexts.h"
 
-namespace storvane::workspace {
+namespace storvane::stores {
+
+using workspace::use_database;
+using workspace::use_message_client;
+using workspace::use_projection_events;
+using workspace::use_toasts;
 
 namespace {
 
@@ -18,25 +22,6 @@ boost::asio::awaitable<void> load_store_list(StoresContext const& context, datab
     else
         toasts.push("Unable to load stores: " + loaded.error().message);
     context.loading.set(false);
-}
-
-// True when the service accepted the command.
-boost::asio::awaitable<bool> post_store_command(database::Database const& database,
-                                                messaging::MessageClient const& client, toast::ToastSink& toasts,
-                                                domain::OutgoingMessage message) {
-    auto found = co_await database.run(&database::load_user_config_conversation_id);
-    if (!found) {
-        toasts.push(found.error().message);
-        co_return false;
-    }
-    if (!*found) {
-        toasts.push("The account configuration conversation has not synchronized. Try again shortly.");
-        co_return false;
-    }
-    auto sending = messaging::send_client_message(client, **found, std::move(message));
-    auto sent = co_await std::move(sending);
-    if (!sent) toasts.push(sent.error().message);
-    co_return sent.has_value();
 }
 
 } // namespace
@@ -62,7 +47,9 @@ boost::asio::awaitable<void> run_store_actions(StoresContext context, database::
         }
         auto& action = *next.first();
         context.busy.set(true);
-        auto posting = post_store_command(database, client, *toasts, std::move(action.message));
+        auto posting = workspace::post_to_account_conversation(
+            database, client, toasts, "The account configuration conversation has not synchronized. Try again shortly.",
+            std::move(action.message));
         bool const accepted = co_await std::move(posting);
         context.busy.set(false);
         action.done.send(accepted);
@@ -79,4 +66,4 @@ ui::Coroutine<StoreAction> use_store_actions(StoresContext context) {
     });
 }
 
-} // namespace storvane::workspace
+} // namespace storvane::stores
