@@ -112,6 +112,8 @@ test("adding a product: bad input gets its texts, good input reaches the service
       },
     },
   });
+  await journey.eventually(async () => (await field("Supplier price (USD)").count()) === 0 || undefined,
+    "the form closed once the service took it");
 });
 
 test("editing a product reaches the service as sent", async () => {
@@ -142,7 +144,9 @@ test("editing a product reaches the service as sent", async () => {
       },
     },
   });
-  assert.equal(await field("Supplier price (USD)").count(), 0, "the form closed once the service took it");
+  // The service has the command; the form closes once its reply is back.
+  await journey.eventually(async () => (await field("Supplier price (USD)").count()) === 0 || undefined,
+    "the form closed once the service took it");
 });
 
 test("an order conversation opens at its newest message, and an appended message shows at once", async () => {
