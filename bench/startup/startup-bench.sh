@@ -107,9 +107,16 @@ for role in "${roles[@]}"; do
     populated=$("$pixel_wait" ${badge_point[$role]} "${badge_colour[$role]}" 60) ||
       fail "$role: the workspace did not fill"
 
-    # Memory once the page has settled after its first fill.
-    sleep 2
-    read -r anon rss web_anon web_rss < <(memory_of "$program_pid")
+    # Memory once the page has settled after its first fill: read until the
+    # private memory of every process stops changing between two readings
+    # (at most 20 of them).
+    previous=""
+    for _ in $(seq 20); do
+      read -r anon rss web_anon web_rss < <(memory_of "$program_pid")
+      [[ $previous == "$anon $web_anon" ]] && break
+      previous="$anon $web_anon"
+      sleep 0.25
+    done
     results[$role]+="$(((card - started) / 1000000)) $(((populated - signing_in) / 1000000)) $anon $rss $web_anon $web_rss"$'\n'
     stop_processes
   done

@@ -185,26 +185,20 @@ TEST_F(Synchronization, TheNextPageAndTheProfilesAreFetchedWhileAPageWaitsToBeWr
         return std::ranges::any_of(requests, [&](auto const& request) { return request.target == target; });
     };
     std::optional<database::SyncStatus> pass;
-    std::atomic<bool> ended{false};
-    std::thread passing([&] {
-        pass = sync();
-        ended = true;
-    });
-    auto const wait_until = [&](auto const& condition) {
-        while (!condition() && !ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return condition();
-    };
-    // Once the profile is asked for, its lookup is done; until the first
+    std::thread passing([&] { pass = sync(); });
+    // Every page request passes the pages gate and is counted there, held or
+    // not; once the profile is asked for, its lookup is done; until the first
     // page's reply comes, the pass has nothing else for the workers.
-    bool const first_asked = wait_until([&] { return asked(first_page) && asked(profile); });
+    auto constexpr patience = std::chrono::seconds(60);
+    bool const first_asked =
+        pages_gate->wait_for_arrivals(1, patience) && profile_gate->wait_for_arrivals(1, patience) && asked(first_page);
     bool seen = false;
     bool too_far = true;
     std::string cursor;
     {
         PoolHold hold(workers, 2);
         pages_gate->open();
-        seen = first_asked && wait_until([&] { return asked(second_page); });
+        seen = first_asked && pages_gate->wait_for_arrivals(2, patience) && asked(second_page);
         too_far = asked(third_page);
         cursor = sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress");
     }
