@@ -29,8 +29,8 @@ namespace {
 constexpr std::size_t idle_connection_limit = 8;
 
 // The log length, in pages, past which a job's commit asks for a
-// checkpoint: SQLite's own default.
-constexpr int checkpoint_frames = 1000;
+// checkpoint: the one a connection would take itself.
+constexpr int checkpoint_frames = sqlite::Connection::checkpoint_pages;
 
 sqlite::Error cancelled_error() {
     return {SQLITE_INTERRUPT, "the database work was cancelled"};

@@ -26,6 +26,8 @@ namespace beast = boost::beast;
 
 inline constexpr auto use_tuple = net::as_tuple(net::use_awaitable);
 
+inline constexpr std::size_t read_buffer_bytes = 64 * 1024;
+
 inline void arm(beast::tcp_stream& stream, std::optional<Deadlines::Clock::time_point> deadline) {
     if (deadline)
         stream.expires_at(*deadline);
@@ -91,7 +93,11 @@ net::awaitable<Result<Response>> send_and_receive(Stream& stream, beast::tcp_str
     auto [write_ec, written] = co_await bhttp::async_write(stream, request, use_tuple);
     if (write_ec) co_return std::unexpected(transport_error(write_ec, Step::send, exchange.url));
 
+    // Beast reads as much as the buffer has room for, at least 512 bytes: a
+    // buffer that starts empty would read a page of the inbox in hundreds
+    // of small reads.
     beast::flat_buffer buffer;
+    buffer.reserve(read_buffer_bytes);
     std::optional<bhttp::response_parser<bhttp::buffer_body>> parser;
     for (;;) {
         parser.emplace();

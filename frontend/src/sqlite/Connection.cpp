@@ -77,7 +77,9 @@ void use_write_ahead_log(sqlite3* db) {
         if (auto const* mode = sqlite3_column_text(statement, 0))
             logging = std::string_view(reinterpret_cast<char const*>(mode)) == "wal";
     sqlite3_finalize(statement);
-    if (logging) sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    if (!logging) return;
+    sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_wal_autocheckpoint(db, Connection::checkpoint_pages);
 }
 
 int progress_handler(void* context) {

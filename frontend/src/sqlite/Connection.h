@@ -81,6 +81,13 @@ class Connection {
     enum class Checkpoint { passive, truncate };
     Status checkpoint(Checkpoint mode);
 
+    // The log's length, in pages, past which it is copied into the file.
+    // Four times SQLite's default: a first synchronisation commits page
+    // after page into the same tables and indexes, and each checkpoint
+    // writes every page changed since the previous one, so a longer log
+    // writes the hot pages fewer times (about 16 MB of log at most).
+    static constexpr int checkpoint_pages = 4000;
+
     // Leaves checkpoints to the owner: a commit of this connection no longer
     // copies a long log into the file itself, which would make it wait for
     // the disk.
