@@ -1,7 +1,7 @@
 // The local agent server for the protocol benchmark (mcp-bench.mjs): the
 // program's HTTP transport, sessions and merchant handler on a free loopback
-// port, on as many I/O threads as the program runs. Only the work of the
-// tool upload_order is stubbed: a call reads its arguments as the tool does
+// port, on one I/O thread as the program runs it. Only the work of the tool
+// upload_order is stubbed: a call reads its arguments as the tool does
 // and is answered at once, without the database or the service, as the
 // SDK's server on the other side of the benchmark answers without I/O.
 // Prints the endpoint's URL on the first line of standard output and serves
@@ -16,7 +16,6 @@
 #include "mcp/MerchantMcpServer.h"
 #include "messaging/MessageClient.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace net = boost::asio;
@@ -68,9 +67,9 @@ int main(int argc, char** argv) {
     auto database = testing::fresh_database(directory, workers);
     if (!database) return fail(database.error());
 
-    // As many I/O threads as the program runs, unless told otherwise.
-    unsigned const thread_count =
-        argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : std::max(2u, std::thread::hardware_concurrency());
+    // One I/O thread, as the program gives its agent server, unless told
+    // otherwise.
+    unsigned const thread_count = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 1u;
     testing::IoThreads threads(thread_count);
     auto const finish = [&](int status) {
         threads.stop();

@@ -1,9 +1,9 @@
 #include "mcp/LocalMcpServer.h"
 
+#include "async/IoThread.h"
 #include "async/RunOn.h"
 #include "mcp/MerchantMcpServer.h"
 
-#include <boost/asio/strand.hpp>
 
 namespace storvane::mcp {
 
@@ -26,12 +26,15 @@ net::awaitable<Outcome> bind_and_serve(net::any_io_executor io, McpServerSetting
 net::awaitable<void> start_mcp_server(database::Database database, messaging::MessageClient client,
                                       std::shared_ptr<toast::ToastSink> toasts, StopToken stop,
                                       McpServerSettings settings) {
-    auto const io = client.io();
     McpHandlerFactory factory = [database, client, version = settings.version] {
         return new_merchant_mcp_server(database, client, version);
     };
-    auto serving = bind_and_serve(io, std::move(settings), std::move(factory), std::move(stop));
-    auto running = async::run_on(net::make_strand(io), std::move(serving));
+    // An agent calls one request after the other, and each call is a chain
+    // of short steps (read, handle, write): on a thread of its own a call
+    // costs no thread wake-ups in between.
+    async::IoThread thread;
+    auto serving = bind_and_serve(thread.executor(), std::move(settings), std::move(factory), std::move(stop));
+    auto running = async::run_on(thread.executor(), std::move(serving));
     auto const outcome = co_await std::move(running);
     if (!outcome) toasts->push("The local MCP service could not start: " + outcome.error());
 }

@@ -27,8 +27,8 @@ struct McpServerSettings {
 // The local agent server of a merchant workspace: binds 127.0.0.1 at the
 // port and serves the Model Context Protocol, giving each session its own
 // MerchantMcpServer with copies of `database` and `client` (the session
-// token reaches the sessions only inside the client). Runs on the client's
-// I/O executor until `stop` is cancelled or the awaiting coroutine is
+// token reaches the sessions only inside the client). Runs on an I/O thread
+// of its own until `stop` is cancelled or the awaiting coroutine is
 // cancelled, and ends without a word then. When the port cannot be bound or
 // serving fails, it pushes one toast "The local MCP service could not start:
 // " followed by the reason, and ends; it never retries.
