@@ -3,6 +3,7 @@
 #include "sqlite/ConnectionState.h"
 
 #include <cctype>
+#include <mutex>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <string>
@@ -21,6 +22,20 @@ constexpr int busy_timeout_milliseconds = 5000;
 
 // How many virtual machine steps run between two looks at the interrupt flag.
 constexpr int interrupt_check_interval = 1000;
+
+// The pages a connection keeps between its transactions, in KiB (SQLite's
+// default is 2 MiB). A first synchronisation adds to indexes all over a
+// file of tens of megabytes; with the default the writer read most of the
+// pages it touched back from the log or the file at every page of
+// messages, and a page took four times longer at the end than at the
+// start.
+constexpr int cache_kibibytes = 8 * 1024;
+
+// What all of SQLite's memory in the process, the connections' caches
+// above all, is kept near: past it, a cache reuses its pages instead of
+// taking more. Several connections each with a full cache would otherwise
+// hold many times one file's working set.
+constexpr sqlite3_int64 soft_heap_limit_bytes = 16 * 1024 * 1024;
 
 // Statements are fixed texts, so the cache stays small; the bound only
 // guards against a caller that prepares texts without end.
@@ -128,6 +143,9 @@ Result<Connection> Connection::open(std::filesystem::path const& path) {
     if (auto created = create_private_file(path); !created)
         return std::unexpected(std::move(created).error());
 
+    static std::once_flag limited;
+    std::call_once(limited, [] { sqlite3_soft_heap_limit64(soft_heap_limit_bytes); });
+
     auto state = std::make_unique<detail::ConnectionState>();
     int rc = sqlite3_open_v2(path.c_str(), &state->db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -137,6 +155,8 @@ Result<Connection> Connection::open(std::filesystem::path const& path) {
     sqlite3_progress_handler(state->db, interrupt_check_interval, progress_handler, state.get());
     keep_companions_private(path);
     use_write_ahead_log(state->db);
+    sqlite3_exec(state->db, ("PRAGMA cache_size = -" + std::to_string(cache_kibibytes)).c_str(), nullptr, nullptr,
+                 nullptr);
     return Connection(std::move(state));
 }
 
