@@ -170,6 +170,9 @@ TEST_F(SubOrdersTest, StatusActionsFollowTheStatusAndGoThroughTheCoroutine) {
     type("Tracking number", "   ");
     EXPECT_TRUE(disabled("Confirm shipment"));
     type("Tracking number", "1Z9");
+    // The service has the first command before the page has its answer: the
+    // action waits until then.
+    ASSERT_TRUE(fixture.wait([&] { return !disabled("Confirm shipment"); }));
     fixture.click("Confirm shipment");
     type("Reason the order cannot ship", "  Out of stock ");
     EXPECT_EQ(field("textbox", "Reason the order cannot ship").attribute("maxlength"), "500");
