@@ -109,7 +109,8 @@ for role in "${roles[@]}"; do
 
     # Memory once the page has settled after its first fill: read until the
     # private memory of every process stops changing between two readings
-    # (at most 20 of them).
+    # (at most 20 of them). Nothing signals that memory has stopped growing:
+    # a quarter of a second without change is what "settled" means here.
     previous=""
     for _ in $(seq 20); do
       read -r anon rss web_anon web_rss < <(memory_of "$program_pid")

@@ -33,16 +33,10 @@ stop_processes() {
 # service with the role's seeded world on a port it picks itself (its first
 # line); sets port, email and password from the world's summary (its second).
 start_world_service() {
-  "$1" --world "$2" >"$3" 2>"$4" &
-  service_pid=$!
-  for _ in $(seq 300); do
-    (($(wc -l <"$3") >= 2)) && break
-    kill -0 "$service_pid" 2>/dev/null || fail "the test service ended"
-    sleep 0.1
-  done
-  (($(wc -l <"$3") >= 2)) || fail "the test service did not start"
-  port=$(head -n 1 "$3")
-  read -r email password < <(sed -n 2p "$3" |
+  start_with_lines 2 "$3" "$1" --world "$2" 2>"$4" || fail "the test service did not start"
+  service_pid=$started_pid
+  port=${first_lines[0]}
+  read -r email password < <(printf '%s' "${first_lines[1]}" |
     node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{const a=JSON.parse(s).account;console.log(a.email,a.password)})')
 }
 
@@ -59,13 +53,9 @@ start_program() {
 # Waits for the program's window and sets X, Y, WIDTH and HEIGHT to its
 # place on the display.
 wait_for_window() {
-  local window=""
-  for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name '^Storvane$' 2>/dev/null | head -n 1 || true)
-    [[ -n $window ]] && break
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window opened"
-    sleep 0.1
-  done
+  local window
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Storvane$' 2>/dev/null | head -n 1 || true)
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window opened"
   [[ -n $window ]] || fail "no window named Storvane"
   eval "$(xdotool getwindowgeometry --shell "$window")"
 }
@@ -76,6 +66,9 @@ wait_for_window() {
 # the form, is the caller's.
 type_sign_in() {
   xdotool mousemove --sync "$1" "$2" click 1
+  # The click reaches GTK at once, but the web view moves focus into the
+  # page on its own time, and nothing outside the page tells when: keys sent
+  # before that are lost. The pause is that allowance, not a measurement.
   sleep 0.3
   xdotool key Tab Tab Tab
   xdotool type --delay 20 "$3"

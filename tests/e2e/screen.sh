@@ -16,29 +16,46 @@ close_to() {
   done
 }
 
+# start_with_lines <count> <output file> <command...>: starts the command in
+# the background (its pid in started_pid) and waits until its standard
+# output has given <count> lines, which it puts in the array first_lines.
+# Returns 1 when the command ends first or says nothing for a minute. All of
+# the output, those lines first, goes on to <output file>.
+start_with_lines() {
+  local count=$1 output=$2 fifo fd line
+  shift 2
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  "$@" >"$fifo" &
+  started_pid=$!
+  exec {fd}<"$fifo"
+  rm -f "$fifo"
+  first_lines=()
+  while ((${#first_lines[@]} < count)); do
+    if ! IFS= read -r -t 60 -u "$fd" line; then
+      exec {fd}<&-
+      return 1
+    fi
+    first_lines+=("$line")
+  done
+  printf '%s\n' "${first_lines[@]}" >"$output"
+  cat <&"$fd" >>"$output" &
+  exec {fd}<&-
+}
+
 # start_virtual_display [<screen>]: starts a virtual X server on a display
 # number that the server picks itself (-displayfd), so that runs in
 # parallel never race for one as `xvfb-run -a` can, and exports DISPLAY.
 # The caller's EXIT trap calls stop_virtual_display.
 virtual_display_pid=""
 start_virtual_display() {
-  local screen=${1:-1280x800x24} number_file
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
-  virtual_display_pid=$!
-  for _ in $(seq 100); do
-    [[ -s $number_file ]] && break
-    kill -0 "$virtual_display_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  local number
-  number=$(tr -dc 0-9 <"$number_file")
-  rm -f "$number_file"
-  if [[ -z $number ]]; then
+  local screen=${1:-1280x800x24}
+  if ! start_with_lines 1 /dev/null Xvfb -displayfd 1 -screen 0 "$screen" -nolisten tcp -noreset 2>/dev/null; then
     echo "no virtual display: Xvfb did not start" >&2
     return 1
   fi
-  export DISPLAY=":$number"
+  virtual_display_pid=$started_pid
+  export DISPLAY=":${first_lines[0]}"
 }
 
 stop_virtual_display() {

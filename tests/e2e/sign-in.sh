@@ -42,21 +42,15 @@ wait_for_colour() {
     import -window root "$shot"
     colour=$(pixel "$shot" "$3" "$4")
     close_to "$colour" "$2" && return 0
-    sleep 0.2
   done
   fail "$1: the point ($3,$4) is rgb($colour), not rgb($2)"
 }
 
 # The service picks a free port and prints it on its first line.
-"$service" --token "$token" --account "$email:$password:merchant" >"$out/sign-in-service.log" 2>&1 &
-service_pid=$!
-port=""
-for _ in $(seq 100); do
-  port=$(head -n 1 "$out/sign-in-service.log")
-  [[ $port =~ ^[0-9]+$ ]] && break
-  kill -0 "$service_pid" 2>/dev/null || fail "the test service ended"
-  sleep 0.1
-done
+start_with_lines 1 "$out/sign-in-service.log" "$service" --token "$token" --account "$email:$password:merchant" \
+  2>"$out/sign-in-service-errors.log" || fail "the test service did not start"
+service_pid=$started_pid
+port=${first_lines[0]}
 [[ $port =~ ^[0-9]+$ ]] || fail "the test service printed no port"
 
 start_virtual_display 1280x800x24 || fail "no virtual display"

@@ -45,7 +45,6 @@ wait_for() {
   until "$@"; do
     kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting for $what"
     ((SECONDS < deadline)) || fail "$what did not come within the time"
-    sleep 0.2
   done
 }
 
@@ -108,6 +107,8 @@ check_chevron() {
     wait_for "the store's menu to close (click $round on the chevron's icon)" 15 list_back_to closed
   done
 }
+# The list has settled when it looks the same twice half a second apart:
+# that span, longer than the rows' hover transitions, is what is checked.
 list_back_to_itself() {
   list_shot closed
   sleep 0.5
