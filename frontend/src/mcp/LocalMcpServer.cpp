@@ -4,7 +4,6 @@
 #include "async/RunOn.h"
 #include "mcp/MerchantMcpServer.h"
 
-
 namespace storvane::mcp {
 
 namespace net = boost::asio;
