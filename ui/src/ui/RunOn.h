@@ -1,16 +1,37 @@
 #pragma once
 
+#include <exception>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
+#include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace storvane::ui {
+
+namespace detail {
+
+// The completion of a coroutine of `T`, as co_spawn gives it.
+template <class T>
+struct SpawnSignature {
+    using type = void(std::exception_ptr, T);
+};
+template <>
+struct SpawnSignature<void> {
+    using type = void(std::exception_ptr);
+};
+
+} // namespace detail
 
 // Runs blocking work, such as a SQLite query, on another executor (the
 // worker pool) and resumes the calling UI task with its result. `fn` must
@@ -43,9 +64,35 @@ boost::asio::awaitable<std::invoke_result_t<F&>> run_on(Executor const& executor
 // Runs a coroutine on another executor (the I/O context, a strand) and
 // resumes the calling UI task with its result. Dropping the UI task cancels
 // the inner coroutine on its own executor.
+//
+// Not co_await co_spawn(executor, work, use_awaitable): with Asio 1.81 that
+// form hands the cancellation to the other executor through state that dies
+// with the operation, so a drop that meets the coroutine's end reaches freed
+// memory. Here the signal is shared by both sides and lives until neither
+// needs it.
 template <class Executor, class T>
 boost::asio::awaitable<T> run_on(Executor const& executor, boost::asio::awaitable<T> work) {
-    co_return co_await boost::asio::co_spawn(executor, std::move(work), boost::asio::use_awaitable);
+    namespace net = boost::asio;
+    auto initiation = [](auto handler, Executor executor, net::awaitable<T> work) {
+        auto signal = std::make_shared<net::cancellation_signal>();
+        auto slot = net::get_associated_cancellation_slot(handler);
+        if (slot.is_connected()) {
+            slot.assign([executor, signal](net::cancellation_type type) {
+                net::post(executor, [signal, type] { signal->emit(type); });
+            });
+        }
+        // The caller's executor must not run out of work meanwhile.
+        auto owner = net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
+        auto finish = [handler = std::move(handler), owner, signal](std::exception_ptr failure, auto... value) mutable {
+            net::post(owner, [handler = std::move(handler), failure, value...]() mutable {
+                net::get_associated_cancellation_slot(handler).clear();
+                std::move(handler)(failure, std::move(value)...);
+            });
+        };
+        net::co_spawn(executor, std::move(work), net::bind_cancellation_slot(signal->slot(), std::move(finish)));
+    };
+    co_return co_await net::async_initiate<decltype(net::use_awaitable), typename detail::SpawnSignature<T>::type>(initiation, net::use_awaitable,
+                                                                                     executor, std::move(work));
 }
 
 } // namespace storvane::ui
