@@ -3,6 +3,7 @@
 #include "AdminFixtures.h"
 #include "support/AsyncRunner.h"
 #include "support/Expected.h"
+#include "support/ReplyGate.h"
 #include "support/SyncFixture.h"
 #include "support/TestService.h"
 
@@ -57,7 +58,9 @@ TEST_F(AdminApiTest, EveryFailureBecomesTheTextToShow) {
         Fault fault;
         char const* certifications_text;
         char const* inquiries_text;
+        bool unanswered = false; // asked of a client that waits half a second
     };
+    auto const gate = std::make_shared<test_support::ReplyGate>();
     Case const cases[] = {
         {"empty success", Fault{200u, std::string()}, "The certification application response was invalid.",
          "The contact inquiry response was invalid."},
@@ -69,23 +72,27 @@ TEST_F(AdminApiTest, EveryFailureBecomesTheTextToShow) {
          "Unable to load contact inquiries."},
         {"success cut short", Fault::dropped_mid_body(), "The certification application response was invalid.",
          "The contact inquiry response was invalid."},
-        {"no reply in time", Fault::slow(std::chrono::milliseconds(1500)), "The request timed out. Try again.",
-         "The request timed out. Try again."},
+        // Held until the end of the test: only the client's time-out ends the wait.
+        {"no reply in time", Fault::held(gate), "The request timed out. Try again.",
+         "The request timed out. Try again.", true},
     };
     service->set_provider_certifications(json_array({certification_item({})}));
     service->set_contact_inquiries(json_array({inquiry_item(5, "Ann Lee", "2024-03-05T21:07:00Z")}));
-    auto const client = api(service->base_url(), std::chrono::milliseconds(500));
+    auto const client = api(service->base_url());
+    auto const impatient = api(service->base_url(), std::chrono::milliseconds(500));
     for (auto const& c : cases) {
         service->set_fault(certifications_path, c.fault);
         service->set_fault(inquiries_path, c.fault);
-        auto const applications = certifications(client);
+        auto const& asking = c.unanswered ? impatient : client;
+        auto const applications = certifications(asking);
         ASSERT_FALSE(applications) << c.what;
         EXPECT_EQ(applications.error(), c.certifications_text) << c.what;
-        auto const listed = inquiries(client);
+        auto const listed = inquiries(asking);
         ASSERT_FALSE(listed) << c.what;
         EXPECT_EQ(listed.error(), c.inquiries_text) << c.what;
     }
 
+    gate->open();
     // A JSON object where the array belongs.
     service->clear_faults();
     service->set_provider_certifications("{}");
