@@ -76,12 +76,11 @@ close_to "$colour" "$moss" || fail "the counter is rgb($colour), not moss rgb($m
 
 # A link to another page of the app is refused: the page stays and answers.
 xdotool mousemove --sync "$link_x" "$row_y" click 1
-sleep 0.5
+wait_for "navigation refused" 15
 xdotool mousemove --sync "$counter_x" "$row_y" click 1
 wait_for "count 1" 15
 xdotool click 1
 wait_for "count 2" 15
-sleep 0.3
 import -window root "$out/desktop-after-clicks.png"
 
 # Closing the window ends the process, with status 0.

@@ -74,6 +74,7 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
     bool page_ready = false;
     std::deque<std::string> waiting; // batches made before the page was ready
     std::function<void()> first_render;
+    std::function<void()> refused_navigation;
     bool first_render_shown = false;
     int status = 0;
 
@@ -199,7 +200,9 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
             break;
         }
         case NavigationVerdict::refuse:
-            break;
+            webkit_policy_decision_ignore(decision);
+            if (state->refused_navigation) state->refused_navigation();
+            return TRUE;
         }
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -319,6 +322,10 @@ DesktopWindow::~DesktopWindow() = default;
 
 void DesktopWindow::on_first_render(std::function<void()> callback) {
     state_->first_render = std::move(callback);
+}
+
+void DesktopWindow::on_refused_navigation(std::function<void()> callback) {
+    state_->refused_navigation = std::move(callback);
 }
 
 int DesktopWindow::run(ui::Node root) {

@@ -40,6 +40,10 @@ class DesktopWindow {
     // Called once, when the page shows the first render.
     void on_first_render(std::function<void()> callback);
 
+    // Called each time the view refuses to load an address (one it neither
+    // shows nor hands to the system), after the refusal.
+    void on_refused_navigation(std::function<void()> callback);
+
     // Shows the window with `root` rendered into it and runs the main loop
     // until the window is closed. The exit status: 0, or 1 when the web
     // view's process ended under it.

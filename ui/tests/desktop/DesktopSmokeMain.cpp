@@ -2,8 +2,9 @@
 //
 // The desktop window with the end-to-end demonstration tree, for the smoke
 // test that drives it under Xvfb: prints "first render" once the page shows
-// the tree and "count N" for each counter click, and closes the window on
-// SIGTERM as its close button would.
+// the tree, "count N" for each counter click and "navigation refused" for
+// each address the view would not load, and closes the window on SIGTERM as
+// its close button would.
 #include "DemoTree.h"
 #include "desktop/DesktopWindow.h"
 #include "ui/Component.h"
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
     }
     (*window)->on_first_render([] {
         std::printf("first render\n");
+        std::fflush(stdout);
+    });
+    (*window)->on_refused_navigation([] {
+        std::printf("navigation refused\n");
         std::fflush(stdout);
     });
     g_unix_signal_add(
