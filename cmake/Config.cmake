@@ -21,7 +21,8 @@ target_include_directories(storvane_config INTERFACE ${CMAKE_BINARY_DIR}/generat
 # Another configuration of the same program, for tests and demonstrations: an
 # interface target `name` whose config.h is the one above, except that the
 # program takes the base URL of the service from STORVANE_TEST_SERVICE_URL
-# when that is set (the test service listens on a port it picks itself).
+# when that is set (the test service listens on a port it picks itself), and
+# the agent server's port from STORVANE_TEST_AGENT_PORT.
 set(_storvane_config_template "${CMAKE_CURRENT_LIST_DIR}/config.h.in")
 function(storvane_config_variant name)
   set(STORVANE_SERVICE_URL_FROM_ENVIRONMENT true)

@@ -42,11 +42,13 @@ start_world_service() {
 
 # start_program <storvane_for_tests> <working folder> <service port> <log>:
 # the program in a working folder of its own (its local database and
-# per-user key stay there), speaking to the test service.
+# per-user key stay there), speaking to the test service; a merchant's agent
+# server takes any free port, as other tests or the user's own program may
+# hold its usual one.
 start_program() {
   mkdir -p "$2"
-  (cd "$2" && exec env XDG_DATA_HOME="$2/data" STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$3/api/v3" "$1") \
-    >"$4" 2>&1 &
+  (cd "$2" && exec env XDG_DATA_HOME="$2/data" STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$3/api/v3" \
+    STORVANE_TEST_AGENT_PORT=0 "$1") >"$4" 2>&1 &
   program_pid=$!
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Only the test build of the program takes the service's URL from its
-# environment: handed one that is no URL, it refuses to start; the program
-# itself never looks and goes on to its window (which fails here, without a
-# display). Each runs in an empty working directory of its own.
+# Only the test build of the program takes the service's URL and the agent
+# server's port from its environment: handed a value that is no URL or no
+# port, it refuses to start; handed good ones, it goes on to its window
+# (which fails here, without a display). The program itself never looks.
+# Each run has an empty working directory of its own.
 #
 #   url-override.sh <storvane> <storvane_for_tests>
 set -euo pipefail
@@ -11,17 +12,41 @@ test_build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-run() {
-  mkdir -p "$work/$2"
-  (cd "$work/$2" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$work/$2/data" \
-    STORVANE_TEST_SERVICE_URL=not-a-url "$1" 2>&1) || echo "exit status $?"
+fail() {
+  echo "url override: $*" >&2
+  exit 1
 }
 
-refused=$(run "$test_build" test-build)
-[[ $refused == *"STORVANE_TEST_SERVICE_URL is not an http or https URL: not-a-url"*"exit status 2" ]] ||
-  { echo "url override: the test build did not refuse the URL: $refused" >&2; exit 1; }
+# run <binary> <variable=value...>: what it prints, and its exit status.
+runs=0
+run() {
+  local binary=$1
+  shift
+  runs=$((runs + 1))
+  mkdir -p "$work/$runs"
+  (cd "$work/$runs" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$work/$runs/data" "$@" "$binary" 2>&1) ||
+    echo "exit status $?"
+}
 
-ignored=$(run "$program" program)
-[[ $ignored != *STORVANE_TEST_SERVICE_URL* && $ignored == *"unable to open a window"* ]] ||
-  { echo "url override: the program read the variable: $ignored" >&2; exit 1; }
+# <variable=value> and the start of the test build's refusal.
+refusals=(
+  "STORVANE_TEST_SERVICE_URL=not-a-url|STORVANE_TEST_SERVICE_URL is not an http or https URL: not-a-url"
+  "STORVANE_TEST_AGENT_PORT=70000|STORVANE_TEST_AGENT_PORT is not a port number: 70000"
+  "STORVANE_TEST_AGENT_PORT=12ab|STORVANE_TEST_AGENT_PORT is not a port number: 12ab"
+  "STORVANE_TEST_AGENT_PORT=-1|STORVANE_TEST_AGENT_PORT is not a port number: -1"
+  "STORVANE_TEST_AGENT_PORT=|STORVANE_TEST_AGENT_PORT is not a port number: "
+)
+for refusal in "${refusals[@]}"; do
+  setting=${refusal%%|*}
+  message=${refusal#*|}
+  printed=$(run "$test_build" "$setting")
+  [[ $printed == *"$message"*"exit status 2" ]] || fail "the test build did not refuse $setting: $printed"
+done
+
+accepted=$(run "$test_build" STORVANE_TEST_SERVICE_URL=http://127.0.0.1:9/api/v3 STORVANE_TEST_AGENT_PORT=0)
+[[ $accepted == *"unable to open a window"* ]] || fail "the test build refused good settings: $accepted"
+
+ignored=$(run "$program" STORVANE_TEST_SERVICE_URL=not-a-url STORVANE_TEST_AGENT_PORT=12ab)
+[[ $ignored != *STORVANE_TEST_* && $ignored == *"unable to open a window"* ]] ||
+  fail "the program read the variables: $ignored"
 echo "url override: honoured by the test build only"

@@ -4,6 +4,7 @@
 #include "http/Proxy.h"
 #include "storvane/config.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -29,6 +30,23 @@ std::expected<ServiceUrls, std::string> service_urls() {
     return ServiceUrls{std::string(config::service_base_url), std::string(config::inbox_events_url)};
 }
 
+// The test build's programs run side by side and beside a program the
+// user may have open, so a test can ask for any free port (0) instead of
+// the agent server's own.
+std::expected<std::uint16_t, std::string> agent_port() {
+    if constexpr (config::service_url_from_environment) {
+        if (char const* given = std::getenv("STORVANE_TEST_AGENT_PORT")) {
+            std::string_view const text(given);
+            unsigned port = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || port > 65535)
+                return std::unexpected("STORVANE_TEST_AGENT_PORT is not a port number: " + std::string(text));
+            return static_cast<std::uint16_t>(port);
+        }
+    }
+    return config::agent_server_port;
+}
+
 std::optional<std::string> environment_variable(std::string_view name) {
     char const* value = std::getenv(std::string(name).c_str());
     if (!value) return std::nullopt;
@@ -40,6 +58,8 @@ std::optional<std::string> environment_variable(std::string_view name) {
 std::expected<StartupSettings, std::string> settings_from_configuration(AsyncRuntime& runtime) {
     auto service = service_urls();
     if (!service) return std::unexpected(std::move(service.error()));
+    auto const port = agent_port();
+    if (!port) return std::unexpected(port.error());
     std::string const base_url = std::move(service->base_url);
     auto const proxy = http::ProxyConfiguration::from_environment(environment_variable);
     StartupSettings settings;
@@ -69,7 +89,7 @@ std::expected<StartupSettings, std::string> settings_from_configuration(AsyncRun
         .toast_lifetime = config::toast_lifetime,
         .installed_version = std::string(config::installed_version),
         .agent_host = std::string(config::agent_server_host),
-        .agent_port = config::agent_server_port,
+        .agent_port = *port,
         .agent_path = std::string(config::agent_server_path),
     };
     return settings;
