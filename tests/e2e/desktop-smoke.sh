@@ -52,8 +52,7 @@ wait_for() {
 }
 
 wait_for "first render" 60
-window=$(xdotool search --sync --onlyvisible --name '^Storvane$' | head -n 1)
-[[ -n $window ]] || fail "no window named Storvane"
+window=$(visible_window "$pid" 60 Storvane) || fail "no window named Storvane"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The counter fills the left half of the top 8rem, the link the right half.
 counter_x=$((X + WIDTH / 4))

@@ -56,9 +56,10 @@ start_program() {
 # place on the display.
 wait_for_window() {
   local window
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Storvane$' 2>/dev/null | head -n 1 || true)
-  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window opened"
-  [[ -n $window ]] || fail "no window named Storvane"
+  window=$(visible_window "$program_pid" 60 Storvane) || {
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window opened"
+    fail "no window named Storvane"
+  }
   eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 

@@ -43,6 +43,23 @@ start_with_lines() {
   exec {fd}<&-
 }
 
+# visible_window <pid> <seconds> <title>: prints the id of a visible window
+# with that exact title once there is one; fails when <pid> ends first or
+# none comes within the time. The display's xdotool ends its search with an
+# X error when a window it is reading goes away (a program's short-lived
+# windows at start do), so a search that ends without a window while time
+# is left is asked again; each one waits for the window itself (--sync).
+visible_window() {
+  local pid=$1 deadline=$((SECONDS + $2)) title=$3 found
+  while ((SECONDS < deadline)); do
+    found=$(timeout $((deadline - SECONDS + 1)) xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null |
+      head -n 1 || true)
+    [[ -n $found ]] && { echo "$found"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+  done
+  return 1
+}
+
 # start_virtual_display [<screen>]: starts a virtual X server on a display
 # number that the server picks itself (-displayfd), so that runs in
 # parallel never race for one as `xvfb-run -a` can, and exports DISPLAY.
