@@ -100,7 +100,7 @@ for role in "${roles[@]}"; do
     start_program "$program" "$work/run" "$port" "$work/program.log"
     card=$("$pixel_wait" "${card_point[@]}" "$moss" 60) || fail "$role: no sign-in card"
 
-    type_sign_in "${card_point[@]}" "$email" "$password"
+    type_sign_in "$email" "$password"
     signing_in=$(now_ns)
     xdotool key Return
     # shellcheck disable=SC2086

@@ -63,20 +63,40 @@ wait_for_window() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
-# type_sign_in <x> <y> <email> <password>: keyboard only, as a user without
-# a mouse: a click on the card at (x, y) focuses the page, then Tab passes
-# the mode switch's two buttons to the e-mail field. Return, which submits
-# the form, is the caller's.
+# The sign-in card's e-mail field, from the window's top left corner: a
+# point inside it, and a point of its frame, which is light stone
+# (214,211,209) until the field has focus and then turns moss.
+email_field=(900 415)
+email_frame=(700 415)
+
+# Whether the e-mail field's frame in a fresh screenshot is dark: moss, or
+# on its way there (it fades, and a shot may catch it blended).
+email_frame_dark() {
+  import -window root "$work/focus.png" || return 1
+  local IFS=, r g b
+  read -r r g b < <(pixel "$work/focus.png" $((${X:-0} + email_frame[0])) $((${Y:-0} + email_frame[1])))
+  ((r < 160 && g < 160 && b < 160))
+}
+
+# type_sign_in <email> <password>: a click into the card's e-mail field, then
+# the keyboard: the address, Tab to the password field, the password.
+# Return, which submits the form, is the caller's. The window lies at X, Y
+# (wait_for_window), or at the top left of the display.
 type_sign_in() {
-  xdotool mousemove --sync "$1" "$2" click 1
-  # The click reaches GTK at once, but the web view moves focus into the
-  # page on its own time, and nothing outside the page tells when: keys sent
-  # before that are lost. The pause is that allowance, not a measurement.
-  sleep 0.3
-  xdotool key Tab Tab Tab
-  xdotool type --delay 20 "$3"
+  # No --sync: this xdotool waits fifteen seconds for a pointer that is
+  # already there to move (the previous run's sign-in left it there), and
+  # the server takes the move before the click anyway.
+  xdotool mousemove $((${X:-0} + email_field[0])) $((${Y:-0} + email_field[1])) click 1
+  local deadline=$((SECONDS + 15))
+  # The web view hands the click to the page on its own time, and keys that
+  # reach the page before it go wherever its focus was: type once the
+  # field's frame shows that it has the focus.
+  until email_frame_dark; do
+    ((SECONDS < deadline)) || fail "the e-mail field did not take the focus"
+  done
+  xdotool type --delay 20 "$1"
   xdotool key Tab
-  xdotool type --delay 20 "$4"
+  xdotool type --delay 20 "$2"
 }
 
 # The EXIT trap: the processes, the virtual display and the working folder

@@ -70,7 +70,7 @@ wait_for_colour card "$moss" "$panel_x" "$panel_y" 60
 grep -q "^Automatic update check failed: the release service rejected the update check" "$out/sign-in-program.log" ||
   fail "the update check did not report the missing release"
 
-type_sign_in "$panel_x" "$panel_y" "$email" "$password"
+type_sign_in "$email" "$password"
 import -window root "$out/sign-in-typed.png"
 xdotool key Return
 

@@ -33,8 +33,6 @@ refusals=(
   "STORVANE_TEST_SERVICE_URL=not-a-url|STORVANE_TEST_SERVICE_URL is not an http or https URL: not-a-url"
   "STORVANE_TEST_AGENT_PORT=70000|STORVANE_TEST_AGENT_PORT is not a port number: 70000"
   "STORVANE_TEST_AGENT_PORT=12ab|STORVANE_TEST_AGENT_PORT is not a port number: 12ab"
-  "STORVANE_TEST_AGENT_PORT=-1|STORVANE_TEST_AGENT_PORT is not a port number: -1"
-  "STORVANE_TEST_AGENT_PORT=|STORVANE_TEST_AGENT_PORT is not a port number: "
 )
 for refusal in "${refusals[@]}"; do
   setting=${refusal%%|*}

@@ -154,7 +154,7 @@ for role in merchant provider supplier admin; do
   panel_y=$((Y + HEIGHT / 2 + 60))
 
   wait_for "the sign-in card" 60 point_is "$moss" "$panel_x" "$panel_y"
-  type_sign_in "$panel_x" "$panel_y" "$email" "$password"
+  type_sign_in "$email" "$password"
   xdotool key Return
 
   wait_for "the workspace's sidebar" 60 point_is "$sidebar" "$panel_x" "$panel_y"
