@@ -15,8 +15,7 @@ namespace storvane::main {
 // beside it; a value there that is no http or https URL is an error. The
 // test build also takes the agent server's port from STORVANE_TEST_AGENT_PORT
 // when that is set (0: any free port); a value that is no port is an error.
-// The
-// proxy settings come from the environment (http::ProxyConfiguration). The
+// The proxy settings come from the environment (http::ProxyConfiguration). The
 // only reader of the compiled-in configuration and of the environment. No
 // keyring: the session key stays in its file unless the program sets one.
 // Compiled
