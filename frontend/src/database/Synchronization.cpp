@@ -1,9 +1,9 @@
 #include "database/Synchronization.h"
 
-#include "async/RunOn.h"
 #include "database/SynchronizationFetch.h"
 #include "database/SynchronizationSteps.h"
 #include "domain/Payloads.h"
+#include "ui/RunOn.h"
 
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
@@ -195,7 +195,7 @@ net::awaitable<SyncStatus> synchronize_user_data(Database database, ProjectionEv
     auto const state = co_await net::this_coro::cancellation_state;
     if (state.cancelled() != net::cancellation_type::none) co_return std::unexpected(SyncError::cancelled());
     auto pass = run_pass_to_its_end(std::move(database), std::move(events), std::move(service));
-    auto running = async::run_on(executor, std::move(pass));
+    auto running = ui::run_on(executor, std::move(pass));
     co_return co_await std::move(running);
 }
 

@@ -1,10 +1,10 @@
 #include "http/Client.h"
 
-#include "async/RunOn.h"
 #include "http/Exchange.h"
 #include "http/HeaderValue.h"
 #include "http/TlsContext.h"
 #include "http/Url.h"
+#include "ui/RunOn.h"
 
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -55,7 +55,7 @@ net::awaitable<Result<Response>> Client::start(std::shared_ptr<Shared const> sha
 
     auto task = secure ? exchange_tls(std::move(*exchange)) : exchange_plain(std::move(*exchange));
     auto const strand = net::make_strand(shared->io);
-    auto running = async::run_on(strand, std::move(task));
+    auto running = ui::run_on(strand, std::move(task));
     co_return co_await std::move(running);
 }
 

@@ -1,8 +1,8 @@
 #include "mcp/LocalMcpServer.h"
 
 #include "async/IoThread.h"
-#include "async/RunOn.h"
 #include "mcp/MerchantMcpServer.h"
+#include "ui/RunOn.h"
 
 namespace storvane::mcp {
 
@@ -33,7 +33,7 @@ net::awaitable<void> start_mcp_server(database::Database database, messaging::Me
     // costs no thread wake-ups in between.
     async::IoThread thread;
     auto serving = bind_and_serve(thread.executor(), std::move(settings), std::move(factory), std::move(stop));
-    auto running = async::run_on(thread.executor(), std::move(serving));
+    auto running = ui::run_on(thread.executor(), std::move(serving));
     auto const outcome = co_await std::move(running);
     if (!outcome) toasts->push("The local MCP service could not start: " + outcome.error());
 }

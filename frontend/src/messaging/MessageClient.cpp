@@ -1,8 +1,8 @@
 #include "messaging/MessageClient.h"
 
 #include "async/Mutex.h"
-#include "async/RunOn.h"
 #include "database/Synchronization.h"
+#include "ui/RunOn.h"
 
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -72,7 +72,7 @@ net::awaitable<database::SyncStatus> trigger_sync(MessageClient client) {
     // The pass holds its own share of the client: it may outlive the caller.
     auto pass = MessageClient::locked_pass(client.shared_);
     auto const strand = net::make_strand(client.shared_->io);
-    auto running = async::run_on(strand, std::move(pass));
+    auto running = ui::run_on(strand, std::move(pass));
     co_return co_await std::move(running);
 }
 

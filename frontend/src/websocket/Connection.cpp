@@ -1,8 +1,8 @@
 #include "websocket/Connection.h"
 
-#include "async/RunOn.h"
 #include "http/HeaderValue.h"
 #include "http/TlsContext.h"
+#include "ui/RunOn.h"
 #include "websocket/Socket.h"
 
 #include <boost/asio/post.hpp>
@@ -26,7 +26,7 @@ net::awaitable<Result<FrameKind>> wait_for_frame(std::shared_ptr<Socket> socket)
     if (!socket) co_return http::fail(ErrorKind::connection_closed, "the WebSocket connection is not open");
     auto const executor = socket->executor();
     auto task = read_on_strand(std::move(socket));
-    auto running = async::run_on(executor, std::move(task));
+    auto running = ui::run_on(executor, std::move(task));
     co_return co_await std::move(running);
 }
 
@@ -78,7 +78,7 @@ net::awaitable<Result<Connection>> connect(net::any_io_executor io, std::string 
 
     auto task = secure ? open_tls(std::move(opening)) : open_plain(std::move(opening));
     auto const strand = net::make_strand(io);
-    auto opening_on_strand = async::run_on(strand, std::move(task));
+    auto opening_on_strand = ui::run_on(strand, std::move(task));
     auto socket = co_await std::move(opening_on_strand);
     if (!socket) co_return std::unexpected(std::move(socket.error()));
     co_return Connection(std::move(*socket));

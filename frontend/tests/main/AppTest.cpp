@@ -6,16 +6,16 @@
 #include "main/App.h"
 
 #include "auth/AuthAction.h"
-#include "async/RunOn.h"
 #include "database/ProjectionEvents.h"
 #include "main/AppEnvironment.h"
 #include "main/WorkspaceMounts.h"
 #include "messaging/MessageClient.h"
 #include "support/InboxJson.h"
-#include "workspace/WorkspaceClient.h"
 #include "support/ShellFixture.h"
 #include "ui/MemoryHost.h"
+#include "ui/RunOn.h"
 #include "ui/Ui.h"
+#include "workspace/WorkspaceClient.h"
 
 #include <atomic>
 #include <boost/asio/strand.hpp>
@@ -89,7 +89,7 @@ ui::Node PassingStandIn(StandInProps const& props) {
             auto syncing = messaging::trigger_sync(client);
             co_return (co_await std::move(syncing)).has_value();
         };
-        auto running = async::run_on(boost::asio::make_strand(client.io()), pass(client, probe));
+        auto running = ui::run_on(boost::asio::make_strand(client.io()), pass(client, probe));
         co_await std::move(running);
     });
     return ui::component<StandIn>({props.role, props.token});

@@ -37,8 +37,11 @@ struct SpawnSignature<void> {
 // worker pool) and resumes the calling UI task with its result. `fn` must
 // not throw. The work is not interrupted when the task is dropped; its result
 // is then dropped instead of resuming the task.
+//
+// Both forms take the executor by value: a coroutine starts only when
+// awaited, after a temporary handed over here would be gone.
 template <class Executor, class F>
-boost::asio::awaitable<std::invoke_result_t<F&>> run_on(Executor const& executor, F fn) {
+boost::asio::awaitable<std::invoke_result_t<F&>> run_on(Executor executor, F fn) {
     using R = std::invoke_result_t<F&>;
     auto init = [executor](auto handler, F fn) {
         boost::asio::post(executor, [fn = std::move(fn), handler = std::move(handler)]() mutable {
@@ -61,17 +64,19 @@ boost::asio::awaitable<std::invoke_result_t<F&>> run_on(Executor const& executor
             std::move(init), boost::asio::use_awaitable, std::move(fn));
 }
 
-// Runs a coroutine on another executor (the I/O context, a strand) and
-// resumes the calling UI task with its result. Dropping the UI task cancels
-// the inner coroutine on its own executor.
+// Runs `work` as a coroutine of its own on `executor` (the I/O context, a
+// strand, a context run by one thread) and resumes the awaiting coroutine
+// (a UI task, or another coroutine) with its result on the awaiter's own
+// executor. Cancelling the awaiter, as dropping a UI task does, cancels
+// `work`, on `executor`.
 //
-// Not co_await co_spawn(executor, work, use_awaitable): with Asio 1.81 that
-// form hands the cancellation to the other executor through state that dies
-// with the operation, so a drop that meets the coroutine's end reaches freed
-// memory. Here the signal is shared by both sides and lives until neither
-// needs it.
+// Use it instead of co_awaiting co_spawn(executor, work, use_awaitable):
+// with Asio 1.81 that form hands a cancellation to the other executor
+// through state that dies with the operation, so a cancellation that meets
+// the coroutine's end reaches freed memory. Here the signal is shared by
+// both sides and lives until neither needs it.
 template <class Executor, class T>
-boost::asio::awaitable<T> run_on(Executor const& executor, boost::asio::awaitable<T> work) {
+boost::asio::awaitable<T> run_on(Executor executor, boost::asio::awaitable<T> work) {
     namespace net = boost::asio;
     auto initiation = [](auto handler, Executor executor, net::awaitable<T> work) {
         auto signal = std::make_shared<net::cancellation_signal>();
@@ -81,18 +86,19 @@ boost::asio::awaitable<T> run_on(Executor const& executor, boost::asio::awaitabl
                 net::post(executor, [signal, type] { signal->emit(type); });
             });
         }
-        // The caller's executor must not run out of work meanwhile.
-        auto owner = net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
-        auto finish = [handler = std::move(handler), owner, signal](std::exception_ptr failure, auto... value) mutable {
-            net::post(owner, [handler = std::move(handler), failure, value...]() mutable {
+        // The awaiter's executor must not run out of work meanwhile.
+        auto awaiter = net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
+        auto finish = [handler = std::move(handler), awaiter, signal](std::exception_ptr failure,
+                                                                      auto... value) mutable {
+            net::post(awaiter, [handler = std::move(handler), failure, ... value = std::move(value)]() mutable {
                 net::get_associated_cancellation_slot(handler).clear();
                 std::move(handler)(failure, std::move(value)...);
             });
         };
         net::co_spawn(executor, std::move(work), net::bind_cancellation_slot(signal->slot(), std::move(finish)));
     };
-    co_return co_await net::async_initiate<decltype(net::use_awaitable), typename detail::SpawnSignature<T>::type>(initiation, net::use_awaitable,
-                                                                                     executor, std::move(work));
+    co_return co_await net::async_initiate<decltype(net::use_awaitable), typename detail::SpawnSignature<T>::type>(
+        initiation, net::use_awaitable, std::move(executor), std::move(work));
 }
 
 } // namespace storvane::ui

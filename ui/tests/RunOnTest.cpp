@@ -1,4 +1,4 @@
-#include "async/RunOn.h"
+#include "ui/RunOn.h"
 
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
@@ -63,7 +63,7 @@ TEST(RunOn, RunsTheTaskOnItsExecutorAndResumesOnTheAwaitersOwn) {
     auto const strand = net::make_strand(pool.get_executor());
     auto task = [&]() -> net::awaitable<std::pair<bool, bool>> {
         auto inner = [&]() -> net::awaitable<bool> { co_return strand.running_in_this_thread(); };
-        auto running = storvane::async::run_on(strand, inner());
+        auto running = storvane::ui::run_on(strand, inner());
         bool const ran_there = co_await std::move(running);
         co_return std::pair{ran_there, caller.get_executor().running_in_this_thread()};
     };
@@ -74,7 +74,7 @@ TEST(RunOn, PassesOnWhatTheTaskThrows) {
     net::io_context caller;
     net::thread_pool pool(1);
     auto task = [&]() -> net::awaitable<int> {
-        auto running = storvane::async::run_on(net::make_strand(pool.get_executor()), throwing());
+        auto running = storvane::ui::run_on(net::make_strand(pool.get_executor()), throwing());
         co_return co_await std::move(running);
     };
     EXPECT_THROW(run(caller, task()), std::runtime_error);
@@ -87,7 +87,7 @@ TEST(RunOn, ACancellationReachesTheTask) {
     std::optional<bool> cancelled;
     auto task = [&]() -> net::awaitable<void> {
         co_await net::this_coro::throw_if_cancelled(false);
-        auto running = storvane::async::run_on(net::make_strand(pool.get_executor()), wait_long());
+        auto running = storvane::ui::run_on(net::make_strand(pool.get_executor()), wait_long());
         cancelled = co_await std::move(running);
     };
     net::co_spawn(caller, task(), net::bind_cancellation_slot(cancel.slot(), [](std::exception_ptr) {}));
@@ -107,7 +107,7 @@ TEST(RunOn, ACancellationThatMeetsTheEndOfTheTaskIsHarmless) {
         net::cancellation_signal cancel;
         auto task = [&]() -> net::awaitable<void> {
             co_await net::this_coro::throw_if_cancelled(false);
-            auto running = storvane::async::run_on(strand, spin(round % 3));
+            auto running = storvane::ui::run_on(strand, spin(round % 3));
             (void)co_await std::move(running);
         };
         net::co_spawn(caller, task(), net::bind_cancellation_slot(cancel.slot(), [](std::exception_ptr) {}));
