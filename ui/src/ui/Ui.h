@@ -35,7 +35,8 @@
 //   use_task or use_coroutine (which keep the closure as long as the task),
 //   or give it parameters instead of captures.
 // - g++ 12: name a closure or aggregate before co_await-ing something built
-//   from it (see the toolchain notes).
+//   from it; written as a temporary inside the co_await expression it is
+//   destroyed twice.
 #include "ui/ActionChannel.h"
 #include "ui/Awaited.h"
 #include "ui/Callback.h"
