@@ -41,6 +41,7 @@ TEST(JsonParsingSuite, StringInputs) {
     // A skip scans strings without decoding them: it neither checks UTF-8
     // nor pairs surrogates, so those refusals are a read's alone.
     SuiteCase const cases[] = {
+        {"i_object_key_lone_2nd_surrogate", at("lone leading surrogate in hex escape", 8), "ok"},
         {"i_string_1st_surrogate_but_2nd_missing", at("unexpected end of hex escape", 9), "ok"},
         {"i_string_1st_valid_surrogate_2nd_invalid", at("lone leading surrogate in hex escape", 14), "ok"},
         {"i_string_UTF-16LE_with_BOM", at("expected value", 1), same},
