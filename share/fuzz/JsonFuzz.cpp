@@ -78,10 +78,12 @@ void check_position(json::JsonReadError const& error, std::string_view input) {
 }
 
 // Faults that a read finds and a skip does not look for: the nesting
-// budget, and what a string's bytes or escapes decode to.
+// budget, and what a string's bytes or escapes decode to (a skip does not
+// pair surrogates).
 bool only_a_read_refuses(json::JsonReadError const& error) {
     return error.message == "recursion limit exceeded" || error.message == "invalid unicode code point" ||
-           error.message == "lone leading surrogate in hex escape";
+           error.message == "lone leading surrogate in hex escape" ||
+           error.message == "unexpected end of hex escape";
 }
 
 template <class T, class Equal> void check_round_trip(T const& value, Equal equal) {

@@ -102,15 +102,18 @@ JsonReadError Cursor::fix(JsonReadError e) const {
 }
 
 Result<unsigned> Cursor::read_hex4() {
+    // Fewer than four bytes left cannot hold the digits: the string runs
+    // into the end of the input, whatever those bytes are.
+    if (input_.size() - index_ < 4) {
+        index_ = input_.size();
+        return fail(error(syntax::eof_string));
+    }
     unsigned n = 0;
     for (int k = 0; k < 4; ++k) {
-        if (index_ >= input_.size())
-            return fail(error(syntax::eof_string));
         int v = hex_value(static_cast<unsigned char>(input_[index_]));
         ++index_;
-        // A byte that is no hex digit ends the escape before its fourth.
         if (v < 0)
-            return fail(error(syntax::unexpected_end_of_hex_escape));
+            return fail(error(syntax::invalid_escape));
         n = (n << 4) | static_cast<unsigned>(v);
     }
     return n;
@@ -118,18 +121,18 @@ Result<unsigned> Cursor::read_hex4() {
 
 Status Cursor::read_unicode_escape() {
     unsigned n = SV_TRY(read_hex4());
-    // A trailing surrogate with no leading one before it stands for no
-    // character.
+    // A trailing surrogate with no leading one before it pairs with nothing.
     if (n >= 0xdc00 && n <= 0xdfff)
-        return fail(error(syntax::invalid_unicode));
+        return fail(error(syntax::lone_leading_surrogate));
     if (n >= 0xd800 && n <= 0xdbff) {
-        // A leading surrogate must be followed by the escape of a trailing one.
+        // A leading surrogate must be followed by the escape of a trailing
+        // one; anything but a \u escape cuts the pair short.
         for (char expected : {'\\', 'u'}) {
             if (index_ >= input_.size())
                 return fail(error(syntax::eof_string));
             if (input_[index_] != expected) {
                 ++index_;
-                return fail(error(syntax::lone_leading_surrogate));
+                return fail(error(syntax::unexpected_end_of_hex_escape));
             }
             ++index_;
         }

@@ -50,18 +50,30 @@ TEST(JsonSyntax, EveryFaultWithItsPosition) {
         {"{} {}", at("trailing characters", 4)},
         {"1 2", at("trailing characters", 3)},
         {std::string_view("1\0", 2), at("trailing characters", 2)},
-        // Strings.
+        // Strings. An unknown escape, or a \u without four hex digits: at
+        // the byte that is no digit.
         {R"("\x")", at("invalid escape", 3)},
-        {R"("\u12x4")", at("unexpected end of hex escape", 6)},
-        {R"("\u12")", at("unexpected end of hex escape", 6)},
-        {R"("\uD800\u12x4")", at("unexpected end of hex escape", 12)},
-        {R"("\uDC00")", at("invalid unicode code point", 7)},
-        {R"("a\uDFFFb")", at("invalid unicode code point", 8)},
+        {R"("\u12x4")", at("invalid escape", 6)},
+        {R"(["\u12"])", at("invalid escape", 7)},
+        {R"("\uD800\u12x4")", at("invalid escape", 12)},
+        // A trailing surrogate alone, or a leading one whose \u escape
+        // names no trailing one: at the last digit.
+        {R"("\uDC00")", at("lone leading surrogate in hex escape", 7)},
+        {R"("a\uDFFFb")", at("lone leading surrogate in hex escape", 8)},
         {R"("\uD800\u0041")", at("lone leading surrogate in hex escape", 13)},
         {R"("\uD800\uD800")", at("lone leading surrogate in hex escape", 13)},
-        {R"("\uD800")", at("lone leading surrogate in hex escape", 8)},
-        {R"("\uD800\n")", at("lone leading surrogate in hex escape", 9)},
-        {R"("\uD800x")", at("lone leading surrogate in hex escape", 8)},
+        // A leading surrogate with no \u escape after it: at the byte that
+        // stands in its place.
+        {R"("\uD800")", at("unexpected end of hex escape", 8)},
+        {R"("\uD800\n")", at("unexpected end of hex escape", 9)},
+        {R"("\uD800x")", at("unexpected end of hex escape", 8)},
+        // Fewer than four bytes after a \u, whatever they are, end the
+        // string with the input: at the end of the last line.
+        {R"("\u12")", at("EOF while parsing a string", 6)},
+        {R"(["\uD800\u"])", at("EOF while parsing a string", 12)},
+        {"[\"\\u\xE5\"]", at("EOF while parsing a string", 7)},
+        {"[\n\"\\u1\"]", at("EOF while parsing a string", 6, 2)},
+        {R"("\uD800\)", at("EOF while parsing a string", 8)},
         {"\"a\tb\"", at("control character (\\u0000-\\u001F) found while parsing a string", 3)},
         {std::string_view("\"a\0\"", 4),
          at("control character (\\u0000-\\u001F) found while parsing a string", 3)},
@@ -145,7 +157,12 @@ TEST(JsonSyntax, SkippedValuesAreRefusedAsReadOnes) {
         {"[-]", at("invalid number", 18)},
         {"-", at("invalid number", 17)},
         {"[1.]", at("invalid number", 19)},
-        {R"("\u12x4")", at("unexpected end of hex escape", 21)},
+        {R"("\uD800")", "ok"},
+        {R"("\uD800\u0041")", "ok"},
+        {R"("\u12x4")", at("invalid escape", 21)},
+        {R"("\u12")", at("invalid escape", 21)},
+        {R"("\u1")", at("EOF while parsing a string", 21)},
+        {R"("\uD800\u")", at("EOF while parsing a string", 26)},
         {R"({"a" 1})", at("expected `:`", 21)},
         {"[1 2]", at("expected `,` or `]`", 19)},
         {R"({"a":1 "b":2})", at("expected `,` or `}`", 23)},
