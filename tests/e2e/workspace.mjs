@@ -445,6 +445,7 @@ export async function assertDrawnByBundledFaces(page, locator, family) {
   try {
     await session.send("DOM.enable");
     await session.send("CSS.enable");
+    let seen = [];
     const fonts = await eventually(async () => {
       await page.evaluate(() => document.fonts.ready);
       await locator.evaluate((element) => element.setAttribute("data-glyph-check", ""));
@@ -452,11 +453,14 @@ export async function assertDrawnByBundledFaces(page, locator, family) {
         const { root } = await session.send("DOM.getDocument", { depth: 0 });
         const { nodeId } = await session.send("DOM.querySelector", { nodeId: root.nodeId, selector: "[data-glyph-check]" });
         const { fonts } = await session.send("CSS.getPlatformFontsForNode", { nodeId });
+        seen = fonts.map((font) => font.familyName);
         return fonts.some((font) => font.familyName.startsWith(family)) ? fonts : undefined;
       } finally {
         await locator.evaluate((element) => element.removeAttribute("data-glyph-check"));
       }
-    }, `${family} drawing part of the text`);
+    }, `${family} drawing part of the text`).catch((error) => {
+      throw new Error(`${error.message}; drawn by: ${seen.join(", ") || "nothing"}`);
+    });
     assert.deepEqual(fonts.filter((font) => !font.isCustomFont), [], "no face of the machine's draws any of the text");
   } finally {
     await session.detach();
