@@ -10,9 +10,14 @@ find_program(STORVANE_NODE node REQUIRED)
 set(STORVANE_NODE_MODULES "${PROJECT_SOURCE_DIR}/node_modules")
 set(STORVANE_LUCIDE_NODES "${STORVANE_NODE_MODULES}/lucide-static/icon-nodes.json")
 set(STORVANE_TAILWIND_CLI "${STORVANE_NODE_MODULES}/@tailwindcss/cli/dist/index.mjs")
-# The page's one font family, its Latin subset (see frontend/assets/app.css).
+# The page's font family, its Latin subset (see frontend/assets/app.css), and
+# the subset of Noto Sans JP with the kana and the ideographic punctuation,
+# which neither Inter's Latin subset nor the machine's DejaVu draws.
 set(STORVANE_PAGE_FONT "${STORVANE_NODE_MODULES}/@fontsource-variable/inter/files/inter-latin-wght-normal.woff2")
-foreach(tool IN ITEMS "${STORVANE_LUCIDE_NODES}" "${STORVANE_TAILWIND_CLI}" "${STORVANE_PAGE_FONT}")
+set(STORVANE_PAGE_KANA_FONT
+    "${STORVANE_NODE_MODULES}/@fontsource-variable/noto-sans-jp/files/noto-sans-jp-119-wght-normal.woff2")
+foreach(tool IN ITEMS "${STORVANE_LUCIDE_NODES}" "${STORVANE_TAILWIND_CLI}" "${STORVANE_PAGE_FONT}"
+                      "${STORVANE_PAGE_KANA_FONT}")
   if(NOT EXISTS "${tool}")
     message(FATAL_ERROR "${tool} is missing: run scripts/setup, which installs the front-end tools with npm ci")
   endif()
@@ -62,11 +67,12 @@ function(storvane_embed_icons out_var)
 endfunction()
 
 # Target `target` writes OUTPUT from the Tailwind input stylesheet INPUT, and
-# puts the font it names beside it (FONT, the name ui/Stylesheet.h gives). The
+# puts the fonts it names beside it (FONT and KANA_FONT, the names
+# ui/Stylesheet.h gives). The
 # input names the folders it scans (@source); SCAN repeats them here so that
 # a change of a class string in a source regenerates the sheet.
 function(storvane_stylesheet target)
-  cmake_parse_arguments(S "" "INPUT;OUTPUT;FONT" "SCAN" ${ARGN})
+  cmake_parse_arguments(S "" "INPUT;OUTPUT;FONT;KANA_FONT" "SCAN" ${ARGN})
   storvane_scanned_sources(sources ${S_SCAN})
   add_custom_command(
     OUTPUT "${S_OUTPUT}"
@@ -77,10 +83,11 @@ function(storvane_stylesheet target)
     VERBATIM)
   get_filename_component(directory "${S_OUTPUT}" DIRECTORY)
   add_custom_command(
-    OUTPUT "${directory}/${S_FONT}"
+    OUTPUT "${directory}/${S_FONT}" "${directory}/${S_KANA_FONT}"
     COMMAND "${CMAKE_COMMAND}" -E copy "${STORVANE_PAGE_FONT}" "${directory}/${S_FONT}"
-    DEPENDS "${STORVANE_PAGE_FONT}"
-    COMMENT "Copying the page's font beside the stylesheet"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${STORVANE_PAGE_KANA_FONT}" "${directory}/${S_KANA_FONT}"
+    DEPENDS "${STORVANE_PAGE_FONT}" "${STORVANE_PAGE_KANA_FONT}"
+    COMMENT "Copying the page's fonts beside the stylesheet"
     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS "${S_OUTPUT}" "${directory}/${S_FONT}")
+  add_custom_target(${target} ALL DEPENDS "${S_OUTPUT}" "${directory}/${S_FONT}" "${directory}/${S_KANA_FONT}")
 endfunction()

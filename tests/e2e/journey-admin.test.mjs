@@ -86,6 +86,28 @@ test("a review opens at its newest message; an appended message shows at once; t
       undefined, "the review closed");
   });
 
+test("a text of several lines with a long word shows as written in the review", async () => {
+  const review = world.hints.review_in_progress;
+  await openReview(world.certifications.items.find((c) => c.certification_id === review.certification_id));
+  await run.service.appendText(world.hints.realtime.conversation_id, world.hints.realtime.author.user_id,
+    journey.textAsWritten);
+  await journey.assertShownAsWritten(page, journey.textAsWritten);
+  await journey.screenshot(page, role, "text-as-written");
+});
+
+test("the qualification detail draws its ideographic comma from the bundled face, in the review and in the list",
+  async () => {
+    const review = world.hints.review_in_progress;
+    const certification = world.certifications.items.find((c) => c.certification_id === review.certification_id);
+    const detail = /^Etsy × categories \d+、\d+ · \d+ years of experience$/;
+    await openReview(certification);
+    await journey.assertDrawnByBundledFaces(page, content().getByText(detail).first(), "Noto Sans JP");
+    await entry("Provider certifications").click();
+    await filter("Under review").click();
+    await journey.assertDrawnByBundledFaces(page, applicationRow(certification.applicant).getByText(detail),
+      "Noto Sans JP");
+  });
+
 test("claiming a certification reaches the service as sent, and opens its review", async () => {
   const claimable = world.hints.claimable;
   await entry("Provider certifications").click();

@@ -125,6 +125,19 @@ test("a text to a contact opens at the newest message and reaches the service as
   await journey.assertInView(content().getByText(text, { exact: true }));
 });
 
+test("a text typed over several lines with a long word reaches the service as typed and shows as written", async () => {
+  const { conversation_id: conversationId, with: contact } = world.hints.text_conversation;
+  await openConversation(contact.display_name);
+  const before = await run.service.commands();
+  // Enter in the message field starts a new line; the Send button sends.
+  await journey.typeInto(content().getByPlaceholder("Write a message…"), journey.textAsWritten);
+  await content().getByRole("button", { name: "Send" }).click();
+  const [sent] = await journey.newCommands(run.service, before);
+  journey.assertCommand(sent, conversationId, { type: "send_conversation_text", data: { text: journey.textAsWritten } });
+  await journey.assertShownAsWritten(page, journey.textAsWritten);
+  await journey.screenshot(page, role, "text-as-written");
+});
+
 test("a message the service appends shows on the open conversation without any action", async () => {
   const { conversation_id: conversationId, author } = world.hints.realtime;
   await openConversation(titleOf(conversationWith(conversationId)));

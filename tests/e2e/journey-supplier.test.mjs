@@ -162,6 +162,14 @@ test("an order conversation opens at its newest message, and an appended message
   await journey.screenshot(page, role, "order-conversation-realtime");
 });
 
+test("a text of several lines with a long word shows as written in the order conversation", async () => {
+  const { conversation_id: conversationId, author } = world.hints.realtime;
+  await openSubOrder(world.sub_orders.find((o) => o.conversation_id === conversationId).sub_order_id);
+  await run.service.appendText(conversationId, author.user_id, journey.textAsWritten);
+  await journey.assertShownAsWritten(page, journey.textAsWritten);
+  await journey.screenshot(page, role, "text-as-written");
+});
+
 test("confirming a shipment reaches the service as sent", async () => {
   const { sub_order_id: id, conversation_id: conversationId } = world.hints.confirm_shipment;
   await openSubOrder(id);

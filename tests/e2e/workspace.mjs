@@ -346,20 +346,149 @@ function unreachableControls() {
   return found;
 }
 
-// The checks every page gets: a screenshot, no text wider than its box at
-// 1280x800, and every control reachable there, in the desktop window's
-// default size and at 1024x700.
+// Texts a reader cannot see whole: a text that runs outside the visible box
+// of an ancestor that clips it (sideways in any box that does not show all
+// of its width, including one that would scroll; up or down only in a box
+// that hides what overflows, since lists scroll down), or that ends in an
+// ellipsis because it did not fit. A text in a control counts as its label.
+function cutTexts() {
+  const found = [];
+  const root = document.documentElement;
+  const clipsX = (style) => style.overflowX !== "visible";
+  const clipsY = (style) => style.overflowY === "hidden" || style.overflowY === "clip";
+  // The boxes that may clip `element`: its ancestors, less those an
+  // absolutely or fixed positioned box escapes.
+  function* clippingBoxes(element) {
+    let position = getComputedStyle(element).position;
+    for (let box = element.parentElement; box && box !== root; box = box.parentElement) {
+      const style = getComputedStyle(box);
+      if (position === "fixed" && style.transform === "none") continue;
+      if (position === "absolute" && style.position === "static" && style.transform === "none") continue;
+      if (style.position !== "static") position = style.position;
+      yield [box, style];
+    }
+  }
+  const describe = (element) => `${element.tagName.toLowerCase()}.${String(element.className).split(" ").slice(0, 4).join(".")}`;
+  for (const element of document.body.querySelectorAll("*")) {
+    if (!(element instanceof HTMLElement) || element.closest("input, select, textarea, svg")) continue;
+    const texts = [...element.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE && node.data.trim() !== "");
+    if (texts.length === 0) continue;
+    const style = getComputedStyle(element);
+    if (style.visibility !== "visible" || style.clip !== "auto" || style.clipPath !== "none") continue;
+    const range = document.createRange();
+    const rects = texts.flatMap((node) => {
+      range.selectNodeContents(node);
+      return [...range.getClientRects()].filter((rect) => rect.width > 0 && rect.height > 0);
+    });
+    if (rects.length === 0) continue;
+    const text = {
+      left: Math.min(...rects.map((rect) => rect.left)),
+      right: Math.max(...rects.map((rect) => rect.right)),
+      top: Math.min(...rects.map((rect) => rect.top)),
+      bottom: Math.max(...rects.map((rect) => rect.bottom)),
+    };
+    const label = `${element.tagName.toLowerCase()} "${element.textContent.trim().slice(0, 40)}"`;
+    if (style.textOverflow === "ellipsis" && clipsX(style) && element.scrollWidth > element.clientWidth + 1) {
+      found.push(`${label} ends in an ellipsis (${element.scrollWidth} > ${element.clientWidth})`);
+      continue;
+    }
+    for (const [box, boxStyle] of clippingBoxes(element)) {
+      if (!clipsX(boxStyle) && !clipsY(boxStyle)) continue;
+      const outer = box.getBoundingClientRect();
+      const inner = {
+        left: outer.left + box.clientLeft,
+        right: outer.left + box.clientLeft + box.clientWidth,
+        top: outer.top + box.clientTop,
+        bottom: outer.top + box.clientTop + box.clientHeight,
+      };
+      const sideways = clipsX(boxStyle) && (text.left < inner.left - 1 || text.right > inner.right + 1);
+      const vertically = clipsY(boxStyle) && (text.top < inner.top - 1 || text.bottom > inner.bottom + 1);
+      if (sideways || vertically) {
+        found.push(`${label} is cut by ${describe(box)}`);
+        break;
+      }
+      // What a box scrolls down to is seen where the box is.
+      if (!clipsY(boxStyle) && boxStyle.overflowY !== "visible") [text.top, text.bottom] = [inner.top, inner.bottom];
+    }
+    if (!found.at(-1)?.startsWith(label) && (text.left < -1 || text.right > innerWidth + 1))
+      found.push(`${label} lies beside the window (${Math.round(text.left)}..${Math.round(text.right)})`);
+  }
+  return found;
+}
+
+// Characters of the page's text that no face the stylesheet bundles claims
+// (by its unicode-range): on a machine with only DejaVu nothing may draw them.
+function unbundledCharacters() {
+  const ranges = [...document.fonts].flatMap((face) => face.unicodeRange.split(",").map((part) => {
+    const [from, to = from] = part.trim().replace(/^U\+/i, "").split("-");
+    return [parseInt(from, 16), parseInt(to, 16)];
+  }));
+  const found = new Set();
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (const character of node.data) {
+      const code = character.codePointAt(0);
+      if (/\s/.test(character) || ranges.some(([from, to]) => code >= from && code <= to)) continue;
+      found.add(`${character} (U+${code.toString(16).toUpperCase().padStart(4, "0")})`);
+    }
+  }
+  return [...found];
+}
+
+// Every face that draws `locator`'s text is one the page bundles, none of the
+// machine's (where a character the bundled faces lack ends up, as a
+// missing-glyph box), and `family` (the name inside the font file) draws
+// some of it: as the engine reports the fonts it used for the element's text.
+export async function assertDrawnByBundledFaces(page, locator, family) {
+  await locator.waitFor();
+  const session = await page.context().newCDPSession(page);
+  try {
+    await session.send("DOM.enable");
+    await session.send("CSS.enable");
+    let seen = [];
+    const fonts = await eventually(async () => {
+      await page.evaluate(() => document.fonts.ready);
+      await locator.evaluate((element) => element.setAttribute("data-glyph-check", ""));
+      try {
+        const { root } = await session.send("DOM.getDocument", { depth: 0 });
+        const { nodeId } = await session.send("DOM.querySelector", { nodeId: root.nodeId, selector: "[data-glyph-check]" });
+        const { fonts } = await session.send("CSS.getPlatformFontsForNode", { nodeId });
+        seen = fonts.map((font) => font.familyName);
+        return fonts.some((font) => font.familyName.startsWith(family)) ? fonts : undefined;
+      } finally {
+        await locator.evaluate((element) => element.removeAttribute("data-glyph-check"));
+      }
+    }, `${family} drawing part of the text`).catch((error) => {
+      throw new Error(`${error.message}; drawn by: ${seen.join(", ") || "nothing"}`);
+    });
+    assert.deepEqual(fonts.filter((font) => !font.isCustomFont), [], "no face of the machine's draws any of the text");
+  } finally {
+    await session.detach();
+  }
+}
+
+// The sizes every page is checked at: a common laptop's, the desktop
+// window's default and the smallest the window is meant for.
+export const pageSizes = [defaultSize, windowSize, smallSize];
+
+// The checks every page gets at each size: a screenshot (<name>.png at
+// 1280x800, <name>-<width>x<height>.png at the others), no text wider than
+// its box, none cut by a box that clips it, every control reachable, and
+// every character in a face the page bundles.
 export async function checkPage(page, role, name) {
   await page.evaluate(() => document.fonts.ready);
-  await screenshot(page, role, name);
-  assert.deepEqual(await page.evaluate(overflowingTexts), [], `${name}: no text overflows its box at 1280x800`);
-  assert.deepEqual(await page.evaluate(unreachableControls), [], `${name}: every control is reachable at 1280x800`);
   try {
-    for (const size of [windowSize, smallSize]) {
+    for (const size of pageSizes) {
+      const label = `${size.width}x${size.height}`;
       await page.setViewportSize(size);
-      assert.deepEqual(await page.evaluate(unreachableControls), [],
-        `${name}: every control is reachable at ${size.width}x${size.height}`);
+      // The layout at the new size, after what resizing sets off has run.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await screenshot(page, role, size === defaultSize ? name : `${name}-${label}`);
+      assert.deepEqual(await page.evaluate(overflowingTexts), [], `${name}: no text overflows its box at ${label}`);
+      assert.deepEqual(await page.evaluate(cutTexts), [], `${name}: no text is cut at ${label}`);
+      assert.deepEqual(await page.evaluate(unreachableControls), [], `${name}: every control is reachable at ${label}`);
     }
+    assert.deepEqual(await page.evaluate(unbundledCharacters), [], `${name}: every character has a bundled face`);
   } finally {
     await page.setViewportSize(defaultSize);
   }
@@ -398,6 +527,55 @@ export async function assertInView(locator) {
     const box = element.getBoundingClientRect();
     return box.top >= list.top - 1 && box.bottom <= list.bottom + 1 ? true : undefined;
   }), "the message in view");
+}
+
+// A text of several lines with a word longer than any bubble is wide.
+export const textAsWritten = "Packing list for Thursday:\n- 40 speckled mugs\n- 12 serving bowls\nTracking: " +
+  "1Z999AA1".repeat(16);
+
+// The chat shows `text` as it was written: each of its lines starts a line
+// of its own below the one before, its long word wraps onto further lines,
+// and none of it runs past the edge of its bubble or of the list.
+export async function assertShownAsWritten(page, text) {
+  const found = await page.waitForFunction((text) => {
+    const list = document.querySelector("[data-follow-end]");
+    const walker = list && document.createTreeWalker(list, NodeFilter.SHOW_TEXT);
+    for (let node = walker?.nextNode(); node; node = walker.nextNode()) {
+      if (node.data !== text) continue;
+      const range = document.createRange();
+      const top = (from, to = from + 1) => {
+        range.setStart(node, from);
+        range.setEnd(node, to);
+        return range.getBoundingClientRect().top;
+      };
+      const starts = [0];
+      for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) starts.push(at + 1);
+      const lineTops = starts.map((start) => top(start));
+      const word = text.lastIndexOf(" ") + 1;
+      range.setStart(node, word);
+      range.setEnd(node, text.length);
+      const wordLines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+      range.selectNodeContents(node);
+      const shown = range.getBoundingClientRect();
+      const bubble = node.parentElement.getBoundingClientRect();
+      const edge = list.getBoundingClientRect();
+      return {
+        lineTops,
+        wordLines,
+        inBubble: shown.left >= bubble.left - 1 && shown.right <= bubble.right + 1,
+        inList: bubble.left >= edge.left - 1 && bubble.right <= edge.right + 1,
+        scrolls: node.parentElement.scrollWidth > node.parentElement.clientWidth + 1,
+      };
+    }
+    return null;
+  }, text, { timeout: patience });
+  const layout = await found.jsonValue();
+  for (let line = 1; line < layout.lineTops.length; ++line)
+    assert.ok(layout.lineTops[line] > layout.lineTops[line - 1], `line ${line + 1} starts below line ${line}`);
+  assert.ok(layout.wordLines > 1, "the long word wraps inside the bubble");
+  assert.ok(layout.inBubble, "the text stays inside its bubble");
+  assert.ok(layout.inList, "the bubble stays inside the chat");
+  assert.equal(layout.scrolls, false, "nothing of the text lies beyond the bubble's edge");
 }
 
 // Signs out through the account footer: the sign-in card comes back, and the

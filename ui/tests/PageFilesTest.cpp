@@ -13,7 +13,7 @@ using namespace storvane::page;
 
 namespace {
 
-TEST(PageFiles, OnlyThePageItsScriptTheStylesheetAndTheFontHaveAnAddress) {
+TEST(PageFiles, OnlyThePageItsScriptTheStylesheetAndTheFontsHaveAnAddress) {
     struct Case {
         char const* path;
         std::optional<PageFile> file;
@@ -22,6 +22,8 @@ TEST(PageFiles, OnlyThePageItsScriptTheStylesheetAndTheFontHaveAnAddress) {
                    Case{"/host.js", PageFile::script}, Case{"/app.css", PageFile::stylesheet},
                    Case{"/inter.woff2", PageFile::font}, Case{"/../inter.woff2", std::nullopt},
                    Case{"/fonts/inter.woff2", std::nullopt}, Case{"/inter.woff", std::nullopt},
+                   Case{"/noto-sans-jp-kana.woff2", PageFile::kana_font},
+                   Case{"/../noto-sans-jp-kana.woff2", std::nullopt}, Case{"noto-sans-jp-kana.woff2", std::nullopt},
                    Case{"", std::nullopt}, Case{"app.css", std::nullopt}, Case{"//app.css", std::nullopt},
                    Case{"/../app.css", std::nullopt}, Case{"/assets/app.css", std::nullopt},
                    Case{"/APP.CSS", std::nullopt}, Case{"/app.css/", std::nullopt},
@@ -40,7 +42,7 @@ TEST(PageFiles, ThePageLoadsItsScriptAndHasTheRootElement) {
     EXPECT_EQ(page_script().find("innerHTML"), std::string_view::npos);
 }
 
-TEST(PageFiles, TheStylesheetAndTheFontAreReadFromTheAssetDirectory) {
+TEST(PageFiles, TheStylesheetAndTheFontsAreReadFromTheAssetDirectory) {
     auto directory =
         std::filesystem::temp_directory_path() / ("storvane-page-files-test-" + std::to_string(getpid()));
     std::filesystem::remove_all(directory);
@@ -60,6 +62,15 @@ TEST(PageFiles, TheStylesheetAndTheFontAreReadFromTheAssetDirectory) {
     std::ofstream(directory / "inter.woff2", std::ios::binary) << woff2;
     EXPECT_EQ(read_page_file(PageFile::font, directory), woff2);
     EXPECT_EQ(content_type_of(PageFile::font), "font/woff2");
+
+    auto no_kana_font = read_page_file(PageFile::kana_font, directory);
+    ASSERT_FALSE(no_kana_font);
+    EXPECT_NE(no_kana_font.error().find("noto-sans-jp-kana.woff2"), std::string::npos);
+    std::string const kana("wOF2\0\3\4", 7);
+    std::ofstream(directory / "noto-sans-jp-kana.woff2", std::ios::binary) << kana;
+    EXPECT_EQ(read_page_file(PageFile::kana_font, directory), kana);
+    EXPECT_EQ(read_page_file(PageFile::font, directory), woff2);
+    EXPECT_EQ(content_type_of(PageFile::kana_font), "font/woff2");
     std::filesystem::remove_all(directory);
 }
 

@@ -109,10 +109,10 @@ ui::Node AdminMessageBubble(AdminMessageBubbleProps const& props) {
         if (own)
             return ui::el("div").cls("flex justify-end")(ui::el("div").cls("max-w-[75%]")(
                 ui::el("p").cls("mb-1 text-right text-[11px] text-stone-400")(caption),
-                ui::el("div").cls("rounded-2xl rounded-br-md bg-[#173f30] px-4 py-3 text-sm leading-6 text-white")(text->text)));
+                ui::el("div").cls("whitespace-pre-wrap rounded-2xl rounded-br-md bg-[#173f30] px-4 py-3 text-sm leading-6 text-white [overflow-wrap:anywhere]")(text->text)));
         return ui::el("div").cls("flex justify-start")(ui::el("div").cls("max-w-[75%]")(
             ui::el("p").cls("mb-1 text-[11px] text-stone-400")(caption),
-            ui::el("div").cls("rounded-2xl rounded-bl-md border border-stone-200 bg-white px-4 py-3 text-sm leading-6 text-stone-700")(
+            ui::el("div").cls("whitespace-pre-wrap rounded-2xl rounded-bl-md border border-stone-200 bg-white px-4 py-3 text-sm leading-6 text-stone-700 [overflow-wrap:anywhere]")(
                 text->text)));
     }
     return ui::nothing();

@@ -55,16 +55,20 @@ ui::Node CertificationRow(CertificationRowProps const& props) {
                      : ui::Node(ui::el("span").cls("text-xs text-stone-400")("Completed"));
     }
 
+    // The status and action columns are as wide as their badge and button;
+    // the room they leave goes to the applicant and the qualification, whose
+    // texts wrap rather than being cut.
     return ui::el("article").cls(
-        "grid grid-cols-[minmax(0,1.2fr)_minmax(0,1fr)_9rem_9rem] items-center gap-6 border-b border-stone-100 px-6 py-5 last:border-b-0")(
+        "grid grid-cols-[minmax(0,1.2fr)_minmax(0,1fr)_7rem_8rem] items-center gap-6 border-b border-stone-100 px-6 py-5 last:border-b-0")(
         ui::el("div").cls("flex min-w-0 items-center gap-3")(
             ui::el("div").cls("flex h-10 w-10 shrink-0 items-center justify-center rounded-full bg-emerald-100 text-sm font-semibold text-emerald-900")(
                 workspace::profile_initial(item.applicant.display_name)),
-            ui::el("div").cls("min-w-0")(ui::el("p").cls("truncate text-sm font-semibold")(item.applicant.display_name),
-                                         ui::el("p").cls("mt-0.5 truncate text-xs text-stone-400")(item.applicant.email))),
+            ui::el("div").cls("min-w-0")(
+                ui::el("p").cls("text-sm font-semibold [overflow-wrap:anywhere]")(item.applicant.display_name),
+                ui::el("p").cls("mt-0.5 text-xs text-stone-400 [overflow-wrap:anywhere]")(item.applicant.email))),
         ui::el("div").cls("min-w-0")(
             ui::el("p").cls("text-sm font-medium")(label.title),
-            ui::el("p").cls("mt-1 truncate text-xs text-stone-400")(
+            ui::el("p").cls("mt-1 text-xs text-stone-400 [overflow-wrap:anywhere]")(
                 label.detail + " · " + std::to_string(item.application.experience_years) + " years of experience"),
             ui::el("p").cls("mt-1 text-[11px] text-stone-400")(workspace::format_utc(item.submitted_at, "%Y-%m-%d %H:%M"))),
         ui::el("div")(ui::el("span").cls(certification_status_badge_class(item.status))(

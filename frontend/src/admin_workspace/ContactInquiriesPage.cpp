@@ -14,13 +14,15 @@ namespace {
 
 ui::Node inquiry_row(domain::ContactInquiry const& inquiry, bool selected,
                      ui::Signal<std::optional<std::int64_t>> const& selection) {
+    // Below 1280 pixels the second column is as wide as its stage label, and
+    // a name or address too long for the first wraps rather than being cut.
     auto row = selected ? ui::el("button").cls(
-                              "grid w-full grid-cols-[minmax(0,1fr)_10rem] gap-6 border-b border-stone-100 bg-emerald-50 px-5 py-4 text-left last:border-b-0")
+                              "grid w-full grid-cols-[minmax(0,1fr)_auto] gap-6 border-b border-stone-100 bg-emerald-50 px-5 py-4 text-left last:border-b-0 xl:grid-cols-[minmax(0,1fr)_10rem]")
                         : ui::el("button").cls(
-                              "grid w-full grid-cols-[minmax(0,1fr)_10rem] gap-6 border-b border-stone-100 px-5 py-4 text-left hover:bg-stone-50 last:border-b-0");
+                              "grid w-full grid-cols-[minmax(0,1fr)_auto] gap-6 border-b border-stone-100 px-5 py-4 text-left hover:bg-stone-50 last:border-b-0 xl:grid-cols-[minmax(0,1fr)_10rem]");
     return std::move(row).key(inquiry.id).on_click([selection, id = inquiry.id] { selection.set(id); })(
-        ui::el("div").cls("min-w-0")(ui::el("p").cls("truncate text-sm font-semibold")(inquiry.name),
-                                     ui::el("p").cls("mt-1 truncate text-xs text-stone-400")(inquiry.email)),
+        ui::el("div").cls("min-w-0")(ui::el("p").cls("text-sm font-semibold [overflow-wrap:anywhere]")(inquiry.name),
+                                     ui::el("p").cls("mt-1 text-xs text-stone-400 [overflow-wrap:anywhere]")(inquiry.email)),
         ui::el("div").cls("text-right")(
             ui::el("p").cls("text-xs text-stone-600")(business_stage_label(inquiry.business_stage)),
             ui::el("p").cls("mt-1 text-[11px] text-stone-400")(workspace::format_utc(inquiry.created_at, "%Y-%m-%d %H:%M"))));
@@ -87,7 +89,9 @@ ui::Node ContactInquiriesPage() {
                 .cls("rounded-lg border border-stone-200 px-4 py-2 text-xs text-stone-600 hover:bg-stone-50 disabled:opacity-50")
                 .flag("disabled", loading)
                 .on_click([refresh] { refresh.send(AdminContactAction::Refresh); })("Refresh")),
-        ui::el("div").cls("grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_25rem]")(
+        // The details panel is narrower below 1280 pixels, where the list
+        // beside a 25rem panel has no room for the names.
+        ui::el("div").cls("grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_20rem] xl:grid-cols-[minmax(0,1fr)_25rem]")(
             ui::el("div").cls("min-h-0 overflow-y-auto px-8 py-6")(std::move(list)),
             ui::el("aside").cls("min-h-0 overflow-y-auto border-l border-stone-200 bg-white px-6 py-8")(
                 selected != inquiries.end()

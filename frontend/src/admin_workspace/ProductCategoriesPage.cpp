@@ -35,8 +35,7 @@ std::vector<ui::Node> render_category_rows(std::vector<domain::ProductCategory> 
 ui::Node category_table(std::vector<domain::ProductCategory> const& categories, Editing editing,
                         ui::Signal<bool> creating) {
     auto head = [](char const* label) { return ui::el("th").cls("px-5 py-3 font-medium")(label); };
-    // The table scrolls sideways inside its pane: beside the form its last
-    // columns, and the Edit buttons in them, may not fit.
+    // The table scrolls sideways only should an unusually long name not fit.
     return ui::el("div").cls("overflow-x-auto rounded-2xl border border-stone-200 bg-white")(
         ui::el("table").cls("w-full text-left text-sm")(
             ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(ui::el("tr")(
@@ -74,15 +73,23 @@ ui::Node ProductCategoriesPage() {
     else
         main_column = category_table(categories, editing, creating);
 
+    // The side panel takes room only while a form is open; until then the
+    // table has the page's whole width and the prompt stands below it. On
+    // a window too narrow for both side by side the form lies over the
+    // table's right part, as a drawer.
     auto const& edited = editing.get();
     bool const is_creating = creating.get();
+    bool const open = is_creating || edited;
+    ui::Node prompt;
     ui::Node panel;
-    if (!is_creating && !edited)
-        panel = ui::el("p").cls("flex h-full items-center justify-center text-center text-sm leading-6 text-stone-400")(
+    if (!open)
+        prompt = ui::el("p").cls("mt-6 text-center text-sm leading-6 text-stone-400")(
             "Select a category to edit, or add a new one.");
     else
-        panel = ui::component<CategoryForm>({edited, close_category_form})
-                    .key(std::to_string(edited ? edited->id : 0) + (is_creating ? "-true" : "-false"));
+        panel = ui::el("aside")
+                    .cls("absolute inset-y-0 right-0 z-10 w-[24rem] min-h-0 overflow-y-auto border-l border-stone-200 bg-white px-6 py-8 shadow-xl xl:static xl:z-auto xl:w-auto xl:shadow-none")(
+                        ui::component<CategoryForm>({edited, close_category_form})
+                            .key(std::to_string(edited ? edited->id : 0) + (is_creating ? "-true" : "-false")));
 
     return ui::el("section").cls("flex h-full min-h-0 flex-col")(
         ui::el("header").cls("flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-8")(
@@ -95,9 +102,11 @@ ui::Node ProductCategoriesPage() {
                     editing.set(std::nullopt);
                     creating.set(true);
                 })(ui::icon("circle-plus", 16), "Add category")),
-        ui::el("div").cls("grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_24rem]")(
-            ui::el("div").cls("min-h-0 overflow-y-auto px-8 py-8")(std::move(main_column)),
-            ui::el("aside").cls("min-h-0 overflow-y-auto border-l border-stone-200 bg-white px-6 py-8")(std::move(panel))));
+        ui::el("div")
+            .cls(open ? "relative grid min-h-0 flex-1 grid-cols-1 xl:grid-cols-[minmax(0,1fr)_24rem]"
+                      : "relative grid min-h-0 flex-1 grid-cols-1")(
+                ui::el("div").cls("min-h-0 overflow-y-auto px-8 py-8")(std::move(main_column), std::move(prompt)),
+                std::move(panel)));
 }
 
 } // namespace storvane::admin_workspace

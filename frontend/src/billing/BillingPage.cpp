@@ -39,11 +39,11 @@ ui::Node render_bill_row(domain::BillProjection const& bill) {
     auto amount = latest < 0 ? ui::el("div").cls("text-right font-semibold text-stone-800")
                              : ui::el("div").cls("text-right font-semibold text-emerald-700");
     return ui::el("div")
-        .cls("grid min-w-[51rem] grid-cols-[6rem_8rem_minmax(8rem,1fr)_7rem_6.5rem_8rem] items-center gap-4 border-b border-stone-100 px-5 py-4 text-sm last:border-0 hover:bg-stone-50/60")
+        .cls("grid grid-cols-[5rem_minmax(0,8rem)_minmax(6rem,1fr)_minmax(0,7rem)_5.5rem_7rem] items-center gap-4 border-b border-stone-100 px-5 py-4 text-sm last:border-0 hover:bg-stone-50/60")
         .key(bill.bill_id)(
             ui::el("span").cls("font-mono text-xs text-stone-500")("#" + std::to_string(bill.bill_id)),
             ui::el("span")(std::string(bill_category_label(bill_category_kind(bill.category)))),
-            ui::el("span").cls("truncate")(bill_source_text(bill.category)),
+            ui::el("span").cls("[overflow-wrap:anywhere]")(bill_source_text(bill.category)),
             ui::el("span")(std::string(bill_latest_event_label(bill))),
             ui::el("span")(workspace::format_utc(database::bill_activity_time(bill), "%Y-%m-%d")),
             std::move(amount)(workspace::dollar_text(latest),
@@ -96,9 +96,9 @@ ui::Node BillingPage(BillingPageProps const& props) {
         filters.category ? std::string(bill_category_wire_name(*filters.category)) : std::string();
     return ui::el("section").cls("h-full overflow-y-auto px-8 py-8 lg:px-10")(ui::el("div").cls("mx-auto max-w-[1500px]")(
         ui::el("div").cls("grid gap-4 sm:grid-cols-2 xl:grid-cols-3 2xl:grid-cols-6")(std::move(card_nodes)),
-        // The filters stay in place; the table below them scrolls sideways
-        // where the pane is narrower than its columns (51rem, which fit
-        // beside the sidebar in the window's default width of 1200 pixels).
+        // The columns fit the pane beside the sidebar down to a window 1024
+        // pixels wide: type, source and event wrap where they are narrow,
+        // a long source breaking anywhere rather than being cut.
         ui::el("div").cls("mt-8 overflow-hidden rounded-2xl border border-stone-200 bg-white")(
             ui::el("div").cls("flex flex-wrap items-center gap-3 border-b border-stone-100 px-5 py-4")(
                 ui::el("input")
@@ -122,7 +122,7 @@ ui::Node BillingPage(BillingPageProps const& props) {
                                                                  : BillingPeriod::last_30_days);
                     })(render_billing_select_options(period_options))),
             ui::el("div").cls("overflow-x-auto")(
-                ui::el("div").cls("grid min-w-[51rem] grid-cols-[6rem_8rem_minmax(8rem,1fr)_7rem_6.5rem_8rem] gap-4 border-b border-stone-100 bg-stone-50/60 px-5 py-3 text-xs font-medium text-stone-400")(
+                ui::el("div").cls("grid grid-cols-[5rem_minmax(0,8rem)_minmax(6rem,1fr)_minmax(0,7rem)_5.5rem_7rem] gap-4 border-b border-stone-100 bg-stone-50/60 px-5 py-3 text-xs font-medium text-stone-400")(
                     ui::el("span")("Bill"), ui::el("span")("Type"), ui::el("span")("Source"), ui::el("span")("Event"),
                     ui::el("span")("Occurred"), ui::el("span").cls("text-right")("Amount / Frozen")),
                 std::move(body)))));

@@ -15,10 +15,12 @@ namespace kind = domain::message_content;
 
 namespace {
 
+// A text keeps its line breaks, and a word longer than the bubble breaks
+// inside it rather than running out of it.
 ui::Node text_bubble(BubbleHead const& head, std::string const& text) {
     auto card = head.is_own
-                    ? ui::el("div").cls("rounded-2xl rounded-br-md bg-[#173f30] px-4 py-3 text-sm leading-6 text-white")
-                    : ui::el("div").cls("rounded-2xl rounded-bl-md border border-stone-200 bg-white px-4 py-3 text-sm leading-6 text-stone-700");
+                    ? ui::el("div").cls("whitespace-pre-wrap rounded-2xl rounded-br-md bg-[#173f30] px-4 py-3 text-sm leading-6 text-white [overflow-wrap:anywhere]")
+                    : ui::el("div").cls("whitespace-pre-wrap rounded-2xl rounded-bl-md border border-stone-200 bg-white px-4 py-3 text-sm leading-6 text-stone-700 [overflow-wrap:anywhere]");
     return bubble_row(head.is_own)(ui::el("div").cls("max-w-[75%]")(bubble_header(head), std::move(card)(text)));
 }
 

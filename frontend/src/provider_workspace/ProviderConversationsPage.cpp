@@ -31,7 +31,8 @@ ui::Node conversation_row(database::ConversationSummary const& summary, std::spa
             ui::el("div").cls("flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-100 text-emerald-800")(
                 ui::icon("badge-check", 18)),
             ui::el("div").cls("min-w-0 flex-1")(
-                ui::el("p").cls("truncate text-sm font-medium")(workspace::conversation_display_title(summary, contacts)),
+                ui::el("p").cls("text-sm font-medium [overflow-wrap:anywhere]")(
+                    workspace::conversation_display_title(summary, contacts)),
                 ui::el("p").cls("mt-1 text-xs text-stone-500")(std::string(kind_label(summary.subject)))),
             summary.unread_count > 0
                 ? ui::Node(ui::el("span").cls("min-w-5 rounded-full bg-emerald-700 px-1.5 py-0.5 text-center text-[10px] font-semibold text-white")(

@@ -56,7 +56,7 @@ ui::Node StoreConversationsPage(StoreConversationsPageProps const& props) {
                     })(ui::el("div").cls("flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-100 text-emerald-800")(
                            ui::icon("messages-square", 18)),
                        ui::el("div").cls("min-w-0 flex-1")(
-                           ui::el("p").cls("truncate text-sm font-medium")(
+                           ui::el("p").cls("text-sm font-medium [overflow-wrap:anywhere]")(
                                conversation_display_title(summary, props.contacts)),
                            ui::el("p").cls("mt-1 text-xs text-stone-500")(std::string(kind_label(summary.subject)))),
                        summary.unread_count > 0

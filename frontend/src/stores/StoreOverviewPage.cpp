@@ -60,8 +60,8 @@ ui::Node details(StoreRecord const& store) {
                       ui::el("dd").cls("mt-1.5 text-sm font-medium")(
                           std::string(store_platform_label(store.definition.platform)))),
         ui::el("div")(ui::el("dt").cls("text-xs text-stone-400")("Store URL"),
-                      ui::el("dd").cls("mt-1.5 truncate text-sm")(trim_white_space(url).empty() ? std::string("Not provided")
-                                                                                              : url)));
+                      ui::el("dd").cls("mt-1.5 text-sm [overflow-wrap:anywhere]")(
+                          trim_white_space(url).empty() ? std::string("Not provided") : url)));
 }
 
 ui::Node category_section(StoreRecord const& store, std::vector<domain::ProductCategory> const& categories) {

@@ -246,7 +246,7 @@ ui::Node OrderMessageBubble(OrderMessageBubbleProps const& props) {
     if (auto const* text = std::get_if<content::ConversationTextSent>(&message.content))
         return ui::el("div").cls("max-w-[75%] self-start")(
             ui::el("p").cls("mb-1 text-[11px] text-stone-400")("Collaborator · " + time),
-            ui::el("div").cls("rounded-2xl rounded-bl-md border border-stone-200 bg-white px-4 py-3 text-sm leading-6")(
+            ui::el("div").cls("whitespace-pre-wrap rounded-2xl rounded-bl-md border border-stone-200 bg-white px-4 py-3 text-sm leading-6 [overflow-wrap:anywhere]")(
                 text->text));
     if (std::holds_alternative<content::SubOrderCreated>(message.content))
         return ui::el("div").cls("self-center rounded-full bg-emerald-100 px-4 py-2 text-xs text-emerald-800")(

@@ -32,8 +32,8 @@ ui::Node sub_order_card(SubOrderProjection const& sub_order, ui::Callback<void(s
                 sub_order_status_label(sub_order.status))),
         ui::el("p").cls("mt-4 text-sm text-stone-600")(std::to_string(definition.lines.size()) + " products · " +
                                                        units_text(definition.lines)),
-        ui::el("p").cls("mt-2 truncate text-xs text-stone-400")("Ship to: " + definition.recipient_name + " · " +
-                                                                definition.recipient_address),
+        ui::el("p").cls("mt-2 text-xs text-stone-400 [overflow-wrap:anywhere]")(
+            "Ship to: " + definition.recipient_name + " · " + definition.recipient_address),
         ui::el("button")
             .cls("mt-5 w-full rounded-lg border border-emerald-700 px-4 py-2.5 text-sm font-medium text-emerald-800 hover:bg-emerald-50")
             .on_click([on_open_order, sub_order_id] { on_open_order(sub_order_id); })("Open order conversation"));

@@ -23,14 +23,14 @@ ui::Node product_row(SupplierProductProjection const& product, std::vector<domai
                      ui::Signal<bool> const& adding) {
     auto const& definition = product.definition;
     return ui::el("tr").cls("border-t border-stone-100").key(product.product_id)(
-        ui::el("td").cls("px-5 py-4 font-medium")(definition.name),
-        ui::el("td").cls("px-5 py-4 text-stone-500")(category_name(categories, definition.category_id)),
-        ui::el("td").cls("px-5 py-4 text-stone-500")(definition.sku),
-        ui::el("td").cls("px-5 py-4")(workspace::dollar_text(definition.unit_price_minor)),
-        ui::el("td").cls("px-5 py-4")(std::to_string(definition.stock_quantity)),
-        ui::el("td").cls("px-5 py-4")(definition.active ? ui::el("span").cls("text-emerald-700")("Active")
+        ui::el("td").cls("px-4 py-4 font-medium")(definition.name),
+        ui::el("td").cls("px-4 py-4 text-stone-500")(category_name(categories, definition.category_id)),
+        ui::el("td").cls("px-4 py-4 text-stone-500")(definition.sku),
+        ui::el("td").cls("px-4 py-4")(workspace::dollar_text(definition.unit_price_minor)),
+        ui::el("td").cls("px-4 py-4")(std::to_string(definition.stock_quantity)),
+        ui::el("td").cls("px-4 py-4")(definition.active ? ui::el("span").cls("text-emerald-700")("Active")
                                                         : ui::el("span").cls("text-stone-400")("Inactive")),
-        ui::el("td").cls("px-5 py-4 text-right")(
+        ui::el("td").cls("px-4 py-4 text-right")(
             ui::el("button")
                 .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
                 .on_click([selected, adding, product] {
@@ -46,14 +46,15 @@ ui::Node product_table(std::vector<SupplierProductProjection> const& products,
     std::vector<ui::Node> rows;
     rows.reserve(products.size());
     for (auto const& product : products) rows.push_back(product_row(product, categories, selected, adding));
-    auto head = [](char const* label) { return ui::el("th").cls("px-5 py-3 font-medium")(label); };
-    // The table scrolls sideways inside its pane: beside the form its last
-    // columns, and the Edit buttons in them, may not fit.
+    // The cells are a little narrower than elsewhere so that all seven
+    // columns fit the pane beside the sidebar at 1024 pixels; the table
+    // scrolls sideways only should an unusually long SKU not fit.
+    auto head = [](char const* label) { return ui::el("th").cls("px-4 py-3 font-medium")(label); };
     return ui::el("div").cls("mt-6 overflow-x-auto rounded-2xl border border-stone-200 bg-white")(
         ui::el("table").cls("w-full text-left text-sm")(
             ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(
                 ui::el("tr")(head("Product"), head("Category"), head("SKU"), head("Supplier price"),
-                             head("Inventory"), head("Status"), ui::el("th").cls("px-5 py-3"))),
+                             head("Inventory"), head("Status"), ui::el("th").cls("px-4 py-3"))),
             ui::el("tbody")(std::move(rows))));
 }
 
@@ -88,17 +89,27 @@ ui::Node ProductsPage() {
     else
         area = product_table(products, categories, selected, adding);
 
+    // The side panel takes room only while a form is open; until then the
+    // table has the page's whole width and the prompt stands below it. On
+    // a window too narrow for the table and the form side by side the form
+    // lies over the table's right part, as a drawer.
     auto const& shown = selected.get();
     bool const is_adding = adding.get();
+    bool const editing = is_adding || shown;
+    ui::Node prompt;
     ui::Node panel;
-    if (!is_adding && !shown)
-        panel = ui::el("div").cls("flex h-full items-center justify-center text-center text-sm leading-6 text-stone-400")(
+    if (!editing)
+        prompt = ui::el("p").cls("mt-6 text-center text-sm leading-6 text-stone-400")(
             "Select a product to edit, or add a new supplier product.");
     else
-        panel = ui::component<ProductForm>({shown, close_form})
-                    .key(std::to_string(shown ? shown->product_id : 0) + (is_adding ? "-true" : "-false"));
+        panel = ui::el("aside")
+                    .cls("absolute inset-y-0 right-0 z-10 w-[25rem] min-h-0 overflow-y-auto border-l border-stone-200 bg-white px-6 py-8 shadow-xl 2xl:static 2xl:z-auto 2xl:w-auto 2xl:shadow-none")(
+                        ui::component<ProductForm>({shown, close_form})
+                            .key(std::to_string(shown ? shown->product_id : 0) + (is_adding ? "-true" : "-false")));
 
-    return ui::el("section").cls("grid h-full min-h-0 grid-cols-[minmax(0,1fr)_25rem] overflow-hidden")(
+    return ui::el("section")
+        .cls(editing ? "relative grid h-full min-h-0 grid-cols-1 overflow-hidden 2xl:grid-cols-[minmax(0,1fr)_25rem]"
+                     : "relative grid h-full min-h-0 grid-cols-1 overflow-hidden")(
         ui::el("div").cls("min-h-0 overflow-y-auto px-8 py-8")(
             ui::el("div").cls("flex items-center justify-between gap-4")(
                 ui::el("p").cls("text-sm text-stone-500")("Manage products available for purchasing and order matching."),
@@ -108,8 +119,8 @@ ui::Node ProductsPage() {
                         selected.set(std::nullopt);
                         adding.set(true);
                     })(ui::icon("circle-plus", 17), "Add product")),
-            std::move(area)),
-        ui::el("aside").cls("min-h-0 overflow-y-auto border-l border-stone-200 bg-white px-6 py-8")(std::move(panel)));
+            std::move(area), std::move(prompt)),
+        std::move(panel));
 }
 
 } // namespace storvane::supplier_workspace

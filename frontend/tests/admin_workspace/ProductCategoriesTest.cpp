@@ -86,11 +86,15 @@ TEST_F(ProductCategoriesTest, EditingKeepsTheActiveFlagAndCancelDropsTheEdits) {
     open_tab();
     ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_all("tbody tr").size() == 2; }));
 
+    // The side panel takes room only while a form is open.
+    EXPECT_EQ(fixture.host.find("main aside"), nullptr);
     edit(0);
     EXPECT_EQ(fixture.host.find("form h2")->text_content(), "Edit category");
+    EXPECT_NE(fixture.host.find("main aside form"), nullptr);
     fixture.host.type(name_field(), "Cookware");
     fixture.click("Cancel");
     EXPECT_NE(fixture.host.find_by_text("Select a category to edit, or add a new one."), nullptr);
+    EXPECT_EQ(fixture.host.find("main aside"), nullptr);
     edit(0);
     EXPECT_EQ(name_field().value(), "Kitchen");
 

@@ -40,7 +40,7 @@ class ConversationsPageTest : public ::testing::Test {
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> found;
-        for (auto const* title : fixture.host.find_all("aside button p.truncate")) found.push_back(title->text_content());
+        for (auto const* title : fixture.host.find_all("aside button p.font-medium")) found.push_back(title->text_content());
         return found;
     }
     ui::DomNode const* row(std::string_view title) const {

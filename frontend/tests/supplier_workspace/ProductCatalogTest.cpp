@@ -67,6 +67,14 @@ TEST_F(ProductCatalogTest, ListsTheCatalogHighestIdFirst) {
     EXPECT_EQ(row(1), (std::vector<std::string>{"Blender", "Garden", "BL-1", "$12.50", "-3", "Active", "Edit"}));
     EXPECT_TRUE(fixture.host.find_all("tbody tr")[1]->children()[5]->children()[0]->has_class("text-emerald-700"));
     EXPECT_NE(fixture.host.find_by_text("Select a product to edit, or add a new supplier product."), nullptr);
+    // The side panel takes room only while a form is open: the prompt
+    // stands below the table, which has the page's whole width.
+    EXPECT_EQ(fixture.host.find("section > aside"), nullptr);
+    fixture.click("Add product");
+    EXPECT_NE(fixture.host.find("section > aside form"), nullptr);
+    EXPECT_EQ(fixture.host.find_by_text("Select a product to edit, or add a new supplier product."), nullptr);
+    fixture.click("Cancel");
+    EXPECT_EQ(fixture.host.find("section > aside"), nullptr);
     // Showing the page ran one synchronisation pass.
     ASSERT_TRUE(fixture.wait([&] {
         for (auto const& request : fixture.service->requests())

@@ -12,6 +12,7 @@ std::optional<PageFile> page_file_at(std::string_view path) {
     if (path == "/host.js") return PageFile::script;
     if (path.starts_with('/') && path.substr(1) == ui::stylesheet_file) return PageFile::stylesheet;
     if (path.starts_with('/') && path.substr(1) == ui::font_file) return PageFile::font;
+    if (path.starts_with('/') && path.substr(1) == ui::kana_font_file) return PageFile::kana_font;
     return std::nullopt;
 }
 
@@ -24,6 +25,7 @@ std::string_view content_type_of(PageFile file) {
     case PageFile::stylesheet:
         return "text/css; charset=utf-8";
     case PageFile::font:
+    case PageFile::kana_font:
         return "font/woff2";
     }
     return "application/octet-stream";
@@ -38,10 +40,13 @@ std::expected<std::string, std::string> read_page_file(PageFile file,
         return std::string(page_script());
     case PageFile::stylesheet:
     case PageFile::font:
+    case PageFile::kana_font:
         break;
     }
     bool const stylesheet = file == PageFile::stylesheet;
-    auto path = asset_directory / (stylesheet ? ui::stylesheet_file : ui::font_file);
+    auto path = asset_directory / (stylesheet                    ? ui::stylesheet_file
+                                   : file == PageFile::kana_font ? ui::kana_font_file
+                                                                 : ui::font_file);
     auto const failure = [&] {
         return std::unexpected(std::string(stylesheet ? "unable to read the stylesheet " : "unable to read the font ") +
                                path.string());
