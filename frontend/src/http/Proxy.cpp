@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <boost/asio/ip/address.hpp>
+#include <boost/url/pct_string_view.hpp>
 #include <cctype>
 
 namespace storvane::http {
@@ -58,20 +59,11 @@ std::unexpected<Error> unusable(std::string_view name, std::string_view why) {
     return fail(ErrorKind::proxy, std::string("the proxy setting ").append(name).append(" ").append(why));
 }
 
+// None when an escape is malformed.
 std::optional<std::string> percent_decoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
-            return std::nullopt;
-        out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-        i += 2;
-    }
-    return out;
+    auto const encoded = boost::urls::make_pct_string_view(text);
+    if (!encoded) return std::nullopt;
+    return encoded->decode();
 }
 
 std::string basic_authorization(std::string const& user, std::string const& password) {

@@ -75,6 +75,10 @@ TEST(ProxyConfiguration, ReadsTheEnvironmentAsCurlDoes) {
          {{"https_proxy", "http://user:p%40ss@proxy.corp:3128"}},
          "https://a.example/",
          "proxy.corp:3128 Basic dXNlcjpwQHNz"},
+        {"lower-case escape",
+         {{"https_proxy", "http://user:p%3ass@proxy.corp:3128"}},
+         "https://a.example/",
+         "proxy.corp:3128 Basic dXNlcjpwOnNz"},
         {"user without password",
          {{"https_proxy", "http://user@proxy.corp:3128"}},
          "https://a.example/",
@@ -153,6 +157,11 @@ TEST(ProxyConfiguration, ReadsTheEnvironmentAsCurlDoes) {
          "error: the proxy setting https_proxy is not a valid proxy URL: the host is missing or malformed"},
         {"a malformed escape",
          {{"https_proxy", "http://user:s3cret%zz@proxy:8080"}},
+         "https://a.example/",
+         "error: the proxy setting https_proxy is not a valid proxy URL: its user name or password is "
+         "malformed"},
+        {"an escape cut short at the end",
+         {{"https_proxy", "http://user:s3cret%4@proxy:8080"}},
          "https://a.example/",
          "error: the proxy setting https_proxy is not a valid proxy URL: its user name or password is "
          "malformed"},

@@ -46,6 +46,9 @@ TEST(Url, RefusesWhatCannotBeSentSafely) {
         "https://host:65536/",             // port
         "https://host:12ab/",              // port
         "https://[::1/",                   // bracket
+        "https://[::1]x/",                 // text after the address
+        "https://host:8080:9/",            // port
+        "https://host:+80/",               // port
         "https://ho st/",                  // host
         "https://host/a b",                // a blank would split the request line
         "https://host/a\r\nX-Injected: 1", // header injection
