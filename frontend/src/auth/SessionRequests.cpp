@@ -28,15 +28,23 @@ net::awaitable<http::Result<http::Response>> send_once(SessionEndpoints const& e
 
 } // namespace
 
-net::awaitable<bool> check_session(SessionEndpoints endpoints, std::string token) {
+SessionCheck judge_session_check(http::Result<http::Response> const& reply) {
+    // A reply whose body failed still has its status.
+    auto const status = reply ? std::optional<unsigned>(reply->status) : reply.error().status;
+    if (!status)
+        return reply.error().kind == http::ErrorKind::invalid_request ? SessionCheck::refused
+                                                                       : SessionCheck::unchecked;
+    if (*status >= 500 && *status <= 599) return SessionCheck::unchecked;
+    return is_refusal(*status) ? SessionCheck::refused : SessionCheck::accepted;
+}
+
+net::awaitable<SessionCheck> check_session(SessionEndpoints endpoints, std::string token) {
     http::Request request;
     request.url = endpoints.base_url + "/auth/session";
     request.bearer_token = std::move(token);
     auto checking = send_once(endpoints, std::move(request));
     auto reply = co_await std::move(checking);
-    // The body is never read: a reply whose body failed still has its status.
-    if (!reply) co_return reply.error().status && !is_refusal(*reply.error().status);
-    co_return !is_refusal(reply->status);
+    co_return judge_session_check(reply);
 }
 
 net::awaitable<std::expected<domain::AuthResponse, std::string>>

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "domain/SignIn.h"
+#include "http/Error.h"
 #include "http/Proxy.h"
+#include "http/Response.h"
 #include "http/Timeouts.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -23,9 +25,21 @@ struct SessionEndpoints {
     http::ProxyConfiguration proxy;
 };
 
-// GET /auth/session with the token: whether the service still accepts it.
-// A status from 400 to 599, or no reply at all, means it does not.
-boost::asio::awaitable<bool> check_session(SessionEndpoints endpoints, std::string token);
+// What the service made of a stored session.
+enum class SessionCheck {
+    accepted,
+    // A 4xx status, or a token that cannot even be sent: sign in again.
+    refused,
+    // No reply at all (connection, name resolution, TLS, time-out) or a
+    // 5xx status: the service said nothing about the session.
+    unchecked,
+};
+
+// The outcome of GET /auth/session by its reply; the body is never read.
+SessionCheck judge_session_check(http::Result<http::Response> const& reply);
+
+// GET /auth/session with the token.
+boost::asio::awaitable<SessionCheck> check_session(SessionEndpoints endpoints, std::string token);
 
 // POST of a sign-in or registration body to `path` ("auth/login" or
 // "auth/register"): the session, or the text to show: the service's own
