@@ -33,7 +33,7 @@ SessionCheck judge_session_check(http::Result<http::Response> const& reply) {
     auto const status = reply ? std::optional<unsigned>(reply->status) : reply.error().status;
     if (!status)
         return reply.error().kind == http::ErrorKind::invalid_request ? SessionCheck::refused
-                                                                       : SessionCheck::unchecked;
+                                                                      : SessionCheck::unchecked;
     if (*status >= 500 && *status <= 599) return SessionCheck::unchecked;
     return is_refusal(*status) ? SessionCheck::refused : SessionCheck::accepted;
 }

@@ -166,15 +166,17 @@ TEST_F(SessionTaskTest, OnlyARefusalForgetsTheStoredSessionAndNoOutcomeSaysAWord
         state.set(auth::initial_auth_state());
         auto with = services();
         if (c.reach == Reach::closed_port)
-            with.settings.endpoints.base_url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/api/v3";
+            with.settings.endpoints.base_url =
+                "http://127.0.0.1:" + std::to_string(closed_port()) + "/api/v3";
         if (c.reach == Reach::tls_at_plain_service)
-            with.settings.endpoints.base_url = "https://127.0.0.1:" + std::to_string(service->port()) + "/api/v3";
+            with.settings.endpoints.base_url =
+                "https://127.0.0.1:" + std::to_string(service->port()) + "/api/v3";
         if (c.status)
             service->set_fault("/api/v3/auth/session", test_support::Fault::error_status(*c.status).once());
         auto const after = run(auth::Restore{}, with);
         EXPECT_FALSE(after.restoring);
-        EXPECT_EQ(after.session, c.restored ? std::optional(auth::AuthSession{c.token, UserRole::supplier})
-                                            : std::nullopt);
+        EXPECT_EQ(after.session,
+                  c.restored ? std::optional(auth::AuthSession{c.token, UserRole::supplier}) : std::nullopt);
         EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), c.restored ? 1 : 0);
         EXPECT_TRUE(toasts->messages().empty());
         service->clear_faults();

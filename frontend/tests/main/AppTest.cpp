@@ -334,7 +334,8 @@ TEST_F(AppTest, WithoutAWordFromTheServiceTheStoredSessionOpensItsWorkspaceAndTh
         first.type(*first.find("input[type=password]"), password);
         first.click(*first.find_by_role("button", "Enter workspace"));
         ASSERT_TRUE(first.run_until([&] { return first.find_by_text("Harbor Linen Co."); }, 20s));
-        ASSERT_TRUE(wait_for([&] { return count("SELECT last_inbox_id FROM message_sync_progress") == synced; }));
+        ASSERT_TRUE(
+            wait_for([&] { return count("SELECT last_inbox_id FROM message_sync_progress") == synced; }));
     }
     auto const stored = count("SELECT COUNT(*) FROM synced_messages");
     auto const read_marks = count("SELECT COUNT(*) FROM conversation_read_state");
@@ -355,13 +356,15 @@ TEST_F(AppTest, WithoutAWordFromTheServiceTheStoredSessionOpensItsWorkspaceAndTh
 
     // Back: the loop's next cycle goes on from where the last pass ended.
     service->clear_faults();
-    ASSERT_TRUE(wait_for([&] { return count("SELECT last_inbox_id FROM message_sync_progress") == synced + 2; }));
+    ASSERT_TRUE(
+        wait_for([&] { return count("SELECT last_inbox_id FROM message_sync_progress") == synced + 2; }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM synced_messages"), stored + 2);
     auto const requests = service->requests();
-    auto const since_restart = std::ranges::subrange(requests.begin() + static_cast<std::ptrdiff_t>(requests_before),
-                                                     requests.end());
+    auto const since_restart = std::ranges::subrange(
+        requests.begin() + static_cast<std::ptrdiff_t>(requests_before), requests.end());
     auto const from_cursor = "/api/v3/message-sync?after_inbox_id=" + std::to_string(synced) + "&limit=500";
-    EXPECT_TRUE(std::ranges::any_of(since_restart, [&](auto const& request) { return request.target == from_cursor; }));
+    EXPECT_TRUE(std::ranges::any_of(since_restart,
+                                    [&](auto const& request) { return request.target == from_cursor; }));
     EXPECT_TRUE(std::ranges::none_of(since_restart, [](auto const& request) {
         return request.target.starts_with("/api/v3/message-sync?after_inbox_id=0&");
     })) << "the whole inbox was fetched again";
