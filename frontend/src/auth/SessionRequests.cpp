@@ -13,10 +13,6 @@ constexpr std::string_view unreachable_text = "Unable to connect to the server."
 constexpr std::string_view invalid_reply_text = "The server response was invalid.";
 constexpr std::string_view failed_text = "The request failed.";
 
-bool is_refusal(unsigned status) {
-    return status >= 400 && status <= 599;
-}
-
 // Sends one request with a client of its own.
 net::awaitable<http::Result<http::Response>> send_once(SessionEndpoints const& endpoints,
                                                        http::Request request) {
@@ -26,8 +22,7 @@ net::awaitable<http::Result<http::Response>> send_once(SessionEndpoints const& e
     co_return co_await std::move(sending);
 }
 
-} // namespace
-
+// The outcome of GET /auth/session by its reply; the body is never read.
 SessionCheck judge_session_check(http::Result<http::Response> const& reply) {
     // A reply whose body failed still has its status.
     auto const status = reply ? std::optional<unsigned>(reply->status) : reply.error().status;
@@ -35,8 +30,10 @@ SessionCheck judge_session_check(http::Result<http::Response> const& reply) {
         return reply.error().kind == http::ErrorKind::invalid_request ? SessionCheck::refused
                                                                       : SessionCheck::unchecked;
     if (*status >= 500 && *status <= 599) return SessionCheck::unchecked;
-    return is_refusal(*status) ? SessionCheck::refused : SessionCheck::accepted;
+    return *status >= 400 && *status <= 499 ? SessionCheck::refused : SessionCheck::accepted;
 }
+
+} // namespace
 
 net::awaitable<SessionCheck> check_session(SessionEndpoints endpoints, std::string token) {
     http::Request request;

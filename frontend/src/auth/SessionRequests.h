@@ -1,9 +1,7 @@
 #pragma once
 
 #include "domain/SignIn.h"
-#include "http/Error.h"
 #include "http/Proxy.h"
-#include "http/Response.h"
 #include "http/Timeouts.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -34,9 +32,6 @@ enum class SessionCheck {
     // 5xx status: the service said nothing about the session.
     unchecked,
 };
-
-// The outcome of GET /auth/session by its reply; the body is never read.
-SessionCheck judge_session_check(http::Result<http::Response> const& reply);
 
 // GET /auth/session with the token.
 boost::asio::awaitable<SessionCheck> check_session(SessionEndpoints endpoints, std::string token);
