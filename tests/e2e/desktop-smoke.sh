@@ -2,7 +2,10 @@
 # The desktop window under a virtual display: starts it with the
 # demonstration tree, waits for the first render, checks that the stylesheet
 # applies, clicks a link away from the page (which must stay) and the counter
-# through real X input, and closes the window, which must end the process.
+# through real X input, ends the web view's process (the page must come
+# back with the count it had) and closes the window, which must end the
+# process. A second run ends the web process three times in a row: the
+# window must stay, say so, and end with status 1 when closed.
 # Screenshots and the window's output stay in <output directory>. The
 # script starts its own virtual display.
 #
@@ -82,12 +85,75 @@ xdotool click 1
 wait_for "count 2" 15
 import -window root "$out/desktop-after-clicks.png"
 
-# Closing the window ends the process, with status 0.
-kill -TERM "$pid"
-status=0
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the process outlived its window"
-wait "$pid" || status=$?
-((status == 0)) || fail "the process ended with status $status"
-grep -qx "window closed" "$log" || fail "the window did not close"
-echo "desktop smoke: first render, stylesheet, refused navigation, two clicks and the close all answered"
+# web_process: the pid of the window's web process, once there is one
+# other than <pid> (a new one after that one ended).
+web_process() {
+  local deadline=$((SECONDS + 60)) found
+  while ((SECONDS < deadline)); do
+    kill -0 "$pid" 2>/dev/null || fail "the window ended while its web process was ended"
+    found=$(pgrep -P "$pid" -f WebKitWebProcess | grep -vx -- "${1:-0}" | head -n 1 || true)
+    [[ -n $found ]] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  fail "no web process (other than ${1:-none}) within 60 s"
+}
+
+# wait_for_count <line> <count> <seconds>: until the window has printed the
+# line <count> times.
+wait_for_count() {
+  local deadline=$((SECONDS + $3))
+  until (($(grep -cx -- "$1" "$log" || true) >= $2)); do
+    kill -0 "$pid" 2>/dev/null || fail "the window ended before printing \"$1\" $2 times"
+    ((SECONDS < deadline)) || fail "\"$1\" not printed $2 times within $3 s"
+    sleep 0.1
+  done
+}
+restarted="storvane desktop: the page started again and got its content anew"
+
+# The web process ends: the page comes back with the tree as it stood,
+# and the counter goes on from 2.
+web=$(web_process)
+kill -KILL "$web"
+wait_for_count "$restarted" 1 60
+xdotool mousemove --sync "$counter_x" "$row_y" click 1
+wait_for "count 3" 15
+grep -qx "count 1" <(sed -n '/started again/,$p' "$log") && fail "the counter started over"
+import -window root "$out/desktop-after-restart.png"
+
+# close_window <status>: closing the window ends the process, with that
+# status.
+close_window() {
+  kill -TERM "$pid"
+  local status=0
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the process outlived its window"
+  wait "$pid" || status=$?
+  ((status == $1)) || fail "the process ended with status $status, not $1"
+  grep -qx "window closed" "$log" || fail "the window did not close"
+}
+close_window 0
+
+# A web process that ends again at once, three times: the window stays and
+# says so, and its close ends the process with status 1.
+log="$out/desktop-smoke-ends.log"
+NO_AT_BRIDGE=1 "$binary" "$assets" >"$log" 2>&1 &
+pid=$!
+wait_for "first render" 60
+window=$(visible_window "$pid" 60 Storvane) || fail "no window named Storvane"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+web=""
+for round in 1 2 3; do
+  web=$(web_process "$web")
+  kill -KILL "$web"
+  ((round < 3)) && wait_for_count "$restarted" "$round" 60
+done
+wait_for "storvane desktop: the web view's process ended too often: the window says so: The workspace cannot \
+be shown: the part of Storvane that draws this window stopped three times within a minute." 60
+visible_window "$pid" 15 Storvane >/dev/null || fail "the window closed after giving up"
+import -window root "$out/desktop-given-up.png"
+# Words on the window's light background: dark pixels at its middle.
+dark=$(convert "$out/desktop-given-up.png" -crop "$((WIDTH - 100))x200+$((X + 50))+$((Y + HEIGHT / 2 - 100))" \
+  +repage -threshold 50% -negate -format "%[fx:int(mean*w*h)]" info:)
+((dark > 50)) || fail "the window shows no words ($dark dark pixels)"
+close_window 1
+echo "desktop smoke: first render, stylesheet, refused navigation, two clicks, a restarted page, giving up and the close all answered"

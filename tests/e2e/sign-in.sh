@@ -3,7 +3,9 @@
 # directory and handed the loopback test service's URL: the sign-in card
 # appears, the user signs in through the form with the keyboard, and the
 # merchant workspace replaces the card; the session is stored with its
-# token protected. Screenshots and both processes' output stay in
+# token protected. Then both end, and the program starts again with no
+# service to reach: the stored session stands and the workspace opens from
+# the local copy. Screenshots and both processes' output stay in
 # <output directory>. The script starts its own virtual display.
 #
 #   sign-in.sh <storvane_for_tests> <storvane_test_service_main> <output directory>
@@ -82,4 +84,14 @@ stored=$(sqlite3 "$work/stov-local.db" "SELECT role || ' ' || token FROM local_s
 [[ $stored != *"$token"* ]] || fail "the token is stored in the clear"
 [[ -f $work/data/storvane/session.key ]] || fail "no per-user key"
 
-echo "sign-in e2e: card, keyboard sign-in and the merchant workspace all answered"
+# A start without the service (a laptop on a train): nobody listens at its
+# address any more.
+stop_processes
+start_program "$program" "$work" "$port" "$out/sign-in-offline-program.log"
+wait_for_window
+wait_for_colour offline-workspace "$sidebar" "$panel_x" "$panel_y" 60
+wait_for_colour offline-page "$workspace_page" "$page_x" "$page_y" 30
+after=$(sqlite3 "$work/stov-local.db" "SELECT role || ' ' || token FROM local_session WHERE slot = 1")
+[[ $after == "$stored" ]] || fail "the stored session changed without the service: \"$after\""
+
+echo "sign-in e2e: card, keyboard sign-in, the merchant workspace and its start without the service all answered"

@@ -7,8 +7,10 @@
 # clicked on its icon, several times: WebKitGTK's overlay scrollbar lies
 # over the store list's right edge, and must not take those clicks. The
 # administrator opens a review and clicks the sidebar's active entry, which
-# must return to the list. One screenshot per role, and the processes'
-# output, stay in <output directory>.
+# must return to the list. The merchant's web view process is ended: the
+# window starts its page again and the workspace comes back, still signed
+# in. One screenshot per role, and the processes' output, stay in
+# <output directory>.
 #
 #   workspaces-window.sh <storvane_for_tests> <storvane_test_service_main> <output directory>
 set -euo pipefail
@@ -143,6 +145,26 @@ check_active_entry() {
   return 0
 }
 
+# The web process ends under the window: the page starts again and the
+# workspace is drawn again.
+check_web_process_restart() {
+  local web="" restarted="storvane desktop: the page started again and got its content anew"
+  local log="$out/window-$role-program.log" deadline=$((SECONDS + 30))
+  until [[ -n $web ]]; do
+    web=$(pgrep -P "$program_pid" -f WebKitWebProcess | head -n 1 || true)
+    [[ -n $web ]] && break
+    ((SECONDS < deadline)) || fail "no web process of the program"
+    sleep 0.1
+  done
+  kill -KILL "$web"
+  wait_for "the page to start again" 60 grep -qF -- "$restarted" "$log"
+  wait_for "the workspace's sidebar again" 60 point_is "$sidebar" "$panel_x" "$panel_y"
+  wait_for "the workspace's page again" 30 point_is "$workspace_page" $((X + WIDTH - 8)) $((Y + HEIGHT / 2))
+  wait_for "the page's texts again" 30 texts_drawn
+  shot restarted
+  return 0
+}
+
 start_virtual_display 1280x800x24 || fail "no virtual display"
 
 for role in merchant provider supplier admin; do
@@ -163,6 +185,7 @@ for role in merchant provider supplier admin; do
   [[ $role == merchant ]] && check_chevron
   shot workspace
   [[ $role == admin ]] && check_active_entry
+  [[ $role == merchant ]] && check_web_process_restart
 
   stop_processes
 done

@@ -13,10 +13,6 @@ constexpr std::string_view unreachable_text = "Unable to connect to the server."
 constexpr std::string_view invalid_reply_text = "The server response was invalid.";
 constexpr std::string_view failed_text = "The request failed.";
 
-bool is_refusal(unsigned status) {
-    return status >= 400 && status <= 599;
-}
-
 // Sends one request with a client of its own.
 net::awaitable<http::Result<http::Response>> send_once(SessionEndpoints const& endpoints,
                                                        http::Request request) {
@@ -26,17 +22,26 @@ net::awaitable<http::Result<http::Response>> send_once(SessionEndpoints const& e
     co_return co_await std::move(sending);
 }
 
+// The outcome of GET /auth/session by its reply; the body is never read.
+SessionCheck judge_session_check(http::Result<http::Response> const& reply) {
+    // A reply whose body failed still has its status.
+    auto const status = reply ? std::optional<unsigned>(reply->status) : reply.error().status;
+    if (!status)
+        return reply.error().kind == http::ErrorKind::invalid_request ? SessionCheck::refused
+                                                                      : SessionCheck::unchecked;
+    if (*status >= 500 && *status <= 599) return SessionCheck::unchecked;
+    return *status >= 400 && *status <= 499 ? SessionCheck::refused : SessionCheck::accepted;
+}
+
 } // namespace
 
-net::awaitable<bool> check_session(SessionEndpoints endpoints, std::string token) {
+net::awaitable<SessionCheck> check_session(SessionEndpoints endpoints, std::string token) {
     http::Request request;
     request.url = endpoints.base_url + "/auth/session";
     request.bearer_token = std::move(token);
     auto checking = send_once(endpoints, std::move(request));
     auto reply = co_await std::move(checking);
-    // The body is never read: a reply whose body failed still has its status.
-    if (!reply) co_return reply.error().status && !is_refusal(*reply.error().status);
-    co_return !is_refusal(reply->status);
+    co_return judge_session_check(reply);
 }
 
 net::awaitable<std::expected<domain::AuthResponse, std::string>>

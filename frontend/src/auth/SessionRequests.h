@@ -23,9 +23,18 @@ struct SessionEndpoints {
     http::ProxyConfiguration proxy;
 };
 
-// GET /auth/session with the token: whether the service still accepts it.
-// A status from 400 to 599, or no reply at all, means it does not.
-boost::asio::awaitable<bool> check_session(SessionEndpoints endpoints, std::string token);
+// What the service made of a stored session.
+enum class SessionCheck {
+    accepted,
+    // A 4xx status, or a token that cannot even be sent: sign in again.
+    refused,
+    // No reply at all (connection, name resolution, TLS, time-out) or a
+    // 5xx status: the service said nothing about the session.
+    unchecked,
+};
+
+// GET /auth/session with the token.
+boost::asio::awaitable<SessionCheck> check_session(SessionEndpoints endpoints, std::string token);
 
 // POST of a sign-in or registration body to `path` ("auth/login" or
 // "auth/register"): the session, or the text to show: the service's own

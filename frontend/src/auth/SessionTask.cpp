@@ -35,17 +35,21 @@ net::awaitable<void> restore(SessionServices const& services, ui::Signal<AuthSta
         set_session(auth_state, std::nullopt);
         co_return;
     }
-    bool valid = false;
+    auto check = SessionCheck::refused;
     if (auto const& token = (*stored)->token) {
         auto checking = check_session(services.settings.endpoints, *token);
-        valid = co_await std::move(checking);
+        check = co_await std::move(checking);
     }
-    if (valid) {
+    // Without a word from the service (no network, a service that is down)
+    // the session stands: a new sign-in would empty the local copy, and
+    // with it the read marks that live nowhere else. The workspace's own
+    // requests meet the service when it is back.
+    if (check != SessionCheck::refused) {
         set_session(auth_state, AuthSession{*(*stored)->token, (*stored)->role});
         co_return;
     }
-    // Refused, unreachable, or a token that no longer unprotects: the
-    // user signs in again.
+    // Refused, or a token that no longer unprotects: the user signs in
+    // again.
     auto forget = [](sqlite::Connection& connection) { return delete_local_session(connection); };
     auto forgetting = services.database.run(std::move(forget));
     co_await std::move(forgetting);

@@ -139,29 +139,47 @@ TEST_F(SessionTaskTest, RestoreChecksTheStoredTokenAndKeepsTheStoredRole) {
     EXPECT_FALSE(published()) << "a restore publishes nothing";
 }
 
-TEST_F(SessionTaskTest, ARefusedOrUncheckableSessionIsForgottenWithoutAWord) {
+TEST_F(SessionTaskTest, OnlyARefusalForgetsTheStoredSessionAndNoOutcomeSaysAWord) {
+    enum class Reach { service, closed_port, tls_at_plain_service };
     struct Case {
         char const* name;
-        std::optional<unsigned> status; // none: the service cannot be reached
+        std::optional<unsigned> status; // the service's answer, when it is reached
+        Reach reach = Reach::service;
         bool restored;
+        std::string token = session_token;
     };
-    for (auto const& c :
-         {Case{"401", 401, false}, Case{"500", 500, false}, Case{"unreachable", std::nullopt, false},
-          Case{"204", 204, true}, Case{"302", 302, true}}) {
+    for (auto const& c : {
+             Case{"401", 401, Reach::service, false},
+             Case{"403", 403, Reach::service, false},
+             Case{"404", 404, Reach::service, false},
+             Case{"a token no header can carry", std::nullopt, Reach::service, false, "t0ken\nX-Other: 1"},
+             // The service said nothing about the session: it stands.
+             Case{"500", 500, Reach::service, true},
+             Case{"503", 503, Reach::service, true},
+             Case{"nobody listens", std::nullopt, Reach::closed_port, true},
+             Case{"no TLS at the other end", std::nullopt, Reach::tls_at_plain_service, true},
+             Case{"204", 204, Reach::service, true},
+             Case{"302", 302, Reach::service, true},
+         }) {
         SCOPED_TRACE(c.name);
-        store_session(session_token, "supplier");
+        store_session(c.token, "supplier");
         state.set(auth::initial_auth_state());
         auto with = services();
-        if (!c.status)
+        if (c.reach == Reach::closed_port)
             with.settings.endpoints.base_url =
                 "http://127.0.0.1:" + std::to_string(closed_port()) + "/api/v3";
-        else
+        if (c.reach == Reach::tls_at_plain_service)
+            with.settings.endpoints.base_url =
+                "https://127.0.0.1:" + std::to_string(service->port()) + "/api/v3";
+        if (c.status)
             service->set_fault("/api/v3/auth/session", test_support::Fault::error_status(*c.status).once());
         auto const after = run(auth::Restore{}, with);
         EXPECT_FALSE(after.restoring);
-        EXPECT_EQ(after.session.has_value(), c.restored);
+        EXPECT_EQ(after.session,
+                  c.restored ? std::optional(auth::AuthSession{c.token, UserRole::supplier}) : std::nullopt);
         EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), c.restored ? 1 : 0);
         EXPECT_TRUE(toasts->messages().empty());
+        service->clear_faults();
         ok(sqlite::Connection::open(database_file)->execute("DELETE FROM local_session"));
     }
 }

@@ -12,17 +12,20 @@
 #include "messaging/MessageClient.h"
 #include "support/InboxJson.h"
 #include "support/ShellFixture.h"
+#include "support/World.h"
 #include "ui/MemoryHost.h"
 #include "ui/RunOn.h"
 #include "ui/Ui.h"
 #include "workspace/WorkspaceClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/strand.hpp>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ranges>
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -105,8 +108,13 @@ main::WorkspaceMounts passing_stand_ins() {
 class AppTest : public ShellFixture {
   protected:
     void start(main::WorkspaceMounts workspaces = stand_ins(), std::chrono::milliseconds request_timeout = 10s) {
-        host.provide_root(*database);
-        host.provide_root(events);
+        start_on(host, std::move(workspaces), request_timeout);
+    }
+    // A run of the program on `on`, which may be another host than `host`.
+    void start_on(ui::MemoryHost& on, main::WorkspaceMounts workspaces,
+                  std::chrono::milliseconds request_timeout = 10s) {
+        on.provide_root(*database);
+        on.provide_root(events);
         main::AppEnvironment environment;
         environment.service = {service->base_url(), service->inbox_events_url(), 500, request_timeout, 100ms};
         environment.io = runner.io();
@@ -116,8 +124,8 @@ class AppTest : public ShellFixture {
         environment.installed_version = "0.1.0";
         environment.agent_host = "127.0.0.1";
         environment.agent_path = "/mcp";
-        host.provide_root(std::move(environment));
-        host.render<main::AppShell>({workspaces});
+        on.provide_root(std::move(environment));
+        on.render<main::AppShell>({workspaces});
     }
 
     bool wait_for_text(std::string_view text) {
@@ -310,6 +318,57 @@ TEST_F(AppTest, AnExpiredStoredSessionLeadsToTheCardWithoutAToast) {
     ASSERT_TRUE(wait_for_text("Welcome back"));
     EXPECT_TRUE(toasts().empty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
+}
+
+TEST_F(AppTest, WithoutAWordFromTheServiceTheStoredSessionOpensItsWorkspaceAndThePassResumesFromItsCursor) {
+    auto world = test_support::build_world(test_support::WorldRole::merchant, test_support::start_of_today());
+    auto const email = world.email;
+    auto const password = world.password;
+    auto const synced = static_cast<std::int64_t>(world.messages.size());
+    ASSERT_TRUE(test_support::serve_world(*service, std::move(world)));
+    {
+        ui::MemoryHost first;
+        start_on(first, main::role_workspaces());
+        ASSERT_TRUE(first.run_until([&] { return first.find_by_text("Welcome back"); }, 20s));
+        first.type(*first.find("input[type=email]"), email);
+        first.type(*first.find("input[type=password]"), password);
+        first.click(*first.find_by_role("button", "Enter workspace"));
+        ASSERT_TRUE(first.run_until([&] { return first.find_by_text("Harbor Linen Co."); }, 20s));
+        ASSERT_TRUE(
+            wait_for([&] { return count("SELECT last_inbox_id FROM message_sync_progress") == synced; }));
+    }
+    auto const stored = count("SELECT COUNT(*) FROM synced_messages");
+    auto const read_marks = count("SELECT COUNT(*) FROM conversation_read_state");
+
+    // The service answers nothing while the program starts again: every
+    // connection ends without a reply. Meanwhile the inbox grows.
+    for (auto const* path : {"/api/v3/auth/session", "/api/v3/message-sync", "/api/v3/inbox-events"})
+        service->set_fault(path, test_support::Fault::dropped());
+    ASSERT_TRUE(service->add_messages({message_json(synced + 1), message_json(synced + 2)}));
+    auto const requests_before = service->request_count();
+    start(main::role_workspaces());
+    ASSERT_TRUE(wait_for_text("Harbor Linen Co.")) << "the workspace did not open from the local copy";
+    EXPECT_FALSE(host.find("input[type=email]"));
+    ASSERT_TRUE(wait_for([&] { return !toasts().empty(); })) << "the failed pass says nothing";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM synced_messages"), stored);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM conversation_read_state"), read_marks);
+
+    // Back: the loop's next cycle goes on from where the last pass ended.
+    service->clear_faults();
+    ASSERT_TRUE(
+        wait_for([&] { return count("SELECT last_inbox_id FROM message_sync_progress") == synced + 2; }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM synced_messages"), stored + 2);
+    auto const requests = service->requests();
+    auto const since_restart = std::ranges::subrange(
+        requests.begin() + static_cast<std::ptrdiff_t>(requests_before), requests.end());
+    auto const from_cursor = "/api/v3/message-sync?after_inbox_id=" + std::to_string(synced) + "&limit=500";
+    EXPECT_TRUE(std::ranges::any_of(since_restart,
+                                    [&](auto const& request) { return request.target == from_cursor; }));
+    EXPECT_TRUE(std::ranges::none_of(since_restart, [](auto const& request) {
+        return request.target.starts_with("/api/v3/message-sync?after_inbox_id=0&");
+    })) << "the whole inbox was fetched again";
+    EXPECT_NE(host.find_by_text("Harbor Linen Co."), nullptr);
 }
 
 TEST_F(AppTest, SignOutClearsTheAccountOnlyOnceItsWorkspaceHasStopped) {

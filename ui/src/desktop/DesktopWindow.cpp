@@ -1,6 +1,7 @@
 #include "desktop/DesktopWindow.h"
 
 #include "desktop/Navigation.h"
+#include "desktop/RestartLimit.h"
 #include "desktop/SchedulerSource.h"
 #include "page/PageFiles.h"
 #include "ui/Edit.h"
@@ -22,6 +23,14 @@ namespace {
 // What the page script posts once it is ready for edits; every other
 // message is an event of the host protocol.
 constexpr std::string_view page_ready_message = "ready";
+
+// A web process that ends this often in a row is not started again: the
+// window says so instead.
+constexpr std::size_t page_ends_to_give_up = 3;
+constexpr auto page_end_span = std::chrono::minutes(1);
+constexpr char const* page_lost_text =
+    "The workspace cannot be shown: the part of Storvane that draws this window stopped three times "
+    "within a minute.\n\nYour data on this computer is kept. Close this window and start Storvane again.";
 
 void report(std::string_view what, std::string_view detail = {}) {
     std::string line = "storvane desktop: " + std::string(what);
@@ -67,6 +76,7 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr; // null once destroyed
     WebKitWebView* view = nullptr;
+    GtkWidget* pages = nullptr; // the view, or the words that it is gone
     GMainLoop* loop = nullptr;
     GCancellable* cancellable = nullptr;
 
@@ -76,6 +86,11 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
     std::function<void()> first_render;
     std::function<void()> refused_navigation;
     bool first_render_shown = false;
+    // The page has started again after its process ended: once it is
+    // ready it gets the whole tree anew.
+    bool rebuild_pending = false;
+    bool page_lost = false; // given up: nothing is shown any more
+    RestartLimit restarts{page_ends_to_give_up, page_end_span};
     int status = 0;
 
     ~State() {
@@ -90,7 +105,8 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
     }
 
     void send(std::string batch) {
-        if (!view) return;
+        // A page that starts again gets the tree as it then stands.
+        if (!view || page_lost || rebuild_pending) return;
         if (!page_ready) {
             waiting.push_back(std::move(batch));
             return;
@@ -139,6 +155,12 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
             return;
         }
         page_ready = true;
+        if (rebuild_pending) {
+            rebuild_pending = false;
+            report("the page started again and got its content anew");
+            deliver(ui::to_json(runtime->rebuild_page()));
+            return;
+        }
         if (waiting.empty()) shown();
         while (!waiting.empty()) {
             deliver(waiting.front());
@@ -148,6 +170,33 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
 
     void close() {
         if (window) gtk_window_close(GTK_WINDOW(window));
+    }
+
+    // The tree lives on in the runtime, with the session and everything
+    // the workspace runs: a new page only needs to be shown it.
+    void restart_page() {
+        page_ready = false;
+        page_requested = false;
+        waiting.clear();
+        rebuild_pending = true;
+        webkit_web_view_load_uri(view, std::string(app_page_uri).c_str());
+    }
+
+    void give_up_page() {
+        report("the web view's process ended too often: the window says so", page_lost_text);
+        status = 1;
+        page_lost = true;
+        rebuild_pending = false;
+        waiting.clear();
+        GtkWidget* words = gtk_label_new(page_lost_text);
+        gtk_label_set_line_wrap(GTK_LABEL(words), TRUE);
+        gtk_label_set_justify(GTK_LABEL(words), GTK_JUSTIFY_CENTER);
+        gtk_label_set_selectable(GTK_LABEL(words), TRUE);
+        gtk_widget_set_margin_start(words, 48);
+        gtk_widget_set_margin_end(words, 48);
+        gtk_widget_show(words);
+        gtk_stack_add_named(GTK_STACK(pages), words, "page-lost");
+        gtk_stack_set_visible_child(GTK_STACK(pages), words);
     }
 
     // ---- signal handlers ----
@@ -231,8 +280,11 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
         auto* state = static_cast<State*>(data);
         report("the web view's process ended",
                reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed" : "it ran out of memory or was ended");
-        state->status = 1;
-        state->close();
+        if (!state->view || state->page_lost) return;
+        if (state->restarts.may_restart(RestartLimit::Clock::now()))
+            state->restart_page();
+        else
+            state->give_up_page();
     }
 
     // The page, its script and the stylesheet; any other address is refused.
@@ -310,7 +362,9 @@ std::expected<std::unique_ptr<DesktopWindow>, std::string> DesktopWindow::open(D
     s->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(s->window), s->config.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(s->window), s->config.width, s->config.height);
-    gtk_container_add(GTK_CONTAINER(s->window), GTK_WIDGET(s->view));
+    s->pages = gtk_stack_new();
+    gtk_stack_add_named(GTK_STACK(s->pages), GTK_WIDGET(s->view), "page");
+    gtk_container_add(GTK_CONTAINER(s->window), s->pages);
     g_signal_connect(s->window, "destroy", G_CALLBACK(State::on_destroy), s);
 
     return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(state)));

@@ -45,8 +45,10 @@ class DesktopWindow {
     void on_refused_navigation(std::function<void()> callback);
 
     // Shows the window with `root` rendered into it and runs the main loop
-    // until the window is closed. The exit status: 0, or 1 when the web
-    // view's process ended under it.
+    // until the window is closed. When the web view's process ends, the
+    // page starts again and gets the tree as it stands; when it ends three
+    // times within a minute, the window says so in words instead. The exit
+    // status: 0, or 1 when the window gave up its page.
     int run(ui::Node root);
 
     // Closes the window as its close button does; run then returns.

@@ -70,7 +70,62 @@ std::uint8_t wire_flags(Listener const& listener) {
     return listener.handler ? bits : static_cast<std::uint8_t>(bits | report_nothing);
 }
 
+// The edits that make `node` again in an empty page, under `dom_parent`,
+// in the order that mounting it sent them.
+void rebuild(Mounted const& node, DomId dom_parent, EditList& out) {
+    switch (node.kind) {
+    case NodeKind::empty:
+        break;
+    case NodeKind::text: {
+        auto const& text = static_cast<MountedText const&>(node);
+        out.push_back({.op = EditOp::create_text, .id = text.id, .value = text.text});
+        out.push_back({.op = EditOp::insert, .id = text.id, .parent = dom_parent});
+        break;
+    }
+    case NodeKind::element: {
+        auto const& element = static_cast<MountedElement const&>(node);
+        out.push_back({.op = element.svg ? EditOp::create_svg_element : EditOp::create_element,
+                       .id = element.id,
+                       .name = element.data.tag});
+        for (auto const& attr : element.data.attrs)
+            out.push_back(
+                {.op = EditOp::set_attribute, .id = element.id, .name = attr.name, .value = attr.value});
+        for (auto const& listener : element.data.listeners)
+            out.push_back({.op = EditOp::listen,
+                           .id = element.id,
+                           .bits = wire_flags(listener),
+                           .name = std::string(event_type_name(listener.type))});
+        for (auto const& child : element.children)
+            rebuild(*child, element.id, out);
+        // What the field held in the page, typed or set.
+        if (element.page_value)
+            out.push_back({.op = EditOp::set_value, .id = element.id, .value = *element.page_value});
+        if (element.page_checked)
+            out.push_back({.op = EditOp::set_checked,
+                           .id = element.id,
+                           .bits = static_cast<std::uint8_t>(*element.page_checked)});
+        out.push_back({.op = EditOp::insert, .id = element.id, .parent = dom_parent});
+        break;
+    }
+    case NodeKind::head:
+        for (auto const& child : node.children)
+            rebuild(*child, head_root, out);
+        break;
+    case NodeKind::fragment:
+    case NodeKind::component:
+        for (auto const& child : node.children)
+            rebuild(*child, dom_parent, out);
+        break;
+    }
+}
+
 } // namespace
+
+EditList Runtime::rebuild_page() const {
+    EditList edits;
+    if (root_) rebuild(*root_, main_root, edits);
+    return edits;
+}
 
 std::unique_ptr<Mounted> Runtime::mount_node(Node&& node, Mounted* parent, Instance* owner, DomId dom_parent,
                                              bool in_svg, DomId before) {

@@ -48,6 +48,11 @@ public:
     bool dispatch(HostEvent const& event);
     json::Status dispatch_json(std::string_view message);
 
+    // The edits that build the tree as it stands, with the ids it has now,
+    // into an empty page: for a host whose page lost its document (its
+    // process ended) and has started again. Later batches follow on from it.
+    EditList rebuild_page() const;
+
     Scheduler& scheduler() const { return scheduler_; }
 
     // ---- for hooks and signals ----
