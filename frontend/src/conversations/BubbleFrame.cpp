@@ -1,9 +1,9 @@
-#include "provider_workspace/BubbleFrame.h"
+#include "conversations/BubbleFrame.h"
 
 #include "workspace/AmountText.h"
 #include "workspace/TimeText.h"
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 ui::Element bubble_row(bool is_own) {
     return is_own ? ui::el("div").cls("flex justify-end") : ui::el("div").cls("flex justify-start");
@@ -88,4 +88,4 @@ ui::Node OrderUploadedBubble(OrderUploadedBubbleProps const& props) {
                 "Placed " + workspace::format_utc(order.placed_at, "%b %d, %Y at %H:%M UTC"))));
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations
