@@ -113,6 +113,29 @@ export async function startService(role) {
       });
       assert.equal(response.status, 200, await response.text());
     },
+    // Holds the service's next reply to `path` (without query) until it is
+    // released: for looking at the program while that request is in flight.
+    async holdNextReply(path) {
+      const response = await fetch(`${origin}/control/holds`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify({ path }),
+      });
+      const text = await response.text();
+      assert.equal(response.status, 200, text);
+      const { hold } = JSON.parse(text);
+      return {
+        // Waits until a request has reached the hold.
+        arrived: () => eventually(async () => {
+          const state = await fetch(`${origin}/control/holds/${hold}`);
+          return (await state.json()).arrivals >= 1 || undefined;
+        }, `a request to ${path}`),
+        release: async () => {
+          const released = await fetch(`${origin}/control/holds/${hold}/release`, { method: "POST" });
+          assert.equal(released.status, 204);
+        },
+      };
+    },
     stop: () => stopProcess(child, "the test service"),
   };
 }

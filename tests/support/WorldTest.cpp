@@ -754,6 +754,21 @@ TEST_P(ControlRoutesTest, AppendsAMessageSignalsTheInboxAndListsTheCommands) {
     EXPECT_EQ(*world, summary);
 }
 
+TEST_P(ControlRoutesTest, HoldsTheNextReplyToAPathUntilReleased) {
+    auto const holds = service->origin() + "/control/holds";
+    EXPECT_EQ(call(http::Method::post, holds, std::string(R"({"path":3})")).status, 400u);
+    EXPECT_EQ(call(http::Method::get, holds + "/1").status, 404u);
+    auto const held = call(http::Method::post, holds, std::string(R"({"path":"/api/v3/message-sync"})"));
+    ASSERT_EQ(held.status, 200u) << held.body;
+    EXPECT_EQ(held.body, R"({"hold":1})");
+    EXPECT_EQ(call(http::Method::get, holds + "/1").body, R"({"arrivals":0})");
+    EXPECT_EQ(call(http::Method::post, holds + "/1/release").status, 204u);
+    // Released before it came, the reply goes at once.
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(call(http::Method::get, holds + "/1").body, R"({"arrivals":1})");
+    EXPECT_EQ(call(http::Method::post, holds + "/2/release").status, 404u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roles, ControlRoutesTest, ::testing::Values(WorldRole::merchant, WorldRole::admin),
                          role_name);
 
