@@ -85,7 +85,8 @@ class Holds {
   public:
     ServiceReply hold(TestService& service, ServiceRequest const& request) {
         auto body = json::parse_value(request.body);
-        auto const* path = body && body->kind() == json::Value::Kind::object ? member(*body, "path") : nullptr;
+        auto const* path =
+            body && body->kind() == json::Value::Kind::object ? member(*body, "path") : nullptr;
         if (!path || path->kind() != json::Value::Kind::string)
             return ServiceReply::error(400, "bad_request", "path must be a string");
         auto gate = std::make_shared<ReplyGate>();
@@ -117,7 +118,8 @@ class Holds {
         std::size_t index = 0;
         auto const [end, error] = std::from_chars(number.data(), number.data() + number.size(), index);
         std::lock_guard lock(mutex_);
-        if (error != std::errc{} || end != number.data() + number.size() || index == 0 || index > gates_.size())
+        if (error != std::errc{} || end != number.data() + number.size() || index == 0 ||
+            index > gates_.size())
             return nullptr;
         return gates_[index - 1];
     }

@@ -279,8 +279,12 @@ TEST_P(WorldTest, SignsInWithTheSummarysCredentials) {
 // A demonstration's update check finds the program that runs, and so no
 // update and no error.
 TEST_P(WorldTest, TheReleaseEndpointHasNoNewerRelease) {
-    updater::UpdateSettings settings{service->base_url() + "/app/releases/windows/latest", STORVANE_PROGRAM_VERSION,
-                                     http::Timeouts::whole_request(30s), 1 << 20, directory / "storvane", {}};
+    updater::UpdateSettings settings{service->base_url() + "/app/releases/windows/latest",
+                                     STORVANE_PROGRAM_VERSION,
+                                     http::Timeouts::whole_request(30s),
+                                     1 << 20,
+                                     directory / "storvane",
+                                     {}};
     auto const checked = runner.run(updater::check_for_update(runner.io(), std::move(settings)));
     ASSERT_TRUE(checked) << checked.error().chain();
     EXPECT_EQ(*checked, updater::UpdateOutcome::current);
@@ -397,10 +401,13 @@ struct ReactionCase {
     WorldRole role;
     std::function<Posted(WorldReactionsTest&)> command;
     std::vector<std::string> replies;
-    std::function<void(WorldReactionsTest&, Posted const&, std::vector<std::int64_t> const& opened)> check = {};
+    std::function<void(WorldReactionsTest&, Posted const&, std::vector<std::int64_t> const& opened)> check =
+        {};
 };
 
-void PrintTo(ReactionCase const& c, std::ostream* out) { *out << c.name; }
+void PrintTo(ReactionCase const& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WorldReactionsTest : public WorldFixture<ReactionCase> {
   public:
@@ -414,8 +421,12 @@ class WorldReactionsTest : public WorldFixture<ReactionCase> {
     }
 
     std::int64_t hinted(std::string_view key) { return integer(at(hint(key), "conversation_id")); }
-    std::int64_t hinted(std::string_view key, std::string_view field) { return integer(at(hint(key), field)); }
-    uuid::Uuid person(json::Value const& value) { return ok(uuid::Uuid::parse(at(value, "user_id").as_string())); }
+    std::int64_t hinted(std::string_view key, std::string_view field) {
+        return integer(at(hint(key), field));
+    }
+    uuid::Uuid person(json::Value const& value) {
+        return ok(uuid::Uuid::parse(at(value, "user_id").as_string()));
+    }
     uuid::Uuid person(std::string_view key) { return person(hint(key)); }
     uuid::Uuid me() { return person(at(summary, "account")); }
 
@@ -453,7 +464,8 @@ class WorldReactionsTest : public WorldFixture<ReactionCase> {
         auto const before = inbox_after(0);
         auto const last = before.empty() ? 0 : before.back().inbox_id;
         std::set<std::int64_t> known;
-        for (auto const& summary : conversations()) known.insert(summary.conversation_id);
+        for (auto const& summary : conversations())
+            known.insert(summary.conversation_id);
         send(posted.conversation_id, posted.content);
         std::vector<std::string> replies;
         for (auto const& message : inbox_after(last)) {
@@ -469,8 +481,9 @@ class WorldReactionsTest : public WorldFixture<ReactionCase> {
                 if (std::ranges::find(opened, id) == opened.end()) opened.push_back(id);
                 where = "new" + std::to_string(std::ranges::find(opened, id) - opened.begin() + 1);
             }
-            replies.push_back(where + " " +
-                              std::string(json::TaggedKinds<domain::MessageContent>::kind_name(message.content.index())));
+            replies.push_back(
+                where + " " +
+                std::string(json::TaggedKinds<domain::MessageContent>::kind_name(message.content.index())));
         }
         return replies;
     }
@@ -479,13 +492,15 @@ class WorldReactionsTest : public WorldFixture<ReactionCase> {
 // Replies of a conversation the answer opens: its creation and its members.
 std::vector<std::string> opening(std::string const& where, int members) {
     std::vector<std::string> replies{where + " ConversationCreated"};
-    for (int k = 0; k < members; ++k) replies.push_back(where + " ConversationMemberAdded");
+    for (int k = 0; k < members; ++k)
+        replies.push_back(where + " ConversationMemberAdded");
     return replies;
 }
 
 std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
     std::vector<std::string> all;
-    for (auto& part : parts) std::ranges::move(part, std::back_inserter(all));
+    for (auto& part : parts)
+        std::ranges::move(part, std::back_inserter(all));
     return all;
 }
 
@@ -497,18 +512,25 @@ std::vector<ReactionCase> reaction_cases() {
     using R = WorldRole;
     using T = WorldReactionsTest;
     return {
-        {"SendConversationText", R::merchant,
-         [](T& t) { return Posted{t.hinted("text_conversation"), command::SendConversationText{"Packed."}}; },
+        {"SendConversationText",
+         R::merchant,
+         [](T& t) {
+             return Posted{t.hinted("text_conversation"), command::SendConversationText{"Packed."}};
+         },
          {"here ConversationTextSent"}},
-        {"RespondToStoreTeamInvitation", R::provider,
+        {"RespondToStoreTeamInvitation",
+         R::provider,
          [](T& t) {
              auto const [conversation, invitation] = t.prompt<interaction::StoreTeamInvitation>();
-             return Posted{conversation, command::RespondToStoreTeamInvitation{invitation.invitation_message_id, true}};
+             return Posted{conversation,
+                           command::RespondToStoreTeamInvitation{invitation.invitation_message_id, true}};
          },
          {"here StoreTeamInvitationResponded"}},
-        {"InviteProviderToStoreTeam", R::merchant,
+        {"InviteProviderToStoreTeam",
+         R::merchant,
          [](T& t) {
-             return Posted{t.hinted("team_editor"), command::InviteProviderToStoreTeam{t.person("invitable_contact")}};
+             return Posted{t.hinted("team_editor"),
+                           command::InviteProviderToStoreTeam{t.person("invitable_contact")}};
          },
          {"here StoreTeamInvitationIssued"}},
         {"CreateStore", R::merchant,
@@ -518,25 +540,30 @@ std::vector<ReactionCase> reaction_cases() {
                                                  "https://wren.example", std::nullopt}}};
          },
          joined({opening("new1", 1), {"new1 StoreCreated", "new1 StoreCategoryCatalogPresented"}})},
-        {"ConfirmStoreCategories", R::merchant,
+        {"ConfirmStoreCategories",
+         R::merchant,
          [](T& t) {
              auto const [conversation, catalog] = t.prompt<interaction::StoreCategoryConfirmation>();
              return Posted{conversation, command::ConfirmStoreCategories{catalog.catalog_message_id, {2}}};
          },
          {"here StoreCategoriesConfirmed", "here OperationsManagerCandidatesPresented"}},
-        {"SelectOperationsManager", R::merchant,
+        {"SelectOperationsManager",
+         R::merchant,
          [](T& t) {
              auto const [build, catalog] = t.prompt<interaction::StoreCategoryConfirmation>();
              t.post_before(build, command::ConfirmStoreCategories{catalog.catalog_message_id, {2}});
              auto const [conversation, candidates] = t.prompt<interaction::OperationsManagerSelection>();
-             return Posted{conversation, command::SelectOperationsManager{candidates.candidates_message_id,
-                                                                          candidates.candidate_user_ids.at(0)}};
+             return Posted{conversation,
+                           command::SelectOperationsManager{candidates.candidates_message_id,
+                                                            candidates.candidate_user_ids.at(0)}};
          },
          {"here OperationsManagerSelected", "here ConversationMemberAdded"}},
-        {"ProposeStoreServiceAgreement", R::provider,
+        {"ProposeStoreServiceAgreement",
+         R::provider,
          [](T& t) {
-             return Posted{t.hinted("agreement_to_propose"),
-                           command::ProposeStoreServiceAgreement{{1200, 30000, "Listings and customer questions."}}};
+             return Posted{
+                 t.hinted("agreement_to_propose"),
+                 command::ProposeStoreServiceAgreement{{1200, 30000, "Listings and customer questions."}}};
          },
          {"here StoreServiceAgreementProposed"}},
         // The set-up ends and the configuration starts: the build
@@ -544,9 +571,11 @@ std::vector<ReactionCase> reaction_cases() {
         {"RespondToStoreServiceAgreementAccepting", R::merchant,
          [](T& t) {
              auto const [conversation, proposal] = t.prompt<interaction::StoreServiceAgreement>();
-             return Posted{conversation, command::RespondToStoreServiceAgreement{proposal.proposal_message_id, true}};
+             return Posted{conversation,
+                           command::RespondToStoreServiceAgreement{proposal.proposal_message_id, true}};
          },
-         joined({{"here StoreServiceAgreementResponded", "here StoreCreationCompleted", "here ConversationClosed"},
+         joined({{"here StoreServiceAgreementResponded", "here StoreCreationCompleted",
+                  "here ConversationClosed"},
                  opening("new1", 2),
                  {"new1 StoreConfigurationStarted", "new1 StoreGroupCreated"}}),
          [](T& t, Posted const& posted, std::vector<std::int64_t> const& opened) {
@@ -557,81 +586,102 @@ std::vector<ReactionCase> reaction_cases() {
              EXPECT_TRUE(std::holds_alternative<interaction::StoreActivation>(
                  configuration.context.active_interactions[0]));
              auto const stores = t.read(&database::load_stores);
-             auto const store = std::ranges::find(stores, opened.at(0), &database::ProjectedStore::conversation_id);
+             auto const store =
+                 std::ranges::find(stores, opened.at(0), &database::ProjectedStore::conversation_id);
              ASSERT_NE(store, stores.end());
              EXPECT_EQ(store->status, database::StoreSetupStatus::configuring_team);
          }},
-        {"RespondToStoreServiceAgreementReturning", R::merchant,
+        {"RespondToStoreServiceAgreementReturning",
+         R::merchant,
          [](T& t) {
              auto const [conversation, proposal] = t.prompt<interaction::StoreServiceAgreement>();
-             return Posted{conversation, command::RespondToStoreServiceAgreement{proposal.proposal_message_id, false}};
+             return Posted{conversation,
+                           command::RespondToStoreServiceAgreement{proposal.proposal_message_id, false}};
          },
          {"here StoreServiceAgreementResponded"}},
         // Clara, Ada and Tom are in Harbor Linen's configuration.
-        {"ActivateStore", R::provider, [](T& t) { return Posted{t.hinted("activation"), command::ActivateStore{}}; },
-         joined({{"here StoreActivated"}, opening("new1", 3), opening("new2", 3), opening("new3", 3),
+        {"ActivateStore", R::provider,
+         [](T& t) {
+             return Posted{t.hinted("activation"), command::ActivateStore{}};
+         },
+         joined({{"here StoreActivated"},
+                 opening("new1", 3),
+                 opening("new2", 3),
+                 opening("new3", 3),
                  opening("new4", 3)})},
-        {"CreateStoreGroup", R::merchant,
-         [](T& t) { return Posted{t.hinted("team_editor"), command::CreateStoreGroup{"Packing"}}; },
+        {"CreateStoreGroup",
+         R::merchant,
+         [](T& t) {
+             return Posted{t.hinted("team_editor"), command::CreateStoreGroup{"Packing"}};
+         },
          {"here StoreGroupCreated"}},
-        {"RenameStoreGroup", R::merchant,
+        {"RenameStoreGroup",
+         R::merchant,
          [](T& t) {
              return Posted{t.hinted("team_editor"),
                            command::RenameStoreGroup{t.hinted("team_editor", "custom_group_id"), "Studio"}};
          },
          {"here StoreGroupRenamed"}},
-        {"DeleteStoreGroup", R::merchant,
+        {"DeleteStoreGroup",
+         R::merchant,
          [](T& t) {
              return Posted{t.hinted("team_editor"),
                            command::DeleteStoreGroup{t.hinted("team_editor", "custom_group_id")}};
          },
          {"here StoreGroupDeleted"}},
-        {"SetStoreGroupMembers", R::merchant,
+        {"SetStoreGroupMembers",
+         R::merchant,
          [](T& t) {
-             return Posted{t.hinted("team_editor"),
-                           command::SetStoreGroupMembers{t.hinted("team_editor", "main_group_id"), {{t.me(), 10000}}}};
+             return Posted{
+                 t.hinted("team_editor"),
+                 command::SetStoreGroupMembers{t.hinted("team_editor", "main_group_id"), {{t.me(), 10000}}}};
          },
          {"here StoreGroupMembersChanged"}},
-        {"UploadOrder", R::merchant,
+        {"UploadOrder",
+         R::merchant,
          [](T& t) {
              return Posted{t.about<subject::StoreOrders>(),
-                           command::UploadOrder{world::merchant_order("3199000001", world_noon, "Ana Ortiz",
-                                                                      "1 Main St", "Austin", "TX", "78701",
-                                                                      {{"JC-MUG-SPK", "Speckled stoneware mug", 2, 2800}},
-                                                                      895)}};
+                           command::UploadOrder{world::merchant_order(
+                               "3199000001", world_noon, "Ana Ortiz", "1 Main St", "Austin", "TX", "78701",
+                               {{"JC-MUG-SPK", "Speckled stoneware mug", 2, 2800}}, 895)}};
          },
          {"here OrderUploaded"}},
         {"ApplyForProviderCertification", R::provider,
          [](T&) {
-             return Posted{world::account_conversation,
-                           command::ApplyForProviderCertification{
-                               {domain::provider_qualification::CustomerService{}, 3, "Three years of support desks.",
-                                std::nullopt}}};
+             return Posted{
+                 world::account_conversation,
+                 command::ApplyForProviderCertification{{domain::provider_qualification::CustomerService{}, 3,
+                                                         "Three years of support desks.", std::nullopt}}};
          },
-         joined({{"account ProviderCertificationApplicationSubmitted"}, opening("new1", 1),
+         joined({{"account ProviderCertificationApplicationSubmitted"},
+                 opening("new1", 1),
                  {"new1 ProviderCertificationCreated"}})},
         // The application's conversation reaches the reviewer with its history.
         {"ClaimProviderCertificationReview", R::admin,
          [](T& t) {
-             return Posted{world::account_conversation,
-                           command::ClaimProviderCertificationReview{t.hinted("claimable", "certification_id")}};
+             return Posted{world::account_conversation, command::ClaimProviderCertificationReview{
+                                                            t.hinted("claimable", "certification_id")}};
          },
          joined({opening("new1", 1),
                  {"new1 ProviderCertificationCreated", "account ProviderCertificationReviewClaimed",
                   "new1 ConversationMemberAdded", "new1 ProviderCertificationReviewStarted"}})},
-        {"ReviewProviderCertification", R::admin,
+        {"ReviewProviderCertification",
+         R::admin,
          [](T& t) {
-             return Posted{t.hinted("review_in_progress"),
-                           command::ReviewProviderCertification{domain::review_decision::Reject{"Too little."}}};
+             return Posted{
+                 t.hinted("review_in_progress"),
+                 command::ReviewProviderCertification{domain::review_decision::Reject{"Too little."}}};
          },
          {"here ProviderCertificationRejected"}},
         {"AddProviderContact", R::provider,
          [](T& t) {
-             return Posted{world::account_conversation, command::AddProviderContact{t.person("addable_contact")}};
+             return Posted{world::account_conversation,
+                           command::AddProviderContact{t.person("addable_contact")}};
          },
          joined({opening("new1", 2), {"account ProviderContactConversationReady"}})},
         // A contact conversation the two share already is handed out again.
-        {"AddProviderContactAgain", R::provider,
+        {"AddProviderContactAgain",
+         R::provider,
          [](T& t) {
              return Posted{world::account_conversation,
                            command::AddProviderContact{t.person(at(t.hint("text_conversation"), "with"))}};
@@ -639,32 +689,43 @@ std::vector<ReactionCase> reaction_cases() {
          {"account ProviderContactConversationReady"},
          [](T& t, Posted const&, std::vector<std::int64_t> const&) {
              auto const last = t.inbox_after(0).back();
-             EXPECT_EQ(std::get<domain::message_content::ProviderContactConversationReady>(last.content).conversation_id,
+             EXPECT_EQ(std::get<domain::message_content::ProviderContactConversationReady>(last.content)
+                           .conversation_id,
                        t.hinted("text_conversation"));
          }},
-        {"CreateSupplierProduct", R::supplier,
-         [](T&) { return Posted{world::products_conversation, command::CreateSupplierProduct{product("Tea towel")}}; },
-         {"here SupplierProductCreated"}},
-        {"UpdateSupplierProduct", R::supplier,
-         [](T& t) {
+        {"CreateSupplierProduct",
+         R::supplier,
+         [](T&) {
              return Posted{world::products_conversation,
-                           command::UpdateSupplierProduct{t.hinted("product_to_edit", "product_id"), product("Towel")}};
+                           command::CreateSupplierProduct{product("Tea towel")}};
+         },
+         {"here SupplierProductCreated"}},
+        {"UpdateSupplierProduct",
+         R::supplier,
+         [](T& t) {
+             return Posted{
+                 world::products_conversation,
+                 command::UpdateSupplierProduct{t.hinted("product_to_edit", "product_id"), product("Towel")}};
          },
          {"here SupplierProductUpdated"}},
-        {"CreateProductCategory", R::admin,
+        {"CreateProductCategory",
+         R::admin,
          [](T&) {
              return Posted{world::account_conversation,
                            command::CreateProductCategory{{"Stationery", "Paper goods and pens."}}};
          },
          {"account ProductCategoriesChanged"}},
-        {"UpdateProductCategory", R::admin,
+        {"UpdateProductCategory",
+         R::admin,
          [](T& t) {
              return Posted{world::account_conversation,
                            command::UpdateProductCategory{t.hinted("category_to_edit", "category_id"),
-                                                          {"Candles", "Candles and home scents."}, false}};
+                                                          {"Candles", "Candles and home scents."},
+                                                          false}};
          },
          {"account ProductCategoriesChanged"}},
-        {"AdvanceSubOrder", R::supplier,
+        {"AdvanceSubOrder",
+         R::supplier,
          [](T& t) {
              return Posted{t.hinted("start_or_refuse"),
                            command::AdvanceSubOrder{domain::supplier_sub_order_action::StartPreparing{}}};
@@ -678,7 +739,8 @@ std::string_view command_of(std::string_view case_name) {
     using Kinds = json::TaggedKinds<domain::ClientMessageContent>;
     std::string_view longest;
     for (std::size_t k = 0; k < Kinds::count; ++k)
-        if (auto const name = Kinds::kind_name(k); case_name.starts_with(name) && name.size() > longest.size())
+        if (auto const name = Kinds::kind_name(k);
+            case_name.starts_with(name) && name.size() > longest.size())
             longest = name;
     return longest;
 }
@@ -688,7 +750,8 @@ std::string_view command_of(std::string_view case_name) {
 TEST_P(WorldReactionsTest, AnswersTheCommandAsTheServiceDoes) {
     auto const& c = GetParam();
     auto const posted = c.command(*this);
-    EXPECT_EQ(json::TaggedKinds<domain::ClientMessageContent>::kind_name(posted.content.index()), command_of(c.name));
+    EXPECT_EQ(json::TaggedKinds<domain::ClientMessageContent>::kind_name(posted.content.index()),
+              command_of(c.name));
     std::vector<std::int64_t> opened;
     EXPECT_EQ(answer_to(posted, opened), c.replies);
     auto const synced = sync();
@@ -699,8 +762,10 @@ TEST_P(WorldReactionsTest, AnswersTheCommandAsTheServiceDoes) {
 TEST(WorldReactionCasesTest, CoverEveryCommand) {
     using Kinds = json::TaggedKinds<domain::ClientMessageContent>;
     std::set<std::string_view> covered;
-    for (auto const& c : reaction_cases()) covered.insert(command_of(c.name));
-    for (std::size_t k = 0; k < Kinds::count; ++k) EXPECT_TRUE(covered.contains(Kinds::kind_name(k))) << Kinds::kind_name(k);
+    for (auto const& c : reaction_cases())
+        covered.insert(command_of(c.name));
+    for (std::size_t k = 0; k < Kinds::count; ++k)
+        EXPECT_TRUE(covered.contains(Kinds::kind_name(k))) << Kinds::kind_name(k);
     EXPECT_EQ(Kinds::count, 23u);
 }
 

@@ -57,8 +57,8 @@ ui::Node filter_bar(ui::Signal<StatusFilter> const& filter) {
         std::move(buttons));
 }
 
-ui::Node certification_view(AdminCertificationsContext const& certifications, ui::Signal<StatusFilter> const& filter,
-                            AdminPage const& page, bool synchronizing,
+ui::Node certification_view(AdminCertificationsContext const& certifications,
+                            ui::Signal<StatusFilter> const& filter, AdminPage const& page, bool synchronizing,
                             ui::Coroutine<AdminCertificationAction> const& refresh) {
     bool const loading = certifications.loading.get();
     ui::Node body;
@@ -132,7 +132,8 @@ ui::Node AdminWorkspace(AdminWorkspaceProps const& props) {
         main_area = ui::component<CertificationConversation>({*open_application, close_review, review_changed})
                         .key(open_application->certification_id);
     else
-        main_area = certification_view(certifications, filter, page, synchronizing.get(), refresh_certifications);
+        main_area =
+            certification_view(certifications, filter, page, synchronizing.get(), refresh_certifications);
 
     auto certifications_entry =
         current_tab == AdminTab::Certifications

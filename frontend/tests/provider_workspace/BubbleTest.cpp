@@ -247,7 +247,8 @@ TEST_F(BubbleTest, AnItemCountBeyondWhatACountHoldsIsSaidSo) {
         SCOPED_TRACE(c.summary);
         auto definition = order();
         definition.lines.clear();
-        for (auto const quantity : c.quantities) definition.lines.push_back({"MUG-1", "Mug", quantity, 1200});
+        for (auto const quantity : c.quantities)
+            definition.lines.push_back({"MUG-1", "Mug", quantity, 1200});
         draw(kind::OrderUploaded{1, definition});
         auto const* summary = host.find("p.mt-4");
         ASSERT_NE(summary, nullptr);
