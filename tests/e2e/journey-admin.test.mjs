@@ -108,6 +108,36 @@ test("the qualification detail draws its ideographic comma from the bundled face
       "Noto Sans JP");
   });
 
+test("a claim answered after another review was opened leaves that review on screen", async () => {
+  const claimed = world.certifications.items.find((c) =>
+    c.status === "pending" && c.certification_id !== world.hints.claimable.certification_id);
+  const other = world.certifications.items.find((c) =>
+    c.certification_id === world.hints.review_in_progress.certification_id);
+  const title = (certification) =>
+    content().getByText(`Provider certification #${certification.certification_id}`, { exact: true });
+  await entry("Provider certifications").click();
+  await filter("Pending").click();
+  const claim = await run.service.holdNextReply(`/api/v3/conversations/${accountConversation()}/messages`);
+  await applicationRow(claimed.applicant).getByRole("button", { name: "Claim review" }).click();
+  await claim.arrived();
+  await filter("Under review").click();
+  await applicationRow(other.applicant).getByRole("button", { name: "Continue review" }).click();
+  await title(other).waitFor();
+  // The claim's answer asks for a reload of the list once it has decided
+  // on the review.
+  const reload = await run.service.holdNextReply("/api/v3/admin/provider-certifications");
+  await claim.release();
+  await reload.arrived();
+  await reload.release();
+  // A message that arrives later shows after whatever the answer drew.
+  const later = "The second reference letter is attached now.";
+  await run.service.appendText(world.hints.realtime.conversation_id, world.hints.realtime.author.user_id, later);
+  await content().getByText(later, { exact: true }).waitFor();
+  assert.equal(await title(other).count(), 1, "the review opened meanwhile stays");
+  assert.equal(await title(claimed).count(), 0, "the claimed review does not replace it");
+  await journey.checkPage(page, role, "review-after-claim");
+});
+
 test("claiming a certification reaches the service as sent, and opens its review", async () => {
   const claimable = world.hints.claimable;
   await entry("Provider certifications").click();

@@ -139,6 +139,28 @@ test("a store conversation opens at its newest message; a sent text reaches the 
     await journey.screenshot(page, role, "store-conversation-realtime");
   });
 
+test("an uploaded order whose quantities add up past what a count holds says so, as the orders page does",
+  async () => {
+    const { store_id: storeId } = world.hints.text_conversation;
+    const store = world.stores.find((s) => s.store_id === storeId);
+    const orders = world.conversations.find((c) => c.subject.type === "store_orders" && c.subject.store_id === storeId);
+    const line = (quantity) => `{"sku":"JC-MUG-SPK","name":"Speckled stoneware mug","quantity":${quantity},` +
+      `"unit_price_minor":2800}`;
+    const definition = `{"external_order_id":"3199000042","placed_at":"2025-06-01T09:00:00Z","buyer_email":null,` +
+      `"ship_to":{"recipient_name":"Ana Ortiz","line1":"1 Main St","line2":null,"city":"Austin",` +
+      `"state_or_region":"TX","postal_code":"78701","country_code":"US"},` +
+      `"lines":[${line("9223372036854775807")},${line("1")}],"shipping_minor":0,"tax_minor":0,` +
+      `"discount_minor":0,"total_minor":12345,"note":null}`;
+    await run.service.appendMessage(orders.conversation_id, world.hints.realtime.author.user_id,
+      `{"type":"order_uploaded","data":{"order_id":880199,"definition":${definition}}}`);
+    await openStoreArea(store.name, "Conversations");
+    await content().getByRole("button", { name: `Order collaboration #${storeId}` }).click();
+    const summary = content().getByText("unit count out of range · $123.45", { exact: true });
+    await summary.waitFor();
+    await journey.assertInView(summary);
+    await journey.screenshot(page, role, "order-bubble-out-of-range");
+  });
+
 test("the team editor's commands reach the service as sent", async (t) => {
   const editor = world.hints.team_editor;
   const store = world.stores.find((s) => s.store_id === editor.store_id);

@@ -100,18 +100,45 @@ export async function startService(role) {
       assert.equal(response.status, 200);
       return (await response.json()).map((post) => ({ conversation_id: post.conversation_id, ...JSON.parse(post.body) }));
     },
-    // Appends a text to a conversation as `author` and signals the inbox.
-    async appendText(conversationId, authorUserId, text) {
+    // Appends a message to a conversation as `author` and signals the
+    // inbox; `content` is the message content's JSON text (integers beyond
+    // what a JavaScript number holds stay exact).
+    async appendMessage(conversationId, authorUserId, content) {
       const response = await fetch(`${origin}/control/messages`, {
         method: "POST",
         headers: { "content-type": "application/json" },
-        body: JSON.stringify({
-          conversation_id: conversationId,
-          author_user_id: authorUserId,
-          content: { type: "conversation_text_sent", data: { text } },
-        }),
+        body: `{"conversation_id":${conversationId},"author_user_id":${JSON.stringify(authorUserId)},` +
+          `"content":${content}}`,
       });
       assert.equal(response.status, 200, await response.text());
+    },
+    // Appends a text to a conversation as `author` and signals the inbox.
+    async appendText(conversationId, authorUserId, text) {
+      await this.appendMessage(conversationId, authorUserId,
+        JSON.stringify({ type: "conversation_text_sent", data: { text } }));
+    },
+    // Holds the service's next reply to `path` (without query) until it is
+    // released: for looking at the program while that request is in flight.
+    async holdNextReply(path) {
+      const response = await fetch(`${origin}/control/holds`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify({ path }),
+      });
+      const text = await response.text();
+      assert.equal(response.status, 200, text);
+      const { hold } = JSON.parse(text);
+      return {
+        // Waits until a request has reached the hold.
+        arrived: () => eventually(async () => {
+          const state = await fetch(`${origin}/control/holds/${hold}`);
+          return (await state.json()).arrivals >= 1 || undefined;
+        }, `a request to ${path}`),
+        release: async () => {
+          const released = await fetch(`${origin}/control/holds/${hold}/release`, { method: "POST" });
+          assert.equal(released.status, 204);
+        },
+      };
     },
     stop: () => stopProcess(child, "the test service"),
   };

@@ -1,5 +1,6 @@
 #include "ControlRoutes.h"
 
+#include "ReplyGate.h"
 #include "TestService.h"
 
 #include "domain/Codecs.h"
@@ -7,7 +8,11 @@
 #include "json/Writer.h"
 #include "uuid/TimeOrdered.h"
 
+#include <charconv>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace storvane::test_support {
 
@@ -75,6 +80,54 @@ ServiceReply append_requested_message(TestService& service, ServiceRequest const
     return ServiceReply::json(200, std::move(stored));
 }
 
+// The gates of the holds a test has asked for, numbered from 1.
+class Holds {
+  public:
+    ServiceReply hold(TestService& service, ServiceRequest const& request) {
+        auto body = json::parse_value(request.body);
+        auto const* path =
+            body && body->kind() == json::Value::Kind::object ? member(*body, "path") : nullptr;
+        if (!path || path->kind() != json::Value::Kind::string)
+            return ServiceReply::error(400, "bad_request", "path must be a string");
+        auto gate = std::make_shared<ReplyGate>();
+        service.set_fault(path->as_string(), Fault::held(gate).once());
+        std::lock_guard lock(mutex_);
+        gates_.push_back(std::move(gate));
+        std::string reply = "{\"hold\":";
+        json::write_i64(reply, static_cast<std::int64_t>(gates_.size()));
+        return ServiceReply::json(200, reply + "}");
+    }
+
+    ServiceReply arrivals(ServiceRequest const& request) {
+        auto const gate = find(request.params.at(0));
+        if (!gate) return ServiceReply::error(404, "not_found", "no such hold");
+        std::string reply = "{\"arrivals\":";
+        json::write_i64(reply, static_cast<std::int64_t>(gate->arrivals()));
+        return ServiceReply::json(200, reply + "}");
+    }
+
+    ServiceReply release(ServiceRequest const& request) {
+        auto const gate = find(request.params.at(0));
+        if (!gate) return ServiceReply::error(404, "not_found", "no such hold");
+        gate->open();
+        return ServiceReply::empty(204);
+    }
+
+  private:
+    std::shared_ptr<ReplyGate> find(std::string const& number) {
+        std::size_t index = 0;
+        auto const [end, error] = std::from_chars(number.data(), number.data() + number.size(), index);
+        std::lock_guard lock(mutex_);
+        if (error != std::errc{} || end != number.data() + number.size() || index == 0 ||
+            index > gates_.size())
+            return nullptr;
+        return gates_[index - 1];
+    }
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<ReplyGate>> gates_;
+};
+
 } // namespace
 
 void install_control_routes(TestService& service) {
@@ -83,6 +136,13 @@ void install_control_routes(TestService& service) {
                       [self](ServiceRequest const&) { return list_commands(*self); });
     service.add_route("POST", "/control/messages", Access::open,
                       [self](ServiceRequest const& request) { return append_requested_message(*self, request); });
+    auto const holds = std::make_shared<Holds>();
+    service.add_route("POST", "/control/holds", Access::open,
+                      [self, holds](ServiceRequest const& request) { return holds->hold(*self, request); });
+    service.add_route("GET", "/control/holds/{}", Access::open,
+                      [holds](ServiceRequest const& request) { return holds->arrivals(request); });
+    service.add_route("POST", "/control/holds/{}/release", Access::open,
+                      [holds](ServiceRequest const& request) { return holds->release(request); });
 }
 
 } // namespace storvane::test_support

@@ -13,6 +13,10 @@ class TestService;
 //        appends that message after the inbox's last one (with a new id and
 //        the current time), signals every inbox socket and answers it as a
 //        VisibleMessage; 400 with the reason when it is no such message.
+//   POST /control/holds      {"path":"/api/v3/..."}: holds the service's next
+//        reply to that path (without query) until released; {"hold":N}
+//   GET  /control/holds/N    {"arrivals":K}: the requests that reached it
+//   POST /control/holds/N/release   lets its reply go (204)
 void install_control_routes(TestService& service);
 
 } // namespace storvane::test_support

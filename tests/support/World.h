@@ -56,10 +56,12 @@ World build_world(WorldRole role, time::Timestamp today);
 time::Timestamp start_of_today();
 
 // Puts the world into the service (its account, inbox, categories,
-// profiles and lists), serves its summary at GET /control/world, and
-// answers each command the role's workspace posts as the operations
-// service would: with the messages it causes, appended to the inbox and
-// signalled on every inbox socket. Commands are recorded as always.
+// profiles and lists), serves its summary at GET /control/world, offers the
+// program's own version as the newest release (an update check finds
+// nothing to install), and answers each command the role's workspace posts
+// as the operations service would: with the messages it causes, in the
+// service's order, appended to the inbox and signalled on every inbox
+// socket. Commands are recorded as always.
 std::expected<void, std::string> serve_world(TestService& service, World world);
 
 } // namespace storvane::test_support

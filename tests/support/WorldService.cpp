@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
+#include <optional>
 
 namespace storvane::test_support {
 
@@ -46,6 +48,12 @@ class Reactions {
     Reactions(TestService& service, std::shared_ptr<WorldState> state)
         : service_(service), state_(std::move(state)) {}
 
+    // The service keeps what it has sent: the world's inbox first.
+    void remember(std::vector<std::string> const& messages) {
+        for (auto const& text : messages)
+            if (auto message = domain::parse_visible_message_column(text)) remember(*message);
+    }
+
     void answer(std::int64_t conversation_id, std::string const& body) {
         auto message = json::parse<domain::OutgoingMessage>(body);
         if (!message) return;
@@ -69,6 +77,46 @@ class Reactions {
         replies_.push_back({conversation_id, std::nullopt, std::move(message), {}});
     }
 
+    // What the service knows of a conversation from the messages it sent:
+    // its subject and its members with their roles, in the order they joined.
+    struct Conversation {
+        std::optional<domain::ConversationSubject> subject;
+        std::vector<std::pair<uuid::Uuid, MemberRole>> members;
+    };
+
+    void remember(domain::VisibleMessage const& message) {
+        auto& conversation = conversations_[message.conversation_id];
+        if (auto const* created = std::get_if<content::ConversationCreated>(&message.content)) {
+            conversation.subject = created->subject;
+        } else if (auto const* added = std::get_if<content::ConversationMemberAdded>(&message.content)) {
+            std::erase_if(conversation.members,
+                          [&](auto const& member) { return member.first == added->user_id; });
+            conversation.members.emplace_back(added->user_id, added->metadata.role);
+        } else if (auto const* removed = std::get_if<content::ConversationMemberRemoved>(&message.content)) {
+            std::erase_if(conversation.members,
+                          [&](auto const& member) { return member.first == removed->user_id; });
+        } else if (auto const* store = std::get_if<content::StoreCreated>(&message.content)) {
+            if (auto const id = store_of(message.conversation_id))
+                store_definitions_[*id] = store->definition;
+        } else if (auto const* started = std::get_if<content::StoreConfigurationStarted>(&message.content)) {
+            if (auto const id = store_of(message.conversation_id))
+                store_definitions_[*id] = started->definition;
+        } else if (std::holds_alternative<content::StoreServiceAgreementProposed>(message.content)) {
+            if (message.author_user_id) proposers_[message.id] = *message.author_user_id;
+        }
+    }
+
+    // The store of a build or configuration conversation.
+    std::optional<std::int64_t> store_of(std::int64_t conversation_id) const {
+        auto const found = conversations_.find(conversation_id);
+        if (found == conversations_.end() || !found->second.subject) return std::nullopt;
+        if (auto const* build = std::get_if<subject::BuildStore>(&*found->second.subject))
+            return build->store_id;
+        if (auto const* config = std::get_if<subject::StoreConfig>(&*found->second.subject))
+            return config->store_id;
+        return std::nullopt;
+    }
+
     bool append(Reply reply) {
         domain::VisibleMessage message{0,
                                        uuid::new_time_ordered(),
@@ -82,6 +130,7 @@ class Reactions {
             domain::write_visible_message(out, message);
             return out;
         });
+        if (appended) remember(message);
         return appended.has_value();
     }
 
@@ -125,11 +174,49 @@ class Reactions {
         mine(content::StoreServiceAgreementProposed{proposal.agreement});
     }
 
+    // An accepted agreement ends the store's set-up: the build conversation
+    // closes, and the store's configuration starts in a conversation of its
+    // own, with the manager who proposed the agreement as its supervisor and
+    // the store's main group. A returned one goes back to the manager, which
+    // the response alone says.
     void react(command::RespondToStoreServiceAgreement const& answer) {
         mine(content::StoreServiceAgreementResponded{answer.proposal_message_id, answer.accept});
+        if (!answer.accept) return;
+        auto const store = store_of(conversation_);
+        auto const manager = proposers_.find(answer.proposal_message_id);
+        if (!store || manager == proposers_.end() || !store_definitions_.contains(*store)) return;
+        auto const definition = store_definitions_.at(*store);
+        system(conversation_, content::StoreCreationCompleted{*store});
+        system(conversation_, content::ConversationClosed{});
+        auto const configuration = world().next_conversation++;
+        system(configuration, content::ConversationCreated{subject::StoreConfig{*store}});
+        system(configuration, content::ConversationMemberAdded{me(), membership(MemberRole::owner)});
+        system(configuration,
+               content::ConversationMemberAdded{manager->second, membership(MemberRole::supervisor)});
+        system(configuration, content::StoreConfigurationStarted{definition});
+        system(configuration, content::StoreGroupCreated{domain::StoreGroup{
+                                  world().next_group++,
+                                  {domain::StoreGroupKind::main, definition.name + " team"},
+                                  {{manager->second, 10000}}}});
     }
 
-    void react(command::ActivateStore const&) { mine(content::StoreActivated{}); }
+    // An active store opens its collaboration conversations (day-to-day,
+    // orders, products, tasks) to the members of its configuration.
+    void react(command::ActivateStore const&) {
+        mine(content::StoreActivated{});
+        auto const store = store_of(conversation_);
+        if (!store) return;
+        auto const members = conversations_[conversation_].members;
+        for (domain::ConversationSubject about : {domain::ConversationSubject(subject::StoreDefault{*store}),
+                                                  domain::ConversationSubject(subject::StoreOrders{*store}),
+                                                  domain::ConversationSubject(subject::StoreListings{*store}),
+                                                  domain::ConversationSubject(subject::StoreTasks{*store})}) {
+            auto const conversation = world().next_conversation++;
+            system(conversation, content::ConversationCreated{std::move(about)});
+            for (auto const& [user, role] : members)
+                system(conversation, content::ConversationMemberAdded{user, membership(role)});
+        }
+    }
 
     void react(command::CreateStoreGroup const& group) {
         mine(content::StoreGroupCreated{
@@ -203,10 +290,22 @@ class Reactions {
         publish_certifications();
     }
 
-    // Only somebody the service knows can become a contact.
+    // Only somebody the service knows can become a contact; a contact
+    // conversation the two already share is handed out again.
     void react(command::AddProviderContact const& contact) {
         auto const provider = contact.provider_user_id;
         if (provider == me() || !world().people.contains(provider)) return;
+        for (auto const& [id, known] : conversations_) {
+            auto const member = [&](uuid::Uuid const& user) {
+                return std::ranges::find(known.members, user, &std::pair<uuid::Uuid, MemberRole>::first) !=
+                       known.members.end();
+            };
+            if (known.subject && std::holds_alternative<subject::ProviderContact>(*known.subject) &&
+                member(me()) && member(provider)) {
+                system(world().account_conversation, content::ProviderContactConversationReady{id});
+                return;
+            }
+        }
         auto const conversation = world().next_conversation++;
         system(conversation, content::ConversationCreated{subject::ProviderContact{}});
         system(conversation, content::ConversationMemberAdded{me(), membership(MemberRole::contact)});
@@ -269,6 +368,9 @@ class Reactions {
     // The command being answered: its conversation, and what it causes.
     std::int64_t conversation_ = 0;
     std::vector<Reply> replies_;
+    std::map<std::int64_t, Conversation> conversations_;
+    std::map<std::int64_t, domain::StoreDefinition> store_definitions_; // by store id
+    std::map<uuid::Uuid, uuid::Uuid> proposers_; // an agreement proposal's message id, its author
 };
 
 } // namespace
@@ -279,11 +381,17 @@ std::expected<void, std::string> serve_world(TestService& service, World world) 
         if (auto added = service.add_category(std::move(category)); !added) return added;
     for (auto& [id, profile] : world.profiles)
         service.set_profile(std::move(id), std::move(profile));
+    auto reactions = std::make_shared<Reactions>(service, world.state);
+    reactions->remember(world.messages);
     if (auto added = service.add_messages(std::move(world.messages)); !added) return added;
     service.set_contact_inquiries(std::move(world.contact_inquiries));
     service.set_provider_certifications(std::move(world.provider_certifications));
+    // The newest release is the program that runs: its update check finds
+    // nothing to install.
+    service.set_release(json::to_json(domain::WindowsAppRelease{
+        STORVANE_PROGRAM_VERSION, service.download_url("storvane-" STORVANE_PROGRAM_VERSION ".exe"),
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}));
 
-    auto reactions = std::make_shared<Reactions>(service, world.state);
     service.set_post_responder([reactions](std::int64_t conversation_id, std::string const& body) {
         reactions->answer(conversation_id, body);
         return std::vector<std::string>{};

@@ -6,6 +6,7 @@
 #include "support/ControlRoutes.h"
 #include "support/TestService.h"
 #include "support/World.h"
+#include "support/WorldBuilder.h"
 
 #include "billing/Billing.h"
 #include "database/BillingSummary.h"
@@ -20,6 +21,7 @@
 #include "http/Client.h"
 #include "stores/StoreLoaders.h"
 #include "support/AsyncRunner.h"
+#include "updater/UpdateCheck.h"
 #include "uuid/TimeOrdered.h"
 #include "websocket/Connection.h"
 #include "workspace/Notifications.h"
@@ -27,6 +29,8 @@
 #include "json/Value.h"
 #include <boost/asio/thread_pool.hpp>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -65,14 +69,16 @@ template <class T, class E> T ok(std::expected<T, E> result) {
     if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
-class WorldTest : public ::testing::TestWithParam<WorldRole> {
+// A world served by the test service, and a fresh local database to
+// synchronise it into.
+template <class Param> class WorldFixture : public ::testing::TestWithParam<Param> {
   protected:
-    void SetUp() override {
+    void serve(WorldRole role) {
         auto started = TestService::start();
         ASSERT_TRUE(started) << started.error();
         service = std::move(*started);
         install_control_routes(*service);
-        auto world = build_world(GetParam(), world_day);
+        auto world = build_world(role, world_day);
         auto summary_value = json::parse_value(world.summary);
         ASSERT_TRUE(summary_value) << world.summary;
         summary = std::move(*summary_value);
@@ -112,6 +118,20 @@ class WorldTest : public ::testing::TestWithParam<WorldRole> {
 
     json::Value const& hint(std::string_view key) const { return at(at(summary, "hints"), key); }
 
+    // The inbox after `after_inbox_id`, as a synchronisation pass reads it.
+    std::vector<domain::VisibleMessage> inbox_after(std::int64_t after_inbox_id) {
+        std::vector<domain::VisibleMessage> messages;
+        for (;;) {
+            auto page = ok(domain::parse_message_sync_response(
+                call(http::Method::get,
+                     service->base_url() + "/message-sync?after_inbox_id=" + std::to_string(after_inbox_id))
+                    .body));
+            std::ranges::move(page.items, std::back_inserter(messages));
+            after_inbox_id = page.next_inbox_id;
+            if (!page.has_more) return messages;
+        }
+    }
+
     json::Value summary;
     std::unique_ptr<TestService> service;
     AsyncRunner runner;
@@ -125,6 +145,11 @@ class WorldTest : public ::testing::TestWithParam<WorldRole> {
     std::filesystem::path database_file = directory / "stov-local.db";
     database::Database database = ok(database::Database::open(database_file, workers.get_executor()));
     database::ProjectionEvents events;
+};
+
+class WorldTest : public WorldFixture<WorldRole> {
+  protected:
+    void SetUp() override { serve(GetParam()); }
 };
 
 std::string role_name(::testing::TestParamInfo<WorldRole> const& info) {
@@ -251,6 +276,21 @@ TEST_P(WorldTest, SignsInWithTheSummarysCredentials) {
     EXPECT_EQ(json::wire_name(ok(domain::parse_auth_response(reply.body)).role), world_role_name(GetParam()));
 }
 
+// A demonstration's update check finds the program that runs, and so no
+// update and no error.
+TEST_P(WorldTest, TheReleaseEndpointHasNoNewerRelease) {
+    updater::UpdateSettings settings{service->base_url() + "/app/releases/windows/latest",
+                                     STORVANE_PROGRAM_VERSION,
+                                     http::Timeouts::whole_request(30s),
+                                     1 << 20,
+                                     directory / "storvane",
+                                     {}};
+    auto const checked = runner.run(updater::check_for_update(runner.io(), std::move(settings)));
+    ASSERT_TRUE(checked) << checked.error().chain();
+    EXPECT_EQ(*checked, updater::UpdateOutcome::current);
+    EXPECT_FALSE(std::filesystem::exists(directory / "storvane"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Roles, WorldTest,
                          ::testing::Values(WorldRole::merchant, WorldRole::provider, WorldRole::supplier,
                                            WorldRole::admin),
@@ -339,6 +379,399 @@ INSTANTIATE_TEST_SUITE_P(Roles, WorldCommandsTest,
                                            WorldRole::admin),
                          role_name);
 
+// ---- the service's reaction to each command --------------------------------------------
+
+namespace interaction = domain::conversation_interaction;
+namespace subject = domain::conversation_subject;
+
+struct Posted {
+    std::int64_t conversation_id = 0;
+    domain::ClientMessageContent content;
+};
+
+class WorldReactionsTest;
+
+// One command as a workspace posts it, and the messages the service answers
+// with, in order, each as "where kind": where is "account" (the account's
+// own conversation), "here" (the conversation posted into), "newN" (the
+// N-th conversation that the local copy did not hold) or the id of another
+// one it held. `check` looks at what the local copy makes of the answer.
+struct ReactionCase {
+    std::string name;
+    WorldRole role;
+    std::function<Posted(WorldReactionsTest&)> command;
+    std::vector<std::string> replies;
+    std::function<void(WorldReactionsTest&, Posted const&, std::vector<std::int64_t> const& opened)> check =
+        {};
+};
+
+void PrintTo(ReactionCase const& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WorldReactionsTest : public WorldFixture<ReactionCase> {
+  public:
+    using WorldFixture::hint;
+    using WorldFixture::inbox_after;
+    using WorldFixture::read;
+
+    void SetUp() override {
+        serve(GetParam().role);
+        ASSERT_TRUE(sync());
+    }
+
+    std::int64_t hinted(std::string_view key) { return integer(at(hint(key), "conversation_id")); }
+    std::int64_t hinted(std::string_view key, std::string_view field) {
+        return integer(at(hint(key), field));
+    }
+    uuid::Uuid person(json::Value const& value) {
+        return ok(uuid::Uuid::parse(at(value, "user_id").as_string()));
+    }
+    uuid::Uuid person(std::string_view key) { return person(hint(key)); }
+    uuid::Uuid me() { return person(at(summary, "account")); }
+
+    std::vector<database::ConversationSummary> conversations() {
+        return read(&database::load_conversation_summaries);
+    }
+    database::ConversationSummary conversation(std::int64_t id) {
+        auto const all = conversations();
+        auto const found = std::ranges::find(all, id, &database::ConversationSummary::conversation_id);
+        if (found == all.end()) throw std::runtime_error("no conversation " + std::to_string(id));
+        return *found;
+    }
+    // The first conversation with a pending prompt of kind P, and the prompt.
+    template <class P> std::pair<std::int64_t, P> prompt() {
+        for (auto const& summary : conversations())
+            for (auto const& pending : summary.context.active_interactions)
+                if (auto const* found = std::get_if<P>(&pending)) return {summary.conversation_id, *found};
+        throw std::runtime_error("no such prompt");
+    }
+    // The first conversation about a subject of kind S.
+    template <class S> std::int64_t about() {
+        for (auto const& summary : conversations())
+            if (std::holds_alternative<S>(summary.subject)) return summary.conversation_id;
+        throw std::runtime_error("no such conversation");
+    }
+    // Posts a command whose answer a case builds on, and takes the answer in.
+    void post_before(std::int64_t conversation_id, domain::ClientMessageContent content) {
+        send(conversation_id, std::move(content));
+        ASSERT_TRUE(sync());
+    }
+
+    // The answer to `posted`, each message as "where kind"; `opened` gets
+    // the conversations it opened, in order.
+    std::vector<std::string> answer_to(Posted const& posted, std::vector<std::int64_t>& opened) {
+        auto const before = inbox_after(0);
+        auto const last = before.empty() ? 0 : before.back().inbox_id;
+        std::set<std::int64_t> known;
+        for (auto const& summary : conversations())
+            known.insert(summary.conversation_id);
+        send(posted.conversation_id, posted.content);
+        std::vector<std::string> replies;
+        for (auto const& message : inbox_after(last)) {
+            auto const id = message.conversation_id;
+            std::string where;
+            if (id == world::account_conversation)
+                where = "account";
+            else if (id == posted.conversation_id)
+                where = "here";
+            else if (known.contains(id))
+                where = std::to_string(id);
+            else {
+                if (std::ranges::find(opened, id) == opened.end()) opened.push_back(id);
+                where = "new" + std::to_string(std::ranges::find(opened, id) - opened.begin() + 1);
+            }
+            replies.push_back(
+                where + " " +
+                std::string(json::TaggedKinds<domain::MessageContent>::kind_name(message.content.index())));
+        }
+        return replies;
+    }
+};
+
+// Replies of a conversation the answer opens: its creation and its members.
+std::vector<std::string> opening(std::string const& where, int members) {
+    std::vector<std::string> replies{where + " ConversationCreated"};
+    for (int k = 0; k < members; ++k)
+        replies.push_back(where + " ConversationMemberAdded");
+    return replies;
+}
+
+std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (auto& part : parts)
+        std::ranges::move(part, std::back_inserter(all));
+    return all;
+}
+
+domain::SupplierProductDefinition product(std::string name) {
+    return {2, std::move(name), "NW-TT-09", "Linen tea towel, natural.", 1450, 40, true};
+}
+
+std::vector<ReactionCase> reaction_cases() {
+    using R = WorldRole;
+    using T = WorldReactionsTest;
+    return {
+        {"SendConversationText",
+         R::merchant,
+         [](T& t) {
+             return Posted{t.hinted("text_conversation"), command::SendConversationText{"Packed."}};
+         },
+         {"here ConversationTextSent"}},
+        {"RespondToStoreTeamInvitation",
+         R::provider,
+         [](T& t) {
+             auto const [conversation, invitation] = t.prompt<interaction::StoreTeamInvitation>();
+             return Posted{conversation,
+                           command::RespondToStoreTeamInvitation{invitation.invitation_message_id, true}};
+         },
+         {"here StoreTeamInvitationResponded"}},
+        {"InviteProviderToStoreTeam",
+         R::merchant,
+         [](T& t) {
+             return Posted{t.hinted("team_editor"),
+                           command::InviteProviderToStoreTeam{t.person("invitable_contact")}};
+         },
+         {"here StoreTeamInvitationIssued"}},
+        {"CreateStore", R::merchant,
+         [](T&) {
+             return Posted{world::account_conversation,
+                           command::CreateStore{{domain::StorePlatform::shopify, "Wren & Willow",
+                                                 "https://wren.example", std::nullopt}}};
+         },
+         joined({opening("new1", 1), {"new1 StoreCreated", "new1 StoreCategoryCatalogPresented"}})},
+        {"ConfirmStoreCategories",
+         R::merchant,
+         [](T& t) {
+             auto const [conversation, catalog] = t.prompt<interaction::StoreCategoryConfirmation>();
+             return Posted{conversation, command::ConfirmStoreCategories{catalog.catalog_message_id, {2}}};
+         },
+         {"here StoreCategoriesConfirmed", "here OperationsManagerCandidatesPresented"}},
+        {"SelectOperationsManager",
+         R::merchant,
+         [](T& t) {
+             auto const [build, catalog] = t.prompt<interaction::StoreCategoryConfirmation>();
+             t.post_before(build, command::ConfirmStoreCategories{catalog.catalog_message_id, {2}});
+             auto const [conversation, candidates] = t.prompt<interaction::OperationsManagerSelection>();
+             return Posted{conversation,
+                           command::SelectOperationsManager{candidates.candidates_message_id,
+                                                            candidates.candidate_user_ids.at(0)}};
+         },
+         {"here OperationsManagerSelected", "here ConversationMemberAdded"}},
+        {"ProposeStoreServiceAgreement",
+         R::provider,
+         [](T& t) {
+             return Posted{
+                 t.hinted("agreement_to_propose"),
+                 command::ProposeStoreServiceAgreement{{1200, 30000, "Listings and customer questions."}}};
+         },
+         {"here StoreServiceAgreementProposed"}},
+        // The set-up ends and the configuration starts: the build
+        // conversation offers nothing any more.
+        {"RespondToStoreServiceAgreementAccepting", R::merchant,
+         [](T& t) {
+             auto const [conversation, proposal] = t.prompt<interaction::StoreServiceAgreement>();
+             return Posted{conversation,
+                           command::RespondToStoreServiceAgreement{proposal.proposal_message_id, true}};
+         },
+         joined({{"here StoreServiceAgreementResponded", "here StoreCreationCompleted",
+                  "here ConversationClosed"},
+                 opening("new1", 2),
+                 {"new1 StoreConfigurationStarted", "new1 StoreGroupCreated"}}),
+         [](T& t, Posted const& posted, std::vector<std::int64_t> const& opened) {
+             auto const build = t.conversation(posted.conversation_id);
+             EXPECT_TRUE(build.is_closed);
+             auto const configuration = t.conversation(opened.at(0));
+             ASSERT_EQ(configuration.context.active_interactions.size(), 1u);
+             EXPECT_TRUE(std::holds_alternative<interaction::StoreActivation>(
+                 configuration.context.active_interactions[0]));
+             auto const stores = t.read(&database::load_stores);
+             auto const store =
+                 std::ranges::find(stores, opened.at(0), &database::ProjectedStore::conversation_id);
+             ASSERT_NE(store, stores.end());
+             EXPECT_EQ(store->status, database::StoreSetupStatus::configuring_team);
+         }},
+        {"RespondToStoreServiceAgreementReturning",
+         R::merchant,
+         [](T& t) {
+             auto const [conversation, proposal] = t.prompt<interaction::StoreServiceAgreement>();
+             return Posted{conversation,
+                           command::RespondToStoreServiceAgreement{proposal.proposal_message_id, false}};
+         },
+         {"here StoreServiceAgreementResponded"}},
+        // Clara, Ada and Tom are in Harbor Linen's configuration.
+        {"ActivateStore", R::provider,
+         [](T& t) {
+             return Posted{t.hinted("activation"), command::ActivateStore{}};
+         },
+         joined({{"here StoreActivated"},
+                 opening("new1", 3),
+                 opening("new2", 3),
+                 opening("new3", 3),
+                 opening("new4", 3)})},
+        {"CreateStoreGroup",
+         R::merchant,
+         [](T& t) {
+             return Posted{t.hinted("team_editor"), command::CreateStoreGroup{"Packing"}};
+         },
+         {"here StoreGroupCreated"}},
+        {"RenameStoreGroup",
+         R::merchant,
+         [](T& t) {
+             return Posted{t.hinted("team_editor"),
+                           command::RenameStoreGroup{t.hinted("team_editor", "custom_group_id"), "Studio"}};
+         },
+         {"here StoreGroupRenamed"}},
+        {"DeleteStoreGroup",
+         R::merchant,
+         [](T& t) {
+             return Posted{t.hinted("team_editor"),
+                           command::DeleteStoreGroup{t.hinted("team_editor", "custom_group_id")}};
+         },
+         {"here StoreGroupDeleted"}},
+        {"SetStoreGroupMembers",
+         R::merchant,
+         [](T& t) {
+             return Posted{
+                 t.hinted("team_editor"),
+                 command::SetStoreGroupMembers{t.hinted("team_editor", "main_group_id"), {{t.me(), 10000}}}};
+         },
+         {"here StoreGroupMembersChanged"}},
+        {"UploadOrder",
+         R::merchant,
+         [](T& t) {
+             return Posted{t.about<subject::StoreOrders>(),
+                           command::UploadOrder{world::merchant_order(
+                               "3199000001", world_noon, "Ana Ortiz", "1 Main St", "Austin", "TX", "78701",
+                               {{"JC-MUG-SPK", "Speckled stoneware mug", 2, 2800}}, 895)}};
+         },
+         {"here OrderUploaded"}},
+        {"ApplyForProviderCertification", R::provider,
+         [](T&) {
+             return Posted{
+                 world::account_conversation,
+                 command::ApplyForProviderCertification{{domain::provider_qualification::CustomerService{}, 3,
+                                                         "Three years of support desks.", std::nullopt}}};
+         },
+         joined({{"account ProviderCertificationApplicationSubmitted"},
+                 opening("new1", 1),
+                 {"new1 ProviderCertificationCreated"}})},
+        // The application's conversation reaches the reviewer with its history.
+        {"ClaimProviderCertificationReview", R::admin,
+         [](T& t) {
+             return Posted{world::account_conversation, command::ClaimProviderCertificationReview{
+                                                            t.hinted("claimable", "certification_id")}};
+         },
+         joined({opening("new1", 1),
+                 {"new1 ProviderCertificationCreated", "account ProviderCertificationReviewClaimed",
+                  "new1 ConversationMemberAdded", "new1 ProviderCertificationReviewStarted"}})},
+        {"ReviewProviderCertification",
+         R::admin,
+         [](T& t) {
+             return Posted{
+                 t.hinted("review_in_progress"),
+                 command::ReviewProviderCertification{domain::review_decision::Reject{"Too little."}}};
+         },
+         {"here ProviderCertificationRejected"}},
+        {"AddProviderContact", R::provider,
+         [](T& t) {
+             return Posted{world::account_conversation,
+                           command::AddProviderContact{t.person("addable_contact")}};
+         },
+         joined({opening("new1", 2), {"account ProviderContactConversationReady"}})},
+        // A contact conversation the two share already is handed out again.
+        {"AddProviderContactAgain",
+         R::provider,
+         [](T& t) {
+             return Posted{world::account_conversation,
+                           command::AddProviderContact{t.person(at(t.hint("text_conversation"), "with"))}};
+         },
+         {"account ProviderContactConversationReady"},
+         [](T& t, Posted const&, std::vector<std::int64_t> const&) {
+             auto const last = t.inbox_after(0).back();
+             EXPECT_EQ(std::get<domain::message_content::ProviderContactConversationReady>(last.content)
+                           .conversation_id,
+                       t.hinted("text_conversation"));
+         }},
+        {"CreateSupplierProduct",
+         R::supplier,
+         [](T&) {
+             return Posted{world::products_conversation,
+                           command::CreateSupplierProduct{product("Tea towel")}};
+         },
+         {"here SupplierProductCreated"}},
+        {"UpdateSupplierProduct",
+         R::supplier,
+         [](T& t) {
+             return Posted{
+                 world::products_conversation,
+                 command::UpdateSupplierProduct{t.hinted("product_to_edit", "product_id"), product("Towel")}};
+         },
+         {"here SupplierProductUpdated"}},
+        {"CreateProductCategory",
+         R::admin,
+         [](T&) {
+             return Posted{world::account_conversation,
+                           command::CreateProductCategory{{"Stationery", "Paper goods and pens."}}};
+         },
+         {"account ProductCategoriesChanged"}},
+        {"UpdateProductCategory",
+         R::admin,
+         [](T& t) {
+             return Posted{world::account_conversation,
+                           command::UpdateProductCategory{t.hinted("category_to_edit", "category_id"),
+                                                          {"Candles", "Candles and home scents."},
+                                                          false}};
+         },
+         {"account ProductCategoriesChanged"}},
+        {"AdvanceSubOrder",
+         R::supplier,
+         [](T& t) {
+             return Posted{t.hinted("start_or_refuse"),
+                           command::AdvanceSubOrder{domain::supplier_sub_order_action::StartPreparing{}}};
+         },
+         {"here SubOrderStatusChanged"}},
+    };
+}
+
+// The kind of command a case posts: the longest kind name its name starts with.
+std::string_view command_of(std::string_view case_name) {
+    using Kinds = json::TaggedKinds<domain::ClientMessageContent>;
+    std::string_view longest;
+    for (std::size_t k = 0; k < Kinds::count; ++k)
+        if (auto const name = Kinds::kind_name(k);
+            case_name.starts_with(name) && name.size() > longest.size())
+            longest = name;
+    return longest;
+}
+
+// Each command is answered with the messages the service sends for it, in
+// their order, and the local copy takes them without a refusal.
+TEST_P(WorldReactionsTest, AnswersTheCommandAsTheServiceDoes) {
+    auto const& c = GetParam();
+    auto const posted = c.command(*this);
+    EXPECT_EQ(json::TaggedKinds<domain::ClientMessageContent>::kind_name(posted.content.index()),
+              command_of(c.name));
+    std::vector<std::int64_t> opened;
+    EXPECT_EQ(answer_to(posted, opened), c.replies);
+    auto const synced = sync();
+    ASSERT_TRUE(synced) << synced.error().message << ": " << synced.error().cause;
+    if (c.check) c.check(*this, posted, opened);
+}
+
+TEST(WorldReactionCasesTest, CoverEveryCommand) {
+    using Kinds = json::TaggedKinds<domain::ClientMessageContent>;
+    std::set<std::string_view> covered;
+    for (auto const& c : reaction_cases())
+        covered.insert(command_of(c.name));
+    for (std::size_t k = 0; k < Kinds::count; ++k)
+        EXPECT_TRUE(covered.contains(Kinds::kind_name(k))) << Kinds::kind_name(k);
+    EXPECT_EQ(Kinds::count, 23u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WorldReactionsTest, ::testing::ValuesIn(reaction_cases()),
+                         [](::testing::TestParamInfo<ReactionCase> const& info) { return info.param.name; });
+
 // ---- the control routes ---------------------------------------------------------------
 
 class ControlRoutesTest : public WorldTest {};
@@ -384,6 +817,21 @@ TEST_P(ControlRoutesTest, AppendsAMessageSignalsTheInboxAndListsTheCommands) {
     auto const world = json::parse_value(call(http::Method::get, service->origin() + "/control/world").body);
     ASSERT_TRUE(world);
     EXPECT_EQ(*world, summary);
+}
+
+TEST_P(ControlRoutesTest, HoldsTheNextReplyToAPathUntilReleased) {
+    auto const holds = service->origin() + "/control/holds";
+    EXPECT_EQ(call(http::Method::post, holds, std::string(R"({"path":3})")).status, 400u);
+    EXPECT_EQ(call(http::Method::get, holds + "/1").status, 404u);
+    auto const held = call(http::Method::post, holds, std::string(R"({"path":"/api/v3/message-sync"})"));
+    ASSERT_EQ(held.status, 200u) << held.body;
+    EXPECT_EQ(held.body, R"({"hold":1})");
+    EXPECT_EQ(call(http::Method::get, holds + "/1").body, R"({"arrivals":0})");
+    EXPECT_EQ(call(http::Method::post, holds + "/1/release").status, 204u);
+    // Released before it came, the reply goes at once.
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(call(http::Method::get, holds + "/1").body, R"({"arrivals":1})");
+    EXPECT_EQ(call(http::Method::post, holds + "/2/release").status, 404u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, ControlRoutesTest, ::testing::Values(WorldRole::merchant, WorldRole::admin),

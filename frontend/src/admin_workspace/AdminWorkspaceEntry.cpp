@@ -1,6 +1,7 @@
 #include "admin_workspace/AdminWorkspace.h"
 
 #include "admin_workspace/AdminContexts.h"
+#include "admin_workspace/AdminPage.h"
 #include "admin_workspace/CertificationClaims.h"
 #include "admin_workspace/CertificationConversation.h"
 #include "admin_workspace/CertificationList.h"
@@ -20,8 +21,6 @@
 namespace storvane::admin_workspace {
 
 namespace {
-
-enum class AdminTab : std::uint8_t { Certifications, ProductCategories, ContactInquiries };
 
 using StatusFilter = std::optional<domain::CertificationStatus>;
 
@@ -58,8 +57,8 @@ ui::Node filter_bar(ui::Signal<StatusFilter> const& filter) {
         std::move(buttons));
 }
 
-ui::Node certification_view(AdminCertificationsContext const& certifications, ui::Signal<StatusFilter> const& filter,
-                            ui::Signal<std::optional<std::int64_t>> const& open_review, bool synchronizing,
+ui::Node certification_view(AdminCertificationsContext const& certifications,
+                            ui::Signal<StatusFilter> const& filter, AdminPage const& page, bool synchronizing,
                             ui::Coroutine<AdminCertificationAction> const& refresh) {
     bool const loading = certifications.loading.get();
     ui::Node body;
@@ -72,7 +71,7 @@ ui::Node certification_view(AdminCertificationsContext const& certifications, ui
         std::vector<domain::ProviderCertificationListItem> shown;
         for (auto const& application : certifications.applications.get())
             if (!wanted || application.status == *wanted) shown.push_back(application);
-        body = ui::component<CertificationList>({std::move(shown), open_review});
+        body = ui::component<CertificationList>({std::move(shown), page});
     }
     return ui::fragment(
         ui::el("header").cls("flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-8")(
@@ -104,11 +103,10 @@ ui::Node AdminWorkspace(AdminWorkspaceProps const& props) {
     start_contact_actions(contacts);
 
     auto const filter = ui::use_signal(StatusFilter(domain::CertificationStatus::pending));
-    auto const open_review = ui::use_signal(std::optional<std::int64_t>());
-    auto const tab = ui::use_signal(AdminTab::Certifications);
-    use_certification_claims(refresh_certifications, open_review, certifications.loading);
-    auto const close_review = ui::use_callback<void()>([open_review, refresh_certifications] {
-        open_review.set(std::nullopt);
+    auto const page = use_admin_page();
+    use_certification_claims(refresh_certifications, page, certifications.loading);
+    auto const close_review = ui::use_callback<void()>([page, refresh_certifications] {
+        page.show(AdminTab::Certifications);
         refresh_certifications.send(AdminCertificationAction::Refresh);
     });
     auto const review_changed = ui::use_callback<void()>(
@@ -119,8 +117,8 @@ ui::Node AdminWorkspace(AdminWorkspaceProps const& props) {
     auto const& applications = certifications.applications.get();
     auto const pending = std::ranges::count(applications, domain::CertificationStatus::pending,
                                             &domain::ProviderCertificationListItem::status);
-    auto const current_tab = tab.get();
-    auto const review_id = open_review.get();
+    auto const current_tab = page.tab.get();
+    auto const review_id = page.review.get();
     auto const open_application = review_id ? std::ranges::find(applications, *review_id,
                                                                 &domain::ProviderCertificationListItem::certification_id)
                                             : applications.end();
@@ -134,7 +132,8 @@ ui::Node AdminWorkspace(AdminWorkspaceProps const& props) {
         main_area = ui::component<CertificationConversation>({*open_application, close_review, review_changed})
                         .key(open_application->certification_id);
     else
-        main_area = certification_view(certifications, filter, open_review, synchronizing.get(), refresh_certifications);
+        main_area =
+            certification_view(certifications, filter, page, synchronizing.get(), refresh_certifications);
 
     auto certifications_entry =
         current_tab == AdminTab::Certifications
@@ -157,22 +156,17 @@ ui::Node AdminWorkspace(AdminWorkspaceProps const& props) {
                 ui::el("h1").cls("mt-1 text-lg font-semibold")("Administrator workspace")),
             ui::el("nav")(
                 std::move(certifications_entry)
-                    .on_click([tab, open_review, refresh_certifications] {
-                        tab.set(AdminTab::Certifications);
-                        open_review.set(std::nullopt);
+                    .on_click([page, refresh_certifications] {
+                        page.show(AdminTab::Certifications);
                         refresh_certifications.send(AdminCertificationAction::Refresh);
                     })(ui::el("span").cls("flex items-center gap-3")(ui::icon("badge-check", 18), "Provider certifications"),
                        pending > 0 ? ui::Node(ui::el("span").cls("rounded-full bg-amber-300 px-2 py-0.5 text-xs font-semibold text-amber-950")(
                                          std::to_string(pending)))
                                    : ui::nothing()),
-                std::move(categories_entry).on_click([tab, open_review] {
-                    tab.set(AdminTab::ProductCategories);
-                    open_review.set(std::nullopt);
-                })(ui::icon("boxes", 18), "Product categories"),
-                std::move(contacts_entry).on_click([tab, open_review] {
-                    tab.set(AdminTab::ContactInquiries);
-                    open_review.set(std::nullopt);
-                })(ui::icon("mail", 18), "Contact inquiries")),
+                std::move(categories_entry).on_click([page] { page.show(AdminTab::ProductCategories); })(
+                    ui::icon("boxes", 18), "Product categories"),
+                std::move(contacts_entry).on_click([page] { page.show(AdminTab::ContactInquiries); })(
+                    ui::icon("mail", 18), "Contact inquiries")),
             ui::component<workspace::WorkspaceAccountFooter>(
                 {current_user ? std::optional<domain::UserProfile>(current_user->profile) : std::nullopt,
                  open_profile, shell.profile_loading.get(), synchronizing.get()})),

@@ -11,15 +11,20 @@ namespace storvane::admin_workspace {
 namespace {
 
 // Claims the review in the administrator's account conversation and opens
-// it once the service accepted; reloads the list whatever happened.
+// it once the service accepted, unless the administrator has opened another
+// page meanwhile (the answer must not take that page away); reloads the list
+// whatever happened.
 boost::asio::awaitable<void> claim_certification_review(
     database::Database database, messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
     ui::Coroutine<AdminCertificationAction> certifications, ui::Signal<std::vector<std::int64_t>> claiming,
     CertificationSelection selected_certification, std::int64_t certification_id) {
+    auto const started_on = selected_certification.change_count();
     domain::OutgoingMessage message{uuid::new_time_ordered(),
                                     domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
     auto posting = post_admin_command(database, client, toasts, std::move(message));
-    if (co_await std::move(posting)) selected_certification.set(certification_id);
+    bool const accepted = co_await std::move(posting);
+    if (accepted && selected_certification.change_count() == started_on)
+        selected_certification.show(AdminTab::Certifications, certification_id);
     certifications.send(AdminCertificationAction::Refresh);
     claiming.update(
         [certification_id](std::vector<std::int64_t>& ids) { std::erase(ids, certification_id); });

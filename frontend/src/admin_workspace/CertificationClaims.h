@@ -26,8 +26,9 @@ struct CertificationClaims {
 
 // The hook of the shell: provides CertificationClaims as a context to the
 // rows below. A claim posts into the administrator's account conversation,
-// opens the review once the service accepted it (`selected_certification`),
-// toasts a failure, and in every case sends `Refresh` to `certifications`.
+// opens the review once the service accepted it (`selected_certification`)
+// if the page has not changed since the claim started, toasts a failure, and
+// in every case sends `Refresh` to `certifications`.
 // A certification already being claimed is not claimed twice.
 CertificationClaims use_certification_claims(ui::Coroutine<AdminCertificationAction> certifications,
                                              CertificationSelection selected_certification,

@@ -22,7 +22,9 @@ ui::Node CertificationRow(CertificationRowProps const& props) {
     // The record may change with the reload under way: act on the one it brings.
     bool const reloading = claims.list_loading.get();
 
-    auto open_review = [selected, certification_id] { selected.set(certification_id); };
+    auto open_review = [selected, certification_id] {
+        selected.show(AdminTab::Certifications, certification_id);
+    };
     ui::Node action;
     bool const own = item.assigned_to_current_admin;
     switch (item.status) {

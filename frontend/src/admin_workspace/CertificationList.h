@@ -1,17 +1,15 @@
 #pragma once
 
+#include "admin_workspace/AdminPage.h"
 #include "domain/Replies.h"
 #include "ui/Node.h"
-#include "ui/Signal.h"
 
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace storvane::admin_workspace {
 
-// The open review of the shell: the certification id, or none.
-using CertificationSelection = ui::Signal<std::optional<std::int64_t>>;
+// The shell's page, through which a row opens the review of its application.
+using CertificationSelection = AdminPage;
 
 // One application: applicant, qualification, status and what the
 // administrator may do with it (claim, continue, view, or nothing).

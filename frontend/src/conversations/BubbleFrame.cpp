@@ -2,6 +2,7 @@
 
 #include "workspace/AmountText.h"
 #include "workspace/TimeText.h"
+#include "workspace/UnitCountText.h"
 
 namespace storvane::conversations {
 
@@ -65,10 +66,6 @@ ui::Node StoreTeamInvitationIssuedBubble(StoreTeamInvitationIssuedBubbleProps co
 
 ui::Node OrderUploadedBubble(OrderUploadedBubbleProps const& props) {
     auto const& order = props.definition;
-    // Units, not lines. Unsigned arithmetic: a sum of platform quantities
-    // that leaves the 64-bit range wraps instead of being undefined.
-    std::uint64_t units = 0;
-    for (auto const& line : order.lines) units += static_cast<std::uint64_t>(line.quantity);
     auto const& ship_to = order.ship_to;
     return special_bubble_frame(
         props,
@@ -79,9 +76,8 @@ ui::Node OrderUploadedBubble(OrderUploadedBubbleProps const& props) {
                                                                             order.external_order_id)),
                 ui::el("span").cls("rounded-full bg-white/80 px-2.5 py-1 text-xs font-medium text-blue-700")(
                     "#" + std::to_string(props.order_id))),
-            ui::el("p").cls("mt-4 text-sm text-stone-700")(std::to_string(static_cast<std::int64_t>(units)) +
-                                                           " items · $" +
-                                                           workspace::hundredths_text(order.total_minor)),
+            ui::el("p").cls("mt-4 text-sm text-stone-700")(workspace::unit_count_text(order.lines, " items") +
+                                                           " · $" + workspace::hundredths_text(order.total_minor)),
             ui::el("p").cls("mt-2 text-xs text-stone-500")("Ship to " + ship_to.recipient_name + " · " +
                                                            ship_to.city + ", " + ship_to.state_or_region),
             ui::el("p").cls("mt-3 text-[11px] text-blue-600")(

@@ -2,6 +2,7 @@
 
 #include "supplier_workspace/SubOrderStatusLabels.h"
 #include "ui/Hooks.h"
+#include "workspace/UnitCountText.h"
 
 #include <span>
 #include <string>
@@ -9,15 +10,6 @@
 namespace storvane::supplier_workspace {
 
 namespace {
-
-// The units of all lines, or a plain word when the service's quantities
-// add up beyond what a 64-bit count holds.
-std::string units_text(std::span<domain::SubOrderLine const> lines) {
-    std::int64_t units = 0;
-    for (auto const& line : lines)
-        if (__builtin_add_overflow(units, line.quantity, &units)) return "unit count out of range";
-    return std::to_string(units) + " units";
-}
 
 ui::Node sub_order_card(SubOrderProjection const& sub_order, ui::Callback<void(std::int64_t)> const& on_open_order) {
     auto const& definition = sub_order.definition;
@@ -31,7 +23,7 @@ ui::Node sub_order_card(SubOrderProjection const& sub_order, ui::Callback<void(s
             ui::el("span").cls(sub_order_status_pill_class(sub_order.status))(
                 sub_order_status_label(sub_order.status))),
         ui::el("p").cls("mt-4 text-sm text-stone-600")(std::to_string(definition.lines.size()) + " products · " +
-                                                       units_text(definition.lines)),
+                                                       workspace::unit_count_text(definition.lines, " units")),
         ui::el("p").cls("mt-2 text-xs text-stone-400 [overflow-wrap:anywhere]")(
             "Ship to: " + definition.recipient_name + " · " + definition.recipient_address),
         ui::el("button")

@@ -4,6 +4,8 @@
 #include "AdminHost.h"
 #include "workspace/PostGate.h"
 
+#include <functional>
+
 using namespace storvane;
 using namespace storvane::testing;
 using test_support::Fault;
@@ -176,6 +178,61 @@ TEST_F(CertificationsTest, AReloadDuringAClaimKeepsTheRowsAndTheClaimOpensTheRev
     EXPECT_EQ(bodies().size(), 1u);
     EXPECT_EQ(content_of(bodies()[0]), claim_of_42);
     EXPECT_TRUE(toasts().empty());
+}
+
+// Whatever page the administrator opens while the service has the claim,
+// its answer leaves that page on screen: it reloads the list and opens
+// nothing.
+TEST_F(CertificationsTest, AClaimAnsweredAfterAnotherPageWasOpenedLeavesThatPage) {
+    struct Case {
+        char const* name;
+        std::function<void()> open_another_page;
+        char const* still_shown;
+    };
+    std::vector<Case> const cases = {
+        {"another review",
+         [&] {
+             fixture.click("Under review");
+             fixture.click("Continue review");
+         },
+         "Provider certification #43"},
+        {"another entry and back to the list",
+         [&] {
+             tab("Contact inquiries");
+             tab("Provider certifications");
+             fixture.click("Pending");
+         },
+         "Review applications and claim the ones you will handle"},
+    };
+    serve({certification_item({.id = 42}),
+           certification_item({.id = 43, .status = "reviewing", .assigned = true})});
+    add_account_conversation();
+    render_loaded();
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(claimable());
+        auto const claim = fixture.hold_next_reply(account_posts_path);
+        fixture.click("Claim review");
+        ASSERT_TRUE(fixture.wait([&] { return claim->arrivals() == 1; }));
+        c.open_another_page();
+        // The page is there, and a reload it asked for has ended.
+        ASSERT_TRUE(fixture.wait([&] {
+            auto const* refresh = fixture.host.find_by_role("button", "Refresh");
+            return fixture.host.find_by_text(c.still_shown) && (!refresh || !refresh->attribute("disabled"));
+        }));
+        auto const loads = requests_of(list_path);
+        claim->open();
+        // The claim decides on the review before it asks for the reload.
+        ASSERT_TRUE(fixture.wait([&] { return requests_of(list_path) == loads + 1; }));
+        EXPECT_NE(fixture.host.find_by_text(c.still_shown), nullptr);
+        EXPECT_EQ(fixture.host.find_by_text("Provider certification #42"), nullptr);
+        EXPECT_TRUE(toasts().empty());
+        // Back to the list for the next case.
+        tab("Provider certifications");
+        fixture.click("Pending");
+        ASSERT_TRUE(fixture.wait_for_text("Review applications and claim the ones you will handle"));
+    }
+    EXPECT_EQ(bodies().size(), cases.size());
 }
 
 TEST_F(CertificationsTest, TheReviewShowsEachMessageByItsKindAndSender) {

@@ -10,6 +10,7 @@
 #include "ui/Ui.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -224,6 +225,36 @@ TEST_F(BubbleTest, AnEmptyOrderAndASmallTotal) {
     definition.total_minor = 5;
     draw(kind::OrderUploaded{1, definition});
     EXPECT_TRUE(shows("0 items · $0.05"));
+}
+
+// Quantities that add up beyond a 64-bit count are said so, as on the
+// supplier's orders page, instead of wrapping round to a negative count.
+TEST_F(BubbleTest, AnItemCountBeyondWhatACountHoldsIsSaidSo) {
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    constexpr auto least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        std::vector<std::int64_t> quantities;
+        char const* summary;
+    };
+    Case const cases[] = {
+        {{most - 2, 1}, "9223372036854775806 items · $123.45"},
+        {{most - 1, 1}, "9223372036854775807 items · $123.45"},
+        {{most, 1}, "unit count out of range · $123.45"},
+        {{most, most}, "unit count out of range · $123.45"},
+        {{least + 1, -1}, "-9223372036854775808 items · $123.45"},
+        {{least, -1}, "unit count out of range · $123.45"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.summary);
+        auto definition = order();
+        definition.lines.clear();
+        for (auto const quantity : c.quantities)
+            definition.lines.push_back({"MUG-1", "Mug", quantity, 1200});
+        draw(kind::OrderUploaded{1, definition});
+        auto const* summary = host.find("p.mt-4");
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(summary->text_content(), c.summary);
+    }
 }
 
 TEST(CertificationApplicationBubbleTest, ShowsTheApplicationForTheReviewer) {
