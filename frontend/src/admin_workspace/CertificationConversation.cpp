@@ -1,9 +1,9 @@
 #include "admin_workspace/CertificationConversation.h"
 
 #include "admin_workspace/AdminLabels.h"
+#include "conversations/CertificationApplicationBubble.h"
+#include "conversations/MemberRoleLabel.h"
 #include "database/ConversationQueries.h"
-#include "provider_workspace/CertificationApplicationBubble.h"
-#include "provider_workspace/MemberRoleLabel.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "uuid/TimeOrdered.h"
@@ -62,7 +62,7 @@ std::string sender_label(domain::VisibleMessage const& message, std::vector<data
     auto member = std::ranges::find(members, *message.author_user_id, &database::ConversationMember::user_id);
     if (member == members.end()) return "System";
     return (member->profile ? member->profile->display_name : std::string("Member")) + " · " +
-           std::string(provider_workspace::member_role_label(member->metadata.role));
+           std::string(conversations::member_role_label(member->metadata.role));
 }
 
 std::optional<uuid::Uuid> find_reviewer(std::vector<database::ConversationMember> const& members) {
@@ -91,7 +91,7 @@ ui::Node AdminMessageBubble(AdminMessageBubbleProps const& props) {
     auto const time = workspace::format_utc(message.created_at, "%m-%d %H:%M");
     auto const caption = sender + " · " + time;
     if (auto const* created = std::get_if<content::ProviderCertificationCreated>(&message.content))
-        return ui::component<provider_workspace::CertificationApplicationBubble>({sender, time, created->application});
+        return ui::component<conversations::CertificationApplicationBubble>({sender, time, created->application});
     if (std::holds_alternative<content::ProviderCertificationReviewStarted>(message.content))
         return ui::component<SystemBubble>({"An administrator claimed the application and started the review"});
     if (std::holds_alternative<content::ProviderCertificationApproved>(message.content))

@@ -1,9 +1,9 @@
 #include "merchant_workspace/MerchantWorkspace.h"
 
 #include "billing/Billing.h"
+#include "conversations/ConversationChat.h"
 #include "mcp/UseLocalMcpServer.h"
 #include "merchant_workspace/MerchantPage.h"
-#include "provider_workspace/ConversationChat.h"
 #include "stores/AddStorePage.h"
 #include "stores/ConversationChatView.h"
 #include "stores/StoreLabels.h"
@@ -174,7 +174,7 @@ ui::Node MerchantWorkspace(MerchantWorkspaceProps const& props) {
                                 ui::use_signal(std::vector<std::int64_t>())};
     auto const unread_only = ui::use_signal(false);
     ui::use_context_provider<ConversationChatView>(
-        [] { return ConversationChatView{&provider_workspace::mount_conversation_chat}; });
+        [] { return ConversationChatView{&conversations::mount_conversation_chat}; });
     auto const open_billing = ui::use_callback<void(ui::Event const&)>(
         [page_signal = navigation.page](ui::Event const&) { page_signal.set(merchant_page::Billing{}); });
     auto const open_notifications = ui::use_callback<void(ui::Event const&)>(

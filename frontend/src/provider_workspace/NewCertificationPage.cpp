@@ -1,9 +1,9 @@
 #include "provider_workspace/NewCertificationPage.h"
 
+#include "conversations/CategoryPickers.h"
 #include "database/StoreQueries.h"
 #include "json/PlainEnum.h"
 #include "provider_workspace/AccountCommands.h"
-#include "provider_workspace/CategoryPickers.h"
 #include "provider_workspace/ProviderContexts.h"
 #include "ui/Component.h"
 #include "ui/Hooks.h"
@@ -79,7 +79,7 @@ std::vector<ui::Node> category_check_boxes(FormState const& state) {
                 .attr("type", "checkbox")
                 .checked(ticked)
                 .on_change([selected_ids = state.selected_category_ids, id = category.id](ui::Event const& event) {
-                    toggle_category_selection(selected_ids, id, event.checked);
+                    conversations::toggle_category_selection(selected_ids, id, event.checked);
                 }),
             ui::el("span")(ui::el("span").cls("block text-sm font-medium")(category.definition.name),
                            ui::el("span").cls("mt-1 block text-xs leading-5 text-stone-500")(

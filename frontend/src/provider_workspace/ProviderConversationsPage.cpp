@@ -1,8 +1,8 @@
 #include "provider_workspace/ProviderConversationsPage.h"
 
+#include "conversations/ConversationChat.h"
 #include "database/MemberQueries.h"
 #include "domain/PlainEnums.h"
-#include "provider_workspace/ConversationChat.h"
 #include "provider_workspace/ProviderContexts.h"
 #include "ui/Component.h"
 #include "ui/Hooks.h"
@@ -85,8 +85,9 @@ ui::Node ProviderConversationsPage(ProviderConversationsPageProps const& props) 
 
     ui::Node chat;
     if (selected != listed.end())
-        chat = ui::component<ConversationChat>({*selected, contacts, domain::UserRole::provider})
-                   .key(selected->conversation_id);
+        chat =
+            ui::component<conversations::ConversationChat>({*selected, contacts, domain::UserRole::provider})
+                .key(selected->conversation_id);
     else
         chat = ui::el("div").cls("flex min-h-[28rem] items-center justify-center text-sm text-stone-400")(
             "Select a conversation to view details");

@@ -1,10 +1,10 @@
 #include "provider_workspace/ProviderWorkspace.h"
 
 #include "billing/Billing.h"
+#include "conversations/ConversationChat.h"
 #include "provider_workspace/AccountCommands.h"
 #include "provider_workspace/AddContactDialog.h"
 #include "provider_workspace/ApprovedQualifications.h"
-#include "provider_workspace/ConversationChat.h"
 #include "provider_workspace/NewCertificationPage.h"
 #include "provider_workspace/ProviderContexts.h"
 #include "provider_workspace/ProviderConversationsPage.h"
@@ -113,7 +113,7 @@ ui::Node ProviderWorkspace(ProviderWorkspaceProps const& props) {
 
     auto const synchronizing = workspace::use_realtime_inbox(client);
     ui::use_context_provider<stores::ConversationChatView>(
-        [] { return stores::ConversationChatView{&mount_conversation_chat}; });
+        [] { return stores::ConversationChatView{&conversations::mount_conversation_chat}; });
 
     auto const page = ui::use_signal(ProviderPage(provider_page::Billing{}));
     auto const expanded_store_ids = ui::use_signal(std::vector<std::int64_t>());

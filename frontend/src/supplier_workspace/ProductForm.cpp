@@ -1,6 +1,6 @@
 #include "supplier_workspace/ProductForm.h"
 
-#include "provider_workspace/CategoryPickers.h"
+#include "conversations/CategoryPickers.h"
 #include "supplier_workspace/ProductInput.h"
 #include "ui/Hooks.h"
 #include "workspace/AmountText.h"
@@ -117,7 +117,7 @@ ui::Node ProductForm(ProductFormProps const& props) {
                     .on_change([category_id = form.category_id](ui::Event const& event) {
                         category_id.set(parse_whole_number(event.value).value_or(0));
                     })(ui::el("option").key("placeholder").attr("value", "0").flag("disabled")("Select a category"),
-                       provider_workspace::render_category_select_options(
+                       conversations::render_category_select_options(
                            categories, props.product ? std::optional(props.product->definition.category_id)
                                                      : std::nullopt))),
             ui::component<Field>({"SKU", "For example: BLEND-01-GREEN", form.sku}),

@@ -7,7 +7,7 @@
 #include "provider_workspace/NewCertificationPage.h"
 #include "provider_workspace/ProviderContexts.h"
 
-#include "ChatFixture.h"
+#include "conversations/ChatFixture.h"
 
 using namespace storvane;
 using namespace storvane::testing;

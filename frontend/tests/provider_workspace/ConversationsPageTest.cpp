@@ -4,7 +4,7 @@
 #include "provider_workspace/ProviderContexts.h"
 #include "provider_workspace/ProviderConversationsPage.h"
 
-#include "ChatFixture.h"
+#include "conversations/ChatFixture.h"
 
 using namespace storvane;
 using namespace storvane::testing;

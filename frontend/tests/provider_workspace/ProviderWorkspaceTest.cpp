@@ -5,7 +5,7 @@
 #include "provider_workspace/ProviderProfilePage.h"
 #include "provider_workspace/ProviderWorkspace.h"
 
-#include "Staged.h"
+#include "conversations/Staged.h"
 #include "workspace/ShellRoots.h"
 
 using namespace storvane;

@@ -1,15 +1,15 @@
-#include "provider_workspace/ChatDialogs.h"
+#include "conversations/ChatDialogs.h"
 
-#include "provider_workspace/CategoryPickers.h"
-#include "provider_workspace/ConversationActions.h"
-#include "provider_workspace/MemberRoleLabel.h"
+#include "conversations/CategoryPickers.h"
+#include "conversations/ConversationActions.h"
+#include "conversations/MemberRoleLabel.h"
 #include "ui/Icon.h"
 #include "workspace/AccountFooter.h"
 #include "workspace/SharedRows.h"
 
 #include <algorithm>
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 namespace command = domain::client_message_content;
 
@@ -186,4 +186,4 @@ ui::Node render_chat_dialogs(ChatState const& state, ChatPrompts const& prompts,
                         state.agreement_form_open.get() ? agreement_form(state, commands) : ui::nothing());
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

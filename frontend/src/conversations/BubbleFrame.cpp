@@ -1,10 +1,10 @@
-#include "provider_workspace/BubbleFrame.h"
+#include "conversations/BubbleFrame.h"
 
 #include "workspace/AmountText.h"
 #include "workspace/TimeText.h"
 #include "workspace/UnitCountText.h"
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 ui::Element bubble_row(bool is_own) {
     return is_own ? ui::el("div").cls("flex justify-end") : ui::el("div").cls("flex justify-start");
@@ -84,4 +84,4 @@ ui::Node OrderUploadedBubble(OrderUploadedBubbleProps const& props) {
                 "Placed " + workspace::format_utc(order.placed_at, "%b %d, %Y at %H:%M UTC"))));
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider_workspace/ChatState.h"
+#include "conversations/ChatState.h"
 #include "ui/Node.h"
 #include "workspace/ConversationCommands.h"
 
@@ -8,9 +8,9 @@
 // signals ask for them, in this order (the later ones on top): member
 // list, invitation answer, category catalog, operations-manager selection,
 // service-agreement form.
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 ui::Node render_chat_dialogs(ChatState const& state, ChatPrompts const& prompts,
                              workspace::ConversationCommands const& commands);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -1,11 +1,11 @@
-#include "provider_workspace/ConversationActions.h"
+#include "conversations/ConversationActions.h"
 
 #include "workspace/TextInput.h"
 
 #include <cmath>
 #include <limits>
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 namespace command = domain::client_message_content;
 
@@ -76,4 +76,4 @@ domain::StoreServiceAgreement agreement_from_inputs(std::string_view share_perce
     return {workspace::percent_input_to_bps(share_percent), fee_input_to_minor(monthly_fee), std::string(terms)};
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

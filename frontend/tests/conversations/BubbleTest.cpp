@@ -1,8 +1,8 @@
 // The message bubbles of the conversation chat: what each displayed kind of
 // message draws, who it is from, when, and on which side.
 
-#include "provider_workspace/CertificationApplicationBubble.h"
-#include "provider_workspace/MessageBubble.h"
+#include "conversations/CertificationApplicationBubble.h"
+#include "conversations/MessageBubble.h"
 
 #include "Staged.h"
 #include "database/ProjectionStore.h"
@@ -14,7 +14,7 @@
 
 using namespace storvane;
 using namespace storvane::testing;
-using namespace storvane::provider_workspace;
+using namespace storvane::conversations;
 
 namespace {
 
@@ -53,7 +53,8 @@ class BubbleTest : public ::testing::Test {
   protected:
     // Draws the message as `author` wrote it, seen by `viewer`.
     void draw(domain::MessageContent content, std::optional<int> author = manager,
-              std::optional<uuid::Uuid> current = id(viewer), std::vector<ProviderContact> contacts = {}) {
+              std::optional<uuid::Uuid> current = id(viewer),
+              std::vector<database::ConversationContact> contacts = {}) {
         bubble.show({message(7, std::move(content), author), current, members(), std::move(contacts), open_catalog});
     }
     bool shows(std::string_view text) const { return host.find_by_text(text) != nullptr; }

@@ -1,4 +1,4 @@
-#include "provider_workspace/ChatLoader.h"
+#include "conversations/ChatLoader.h"
 
 #include "database/StoreQueries.h"
 #include "ui/Hooks.h"
@@ -6,7 +6,7 @@
 #include "workspace/WorkspaceContexts.h"
 
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 namespace {
 
@@ -76,4 +76,4 @@ void use_chat_loaders(ChatState const& state, std::int64_t conversation_id) {
     ui::use_task([state, database]() { return run_chat_category_loader(state, database); });
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -2,7 +2,6 @@
 
 #include "database/MemberQueries.h"
 #include "domain/VisibleMessage.h"
-#include "provider_workspace/ProviderContexts.h"
 #include "ui/Callback.h"
 #include "ui/Event.h"
 #include "ui/Node.h"
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 // One message of a chat. It works out the sender label, the time and the
 // side, then draws the bubble of the message's kind: a text bubble, the
@@ -23,7 +22,7 @@ struct MessageBubbleProps {
     domain::VisibleMessage message;
     std::optional<uuid::Uuid> current_user_id; // the viewer, once known
     std::vector<database::ConversationMember> members;
-    std::vector<ProviderContact> contacts;
+    std::vector<database::ConversationContact> contacts;
     ui::Callback<void(ui::Event const&)> on_open_catalog; // the catalog card's click
     friend bool operator==(MessageBubbleProps const&, MessageBubbleProps const&) = default;
 };
@@ -40,7 +39,7 @@ std::string message_sender_label(std::optional<uuid::Uuid> const& author,
 std::vector<ui::Node> render_message_bubbles(std::span<domain::VisibleMessage const> messages,
                                              std::optional<uuid::Uuid> const& current_user_id,
                                              std::vector<database::ConversationMember> const& members,
-                                             std::vector<ProviderContact> const& contacts,
+                                             std::vector<database::ConversationContact> const& contacts,
                                              ui::Callback<void(ui::Event const&)> const& on_open_catalog);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 // A member's role in a conversation in words ("Owner", "Operations
 // manager", ...): the member list's detail line and the bubbles' sender.
 std::string_view member_role_label(domain::ConversationMemberRole role);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

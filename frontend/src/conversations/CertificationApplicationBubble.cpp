@@ -1,8 +1,8 @@
-#include "provider_workspace/CertificationApplicationBubble.h"
+#include "conversations/CertificationApplicationBubble.h"
 
 #include "workspace/SharedRows.h"
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 ui::Node CertificationApplicationBubble(CertificationApplicationBubbleProps const& props) {
     auto const& application = props.application;
@@ -23,4 +23,4 @@ ui::Node CertificationApplicationBubble(CertificationApplicationBubbleProps cons
             std::move(materials))));
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "conversations/ChatState.h"
 #include "domain/Store.h"
-#include "provider_workspace/ChatState.h"
 #include "workspace/ConversationCommands.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 // toasted as the send reports them); the composer and the invitation answer
 // keep the message id of a command until it succeeds, so that a retry of
 // the same command repeats it (workspace::RetryMessageId).
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 // The composer's submit: sends the trimmed text under `next_message_id`
 // unless it is empty or a text is already being sent. A success empties
@@ -41,4 +41,4 @@ std::int64_t fee_input_to_minor(std::string_view text);
 domain::StoreServiceAgreement agreement_from_inputs(std::string_view share_percent, std::string_view monthly_fee,
                                                     std::string_view terms);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

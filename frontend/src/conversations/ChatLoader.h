@@ -1,15 +1,15 @@
 #pragma once
 
+#include "conversations/ChatState.h"
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
-#include "provider_workspace/ChatState.h"
 #include "toast/ToastSink.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 // The chat's conversation loader. Each pass reads the messages, the members
 // and the viewer's own id of `conversation_id`; when all three read, writes
@@ -33,4 +33,4 @@ boost::asio::awaitable<void> run_chat_category_loader(ChatState state, database:
 // subscribed to messages and members before its first read.
 void use_chat_loaders(ChatState const& state, std::int64_t conversation_id);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 // A submitted certification application as a violet card, always on the
 // left: the administrator's review conversation mounts it for a
@@ -23,4 +23,4 @@ struct CertificationApplicationBubbleProps {
 };
 ui::Node CertificationApplicationBubble(CertificationApplicationBubbleProps const& props);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

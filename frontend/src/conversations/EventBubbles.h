@@ -1,15 +1,15 @@
 #pragma once
 
+#include "conversations/BubbleFrame.h"
 #include "domain/ProviderQualification.h"
 #include "domain/Store.h"
-#include "provider_workspace/BubbleFrame.h"
 #include "ui/Node.h"
 
 #include <string>
 
 // The coloured cards of store and certification events in a chat, each in
 // the special bubble frame.
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 struct StoreDefinitionBubbleProps : BubbleHead {
     domain::StoreDefinition definition;
@@ -50,4 +50,4 @@ struct ProviderCertificationRejectedBubbleProps : BubbleHead {
 // The reason with its line breaks (red).
 ui::Node ProviderCertificationRejectedBubble(ProviderCertificationRejectedBubbleProps const& props);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

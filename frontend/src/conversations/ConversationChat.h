@@ -3,7 +3,7 @@
 #include "stores/ConversationChatView.h"
 #include "ui/Node.h"
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 // One conversation: its title and member count, its messages, and while it
 // is open the prompts and composer its viewer may use, with five dialogs.
@@ -20,7 +20,7 @@ ui::Node ConversationChat(stores::ConversationChatProps const& props);
 // The chat as the store pages mount it: what a role shell puts into the
 // stores::ConversationChatView context,
 //   ui::use_context_provider<stores::ConversationChatView>(
-//       [] { return stores::ConversationChatView{&provider_workspace::mount_conversation_chat}; });
+//       [] { return stores::ConversationChatView{&conversations::mount_conversation_chat}; });
 ui::Node mount_conversation_chat(stores::ConversationChatProps props);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -1,11 +1,11 @@
-#include "provider_workspace/ChatState.h"
+#include "conversations/ChatState.h"
 
 #include "ui/Hooks.h"
 #include "workspace/SharedRows.h"
 
 #include <algorithm>
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 namespace action = domain::conversation_action;
 
@@ -81,4 +81,4 @@ std::string chat_title(database::ConversationSummary const& conversation,
     return workspace::conversation_display_title(conversation, contacts);
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -1,6 +1,6 @@
-#include "provider_workspace/MemberRoleLabel.h"
+#include "conversations/MemberRoleLabel.h"
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 std::string_view member_role_label(domain::ConversationMemberRole role) {
     using Role = domain::ConversationMemberRole;
@@ -19,4 +19,4 @@ std::string_view member_role_label(domain::ConversationMemberRole role) {
     return "Member";
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

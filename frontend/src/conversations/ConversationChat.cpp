@@ -1,17 +1,17 @@
-#include "provider_workspace/ConversationChat.h"
+#include "conversations/ConversationChat.h"
 
-#include "provider_workspace/ChatDialogs.h"
-#include "provider_workspace/ChatLoader.h"
-#include "provider_workspace/ChatState.h"
-#include "provider_workspace/ConversationActions.h"
-#include "provider_workspace/MessageBubble.h"
+#include "conversations/ChatDialogs.h"
+#include "conversations/ChatLoader.h"
+#include "conversations/ChatState.h"
+#include "conversations/ConversationActions.h"
+#include "conversations/MessageBubble.h"
 #include "ui/Component.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "workspace/TextInput.h"
 #include "workspace/WorkspaceContexts.h"
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 namespace command = domain::client_message_content;
 
@@ -152,4 +152,4 @@ ui::Node mount_conversation_chat(stores::ConversationChatProps props) {
     return ui::component<ConversationChat>(std::move(props));
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

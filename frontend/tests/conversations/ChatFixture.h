@@ -4,7 +4,7 @@
 // the viewer is user 3, whose account configuration conversation is 1;
 // the chat shows conversation 7.
 
-#include "provider_workspace/ConversationChat.h"
+#include "conversations/ConversationChat.h"
 
 #include "Staged.h"
 #include "workspace/WorkspaceHost.h"
@@ -84,7 +84,7 @@ class ChatFixture {
     }
 
     WorkspaceHost fixture;
-    Staged<provider_workspace::ConversationChat> chat{fixture.host};
+    Staged<conversations::ConversationChat> chat{fixture.host};
 };
 
 } // namespace storvane::testing

@@ -9,7 +9,7 @@
 // The frame of the chat's special bubbles and the three bubbles of the
 // store set-up flow, the sent invitation and the uploaded order. All draw
 // their props and hold no state.
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 // What every bubble shows above its card, computed once per message: who
 // sent it, when ("%H:%M" in UTC), and whether it is the viewer's own (drawn
@@ -59,4 +59,4 @@ struct OrderUploadedBubbleProps : BubbleHead {
 };
 ui::Node OrderUploadedBubble(OrderUploadedBubbleProps const& props);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -13,7 +13,7 @@
 // of the chat's category dialog and the options of the supplier's product
 // category select. Both keep the order of the list they are given and key
 // each entry by the category id.
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 // One card per active category. The card's frame shows whether its id is
 // in `selected_category_ids`; only when `interactive` does its check box
@@ -33,4 +33,4 @@ void toggle_category_selection(ui::Signal<std::vector<std::int64_t>> const& sele
 std::vector<ui::Node> render_category_select_options(std::span<domain::ProductCategory const> categories,
                                                      std::optional<std::int64_t> edited_category_id);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

@@ -1,11 +1,11 @@
-#include "provider_workspace/CategoryPickers.h"
+#include "conversations/CategoryPickers.h"
 
 #include "ui/Event.h"
 
 #include <algorithm>
 #include <string>
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 std::vector<ui::Node> render_category_catalog_cards(std::span<domain::ProductCategory const> categories,
                                                     bool interactive,
@@ -53,4 +53,4 @@ std::vector<ui::Node> render_category_select_options(std::span<domain::ProductCa
     return options;
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

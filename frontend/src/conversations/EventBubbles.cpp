@@ -1,9 +1,9 @@
-#include "provider_workspace/EventBubbles.h"
+#include "conversations/EventBubbles.h"
 
 #include "workspace/DisplayLabels.h"
 #include "workspace/SharedRows.h"
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 namespace {
 
@@ -102,4 +102,4 @@ ui::Node ProviderCertificationRejectedBubble(ProviderCertificationRejectedBubble
                    ui::el("p").cls("mt-2 whitespace-pre-line text-sm leading-6 text-red-700")(props.reason)));
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

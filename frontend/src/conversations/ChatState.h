@@ -17,7 +17,7 @@
 #include <vector>
 
 // The state of one conversation chat, and what its render derives from it.
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 // A store-team invitation as the viewer may answer it.
 struct PendingInvitation {
@@ -81,4 +81,4 @@ std::string chat_title(database::ConversationSummary const& conversation,
                        std::optional<domain::ConversationMembershipMetadata> const& viewer,
                        std::span<database::ConversationContact const> contacts);
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations

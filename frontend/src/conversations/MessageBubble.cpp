@@ -1,15 +1,15 @@
-#include "provider_workspace/MessageBubble.h"
+#include "conversations/MessageBubble.h"
 
-#include "provider_workspace/BubbleFrame.h"
-#include "provider_workspace/EventBubbles.h"
-#include "provider_workspace/MemberRoleLabel.h"
+#include "conversations/BubbleFrame.h"
+#include "conversations/EventBubbles.h"
+#include "conversations/MemberRoleLabel.h"
 #include "ui/Component.h"
 #include "workspace/AmountText.h"
 #include "workspace/TimeText.h"
 
 #include <algorithm>
 
-namespace storvane::provider_workspace {
+namespace storvane::conversations {
 
 namespace kind = domain::message_content;
 
@@ -42,8 +42,8 @@ ui::Node flow(BubbleHead const& head, std::string title, std::string body) {
     return ui::component<FlowBubble>({head, std::move(title), std::move(body)});
 }
 
-std::string invitee_name(std::span<ProviderContact const> contacts, uuid::Uuid const& invitee) {
-    auto found = std::ranges::find(contacts, invitee, &ProviderContact::user_id);
+std::string invitee_name(std::span<database::ConversationContact const> contacts, uuid::Uuid const& invitee) {
+    auto found = std::ranges::find(contacts, invitee, &database::ConversationContact::user_id);
     return found == contacts.end() ? "Contact" : found->profile.display_name;
 }
 
@@ -130,7 +130,7 @@ ui::Node MessageBubble(MessageBubbleProps const& props) {
 std::vector<ui::Node> render_message_bubbles(std::span<domain::VisibleMessage const> messages,
                                              std::optional<uuid::Uuid> const& current_user_id,
                                              std::vector<database::ConversationMember> const& members,
-                                             std::vector<ProviderContact> const& contacts,
+                                             std::vector<database::ConversationContact> const& contacts,
                                              ui::Callback<void(ui::Event const&)> const& on_open_catalog) {
     std::vector<ui::Node> bubbles;
     bubbles.reserve(messages.size());
@@ -141,4 +141,4 @@ std::vector<ui::Node> render_message_bubbles(std::span<domain::VisibleMessage co
     return bubbles;
 }
 
-} // namespace storvane::provider_workspace
+} // namespace storvane::conversations
