@@ -4,16 +4,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as journey from "./workspace.mjs";
+import { content, entry, journeyOf, page, run, sidebar, world } from "./journey.mjs";
 
 const role = "admin";
-let run;
-let world;
-let page;
-journey.journeySession(role, (started) => ({ run, world, page } = started));
+journeyOf(role);
 
-const sidebar = () => journey.sidebar(page);
-const content = () => journey.content(page);
-const entry = (name) => sidebar().getByRole("button", { name: new RegExp(`^${name}`) });
 const filter = (label) => content().getByRole("button", { name: label, exact: true });
 const applicationRow = (applicant) => content().locator("article", { hasText: applicant });
 const statusLabels = { pending: "Pending", reviewing: "Under review", approved: "Approved", rejected: "Rejected" };

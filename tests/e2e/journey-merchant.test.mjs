@@ -3,15 +3,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as journey from "./workspace.mjs";
+import { content, journeyOf, page, run, sidebar, world } from "./journey.mjs";
 
 const role = "merchant";
-let run;
-let world;
-let page;
-journey.journeySession(role, (started) => ({ run, world, page } = started));
+journeyOf(role);
 
-const sidebar = () => journey.sidebar(page);
-const content = () => journey.content(page);
 const { dollars } = journey;
 const storeNamed = (name) => world.stores.find((store) => store.name === name);
 const storeRow = (name) => journey.storeRow(page, name);

@@ -4,15 +4,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as journey from "./workspace.mjs";
+import { content, journeyOf, page, run, sidebar, world } from "./journey.mjs";
 
 const role = "provider";
-let run;
-let world;
-let page;
-journey.journeySession(role, (started) => ({ run, world, page } = started));
+journeyOf(role);
 
-const sidebar = () => journey.sidebar(page);
-const content = () => journey.content(page);
 const { dollars } = journey;
 // The main entry; the stores' menus have entries of that name too.
 const conversationsEntry = () => sidebar().getByRole("button", { name: /^Conversations/ }).first();

@@ -3,16 +3,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as journey from "./workspace.mjs";
+import { content, entry, journeyOf, page, run, sidebar, world } from "./journey.mjs";
 
 const role = "supplier";
-let run;
-let world;
-let page;
-journey.journeySession(role, (started) => ({ run, world, page } = started));
+journeyOf(role);
 
-const sidebar = () => journey.sidebar(page);
-const content = () => journey.content(page);
-const entry = (name) => sidebar().getByRole("button", { name: new RegExp(`^${name}`) });
 const productRow = (name) => content().locator("tr", { hasText: name });
 const form = () => content().locator("aside form");
 const field = (label) => form().locator("div", { has: page.getByText(label, { exact: true }) }).last()
