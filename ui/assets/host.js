@@ -184,7 +184,10 @@
       holder.dispatchEvent(new Event("cancel"));
       return;
     }
-    if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey) return;
+    // WebKitGTK does not give Shift+Tab the key name "Tab" (GTK reports
+    // ISO_Left_Tab); its code is "Tab" all the same.
+    const tab = event.key === "Tab" || event.code === "Tab";
+    if (!tab || event.altKey || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
     const order = tabOrder(holder);
     if (order.length === 0) return;
