@@ -276,11 +276,20 @@ test("the store chat's dialogs hold the keyboard and give the focus back", async
     { name: "category catalog", store: fern.name, conversation: `Store setup conversation #${fern.store_id}`,
       opener: () => content().getByRole("button", { name: "Confirm product categories" }),
       first: () => dialog().locator("input").first(),
-      shown: () => page.getByText("Select the categories this store plans to sell.", { exact: false }) },
+      shown: () => page.getByText("Select the categories this store plans to sell.", { exact: false }),
+      // The chat loads the categories as it opens: the catalog is looked
+      // at once they are there.
+      ready: async (row) => {
+        await row.opener().click();
+        await row.first().waitFor();
+        await dialog().getByRole("button", { name: "Close", exact: true }).click();
+        await row.shown().waitFor({ state: "detached" });
+      } },
   ];
   for (const row of rows) {
     await openStoreArea(row.store, "Conversations");
     await content().getByRole("button", { name: row.conversation }).click();
+    await row.ready?.(row);
     await dialogs.checkDialogKeyboard(page, { name: row.name, opener: row.opener(), first: row.first(), shown: row.shown() });
   }
 });

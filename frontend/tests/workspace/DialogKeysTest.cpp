@@ -52,7 +52,8 @@ class ReviewScene : public Scene {
     ShellRoots roots{host, domain::UserRole::admin};
 };
 
-// A conversation chat whose viewer takes part in `role`, with `prompts`.
+// A conversation chat whose viewer takes part in `role`, with `prompts`,
+// once it has loaded its messages and its two categories.
 class ChatScene : public Scene, public ChatFixture {
   public:
     ChatScene(std::string_view role, domain::ConversationSubject subject,
@@ -61,6 +62,14 @@ class ChatScene : public Scene, public ChatFixture {
         for (auto [number, name] : {std::pair{2, "Kitchen"}, std::pair{5, "Garden"}})
             fixture.store.add_category(number, category_json(number, name));
         open_loaded(summary(std::move(subject), std::move(prompts)));
+    }
+    // The categories are only seen in the catalog: it is opened and closed
+    // once they show, so that the one the test opens has them from the start.
+    void load_categories() {
+        fixture.click("Confirm product categories");
+        if (!fixture.wait([&] { return fixture.host.find_all("label input").size() == 2; }))
+            throw std::runtime_error("no categories: " + fixture.html());
+        fixture.click("Close");
     }
     WorkspaceHost& workspace() override { return fixture; }
 };
@@ -127,6 +136,13 @@ std::vector<DialogCase> dialog_cases() {
                    std::vector<domain::ConversationInteraction> prompts) {
         return [=] { return std::make_unique<ChatScene>(role, subject, prompts); };
     };
+    auto catalog_chat = [] {
+        auto scene = std::make_unique<ChatScene>("owner", subject::BuildStore{5},
+                                                 std::vector<domain::ConversationInteraction>{
+                                                     prompt::StoreCategoryConfirmation{id(50)}});
+        scene->load_categories();
+        return scene;
+    };
     auto shell = [] { return std::make_unique<ProviderShellScene>(); };
     auto const reason = [](WorkspaceHost& fixture) {
         fixture.host.type(*fixture.host.find_by_role("textbox", "Reason for rejection"), "Not enough experience");
@@ -148,7 +164,7 @@ std::vector<DialogCase> dialog_cases() {
          chat("contact", subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)}}),
          "Respond to store #5 invitation", "Respond to store invitation", {"Decide later", "Decline", "Accept"},
          SendWhileOpen{nullptr, "Accept", chat_path, std::nullopt}},
-        {"catalog", chat("owner", subject::BuildStore{5}, {prompt::StoreCategoryConfirmation{id(50)}}),
+        {"catalog", catalog_chat,
          "Confirm product categories", "Product category catalog", {"box KitchenAbout Kitchen", "box GardenAbout Garden", "Close"}},
         {"operations manager",
          chat("owner", subject::BuildStore{5}, {prompt::OperationsManagerSelection{id(52), {id(9), id(10)}}}),
