@@ -6,7 +6,7 @@
 
 #include "admin_workspace/AdminFixtures.h"
 #include "admin_workspace/AdminWorkspace.h"
-#include "provider_workspace/ChatFixture.h"
+#include "conversations/ChatFixture.h"
 #include "provider_workspace/ProviderWorkspace.h"
 #include "workspace/ShellRoots.h"
 
