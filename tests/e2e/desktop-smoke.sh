@@ -2,10 +2,11 @@
 # The desktop window under a virtual display: starts it with the
 # demonstration tree, waits for the first render, checks that the stylesheet
 # applies, clicks a link away from the page (which must stay) and the counter
-# through real X input, ends the web view's process (the page must come
-# back with the count it had) and closes the window, which must end the
-# process. A second run ends the web process three times in a row: the
-# window must stay, say so, and end with status 1 when closed.
+# through real X input, walks a dialog with the keyboard, ends the web
+# view's process (the page must come back with the count it had) and closes
+# the window, which must end the process. A second run ends the web process
+# three times in a row: the window must stay, say so, and end with status 1
+# when closed.
 # Screenshots and the window's output stay in <output directory>. The
 # script starts its own virtual display.
 #
@@ -85,6 +86,39 @@ xdotool click 1
 wait_for "count 2" 15
 import -window root "$out/desktop-after-clicks.png"
 
+# A dialog holds the keyboard: it takes the focus from its opener, Return
+# presses its first button, Tab and Shift+Tab go round its two buttons,
+# Escape closes it, and the focus is back on the opener (drawn in moss
+# while focused), whose Return opens it again.
+opener_x=$((X + WIDTH - 64))
+opener_y=$((Y + HEIGHT - 32))
+xdotool mousemove --sync "$opener_x" "$opener_y" click 1
+wait_for "dialog opened 1" 15
+wait_for "dialog opener left 1" 15
+xdotool key Return
+wait_for "dialog pressed 1: One" 15
+xdotool key Tab Return
+wait_for "dialog pressed 2: Two" 15
+xdotool key Tab Return
+wait_for "dialog pressed 3: One" 15
+xdotool key shift+Tab Return
+wait_for "dialog pressed 4: Two" 15
+xdotool key Escape
+wait_for "dialog closed 1" 15
+colour=""
+for _ in $(seq 150); do
+  kill -0 "$pid" 2>/dev/null || fail "the window ended"
+  import -window root "$out/desktop-dialog-closed.png"
+  colour=$(pixel "$out/desktop-dialog-closed.png" "$((opener_x + 56))" "$((opener_y + 24))")
+  close_to "$colour" "$moss" && break
+  sleep 0.1
+done
+close_to "$colour" "$moss" || fail "the dialog's opener is rgb($colour), not moss: the focus did not come back to it"
+xdotool key Return
+wait_for "dialog opened 2" 15
+xdotool key Escape
+wait_for "dialog closed 2" 15
+
 # web_process: the pid of the window's web process, once there is one
 # other than <pid> (a new one after that one ended).
 web_process() {
@@ -156,4 +190,4 @@ dark=$(convert "$out/desktop-given-up.png" -crop "$((WIDTH - 100))x200+$((X + 50
   +repage -threshold 50% -negate -format "%[fx:int(mean*w*h)]" info:)
 ((dark > 50)) || fail "the window shows no words ($dark dark pixels)"
 close_window 1
-echo "desktop smoke: first render, stylesheet, refused navigation, two clicks, a restarted page, giving up and the close all answered"
+echo "desktop smoke: first render, stylesheet, refused navigation, two clicks, the dialog's keys, a restarted page, giving up and the close all answered"

@@ -3,6 +3,7 @@
 // workspace.mjs). The tests run in order on one page, as one user's session.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import * as dialogs from "./dialogs.mjs";
 import * as journey from "./workspace.mjs";
 import { content, entry, journeyOf, page, run, sidebar, world } from "./journey.mjs";
 
@@ -131,6 +132,22 @@ test("a claim answered after another review was opened leaves that review on scr
   assert.equal(await title(other).count(), 1, "the review opened meanwhile stays");
   assert.equal(await title(claimed).count(), 0, "the claimed review does not replace it");
   await journey.checkPage(page, role, "review-after-claim");
+});
+
+test("the decision dialogs hold the keyboard and give the focus back", async () => {
+  const review = world.hints.review_in_progress;
+  const certification = world.certifications.items.find((c) => c.certification_id === review.certification_id);
+  await openReview(certification);
+  const dialog = () => page.locator('[aria-modal="true"]');
+  const rows = [
+    { name: "reject", opener: content().getByRole("button", { name: "Reject", exact: true }),
+      first: page.getByPlaceholder("Reason for rejection"), shown: page.getByText("Reject certification", { exact: true }) },
+    // No field: its first button, the close button.
+    { name: "approve", opener: content().getByRole("button", { name: "Approve certification" }),
+      first: dialog().locator("button").first(),
+      shown: page.getByText("This provider qualification will become active immediately.", { exact: true }) },
+  ];
+  for (const row of rows) await dialogs.checkDialogKeyboard(page, row);
 });
 
 test("claiming a certification reaches the service as sent, and opens its review", async () => {

@@ -2,6 +2,7 @@
 // against the test service with the merchant's world (see workspace.mjs).
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import * as dialogs from "./dialogs.mjs";
 import * as journey from "./workspace.mjs";
 import { content, journeyOf, page, run, sidebar, world } from "./journey.mjs";
 
@@ -257,6 +258,42 @@ test("notifications: the unread badge, one marked read, then all", async () => {
   await content().getByRole("button", { name: "Unread (0)" }).waitFor();
   await journey.eventually(async () => (await badgeOf(/Notifications/).count()) === 0 || undefined,
     "no unread badge");
+});
+
+test("the store chat's dialogs hold the keyboard and give the focus back", async () => {
+  const dialog = () => page.locator('[aria-modal="true"]');
+  const team = world.hints.text_conversation;
+  const fern = storeNamed("Fern & Fable Books");
+  const rows = [
+    { name: "members", store: world.stores.find((s) => s.store_id === team.store_id).name,
+      conversation: `Store team conversation #${team.store_id}`,
+      opener: () => content().getByRole("button", { name: "Members", exact: true }),
+      first: () => dialog().getByTitle("Close"), shown: () => page.getByText("Current members", { exact: true }) },
+    { name: "category catalog", store: fern.name, conversation: `Store setup conversation #${fern.store_id}`,
+      opener: () => content().getByRole("button", { name: "Confirm product categories" }),
+      first: () => dialog().locator("input").first(),
+      shown: () => page.getByText("Select the categories this store plans to sell.", { exact: false }),
+      // The chat loads the categories as it opens: the catalog is looked
+      // at once they are there.
+      ready: async (row) => {
+        await row.opener().click();
+        await row.first().waitFor();
+        await dialog().getByRole("button", { name: "Close", exact: true }).click();
+        await row.shown().waitFor({ state: "detached" });
+      } },
+  ];
+  for (const row of rows) {
+    await openStoreArea(row.store, "Conversations");
+    await content().getByRole("button", { name: row.conversation }).click();
+    await row.ready?.(row);
+    await dialogs.checkDialogKeyboard(page, { name: row.name, opener: row.opener(), first: row.first(), shown: row.shown() });
+  }
+});
+
+test("the billing filters have names a screen reader reads", async () => {
+  await sidebar().getByRole("button", { name: "Billing" }).click();
+  await content().getByRole("combobox").first().waitFor();
+  await dialogs.assertSelectsNamed(page, "billing");
 });
 
 test("sign-out returns to the card and the local database keeps nothing of the account", async () => {

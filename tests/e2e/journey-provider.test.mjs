@@ -3,6 +3,7 @@
 // workspace.mjs). The tests run in order on one page, as one user's session.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import * as dialogs from "./dialogs.mjs";
 import * as journey from "./workspace.mjs";
 import { content, journeyOf, page, run, sidebar, world } from "./journey.mjs";
 
@@ -87,6 +88,39 @@ test("the profile shows the approved qualification", async () => {
   await content().getByText(world.hints.approved_qualification, { exact: true }).waitFor();
   await content().getByText("Qualification is active").first().waitFor();
   await journey.checkPage(page, role, "profile");
+});
+
+test("the chat's dialogs and the contact dialog hold the keyboard and give the focus back", async () => {
+  const dialog = () => page.locator('[aria-modal="true"]');
+  const { invitation, agreement_to_propose: agreement } = world.hints;
+  const rows = [
+    { name: "members", conversation: invitation.from.display_name,
+      opener: () => content().getByRole("button", { name: "Members", exact: true }),
+      first: () => dialog().getByTitle("Close"), shown: () => page.getByText("Current members", { exact: true }) },
+    { name: "invitation", conversation: invitation.from.display_name,
+      opener: () => content().getByRole("button", { name: `Respond to store #${invitation.store_id} invitation` }),
+      first: () => page.getByRole("button", { name: "Decide later" }),
+      shown: () => page.getByText("Respond to store invitation", { exact: true }) },
+    { name: "service agreement", conversation: `Store setup conversation #${agreement.store_id}`,
+      opener: () => content().getByRole("button", { name: "Submit service agreement" }),
+      first: () => dialog().locator("input").first(),
+      shown: () => page.getByText("Team share of net order revenue (%)", { exact: true }) },
+    { name: "add contact",
+      opener: () => content().getByRole("button", { name: "Add contact" }),
+      first: () => page.getByPlaceholder("xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"),
+      shown: () => page.getByText("Enter the other person's UUID. An existing contact conversation will be reused.") },
+  ];
+  for (const row of rows) {
+    if (row.conversation) await openConversation(row.conversation);
+    else await conversationsEntry().click();
+    await dialogs.checkDialogKeyboard(page, { name: row.name, opener: row.opener(), first: row.first(), shown: row.shown() });
+  }
+});
+
+test("the billing filters have names a screen reader reads", async () => {
+  await sidebar().getByRole("button", { name: "Billing" }).click();
+  await content().getByRole("combobox").first().waitFor();
+  await dialogs.assertSelectsNamed(page, "billing");
 });
 
 test("answering the invitation reaches the service as sent", async () => {

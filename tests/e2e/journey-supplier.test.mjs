@@ -2,6 +2,7 @@
 // against the test service with the supplier's world (see workspace.mjs).
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import * as dialogs from "./dialogs.mjs";
 import * as journey from "./workspace.mjs";
 import { content, entry, journeyOf, page, run, sidebar, world } from "./journey.mjs";
 
@@ -193,6 +194,12 @@ test("reporting a sub-order unable to ship reaches the service as sent", async (
   journey.assertCommand(sent, conversationId,
     { type: "advance_sub_order", data: { action: { type: "report_cannot_ship", data: { reason } } } });
   await content().getByText("Unable to ship", { exact: true }).first().waitFor();
+});
+
+test("the billing filters have names a screen reader reads", async () => {
+  await entry("Billing").click();
+  await content().getByRole("combobox").first().waitFor();
+  await dialogs.assertSelectsNamed(page, "billing");
 });
 
 test("sign-out returns to the card and the local database keeps nothing of the account", async () => {

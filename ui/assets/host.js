@@ -139,10 +139,68 @@
   window.addEventListener("resize", showEnds);
   document.fonts?.addEventListener("loadingdone", showEnds);
 
+  // A dialog marked aria-modal="true" holds the keyboard while it is in the
+  // document, as its backdrop holds the mouse: the focus moves into it when
+  // it appears, Tab and Shift+Tab go round its controls, Escape is its
+  // "cancel" event, and the focus goes back where it was when it goes. Of
+  // several, the last in the document is the one on top.
+  const MODAL = '[aria-modal="true"]';
+  const FOCUSABLE = "a[href], button, input, select, textarea, [tabindex]";
+  let modals = []; // { element, opener }, in the order they appeared
+
+  function tabOrder(root) {
+    return [...root.querySelectorAll(FOCUSABLE)].filter((element) =>
+      !element.disabled && element.tabIndex >= 0 && !(element instanceof HTMLInputElement && element.type === "hidden") &&
+      element.getClientRects().length > 0);
+  }
+
+  function focused() {
+    const active = document.activeElement;
+    return active === null || active === document.body || !active.isConnected ? null : active;
+  }
+
+  function trackModals() {
+    const shown = [...document.querySelectorAll(MODAL)];
+    for (const { element, opener } of [...modals].reverse())
+      if (!shown.includes(element) && focused() === null && opener?.isConnected) opener.focus();
+    modals = modals.filter(({ element }) => shown.includes(element));
+    for (const element of shown) {
+      if (modals.some((open) => open.element === element)) continue;
+      modals.push({ element, opener: focused() });
+      const order = tabOrder(element);
+      const first = order.find(isField) ?? order[0];
+      if (first !== undefined) first.focus();
+      else focused()?.blur();
+    }
+  }
+
+  document.addEventListener("keydown", (event) => {
+    if (event.defaultPrevented || event.isComposing) return;
+    const shown = document.querySelectorAll(MODAL);
+    const holder = shown[shown.length - 1];
+    if (holder === undefined) return;
+    if (event.key === "Escape") {
+      event.preventDefault();
+      holder.dispatchEvent(new Event("cancel"));
+      return;
+    }
+    // WebKitGTK does not give Shift+Tab the key name "Tab" (GTK reports
+    // ISO_Left_Tab); its code is "Tab" all the same.
+    const tab = event.key === "Tab" || event.code === "Tab";
+    if (!tab || event.altKey || event.ctrlKey || event.metaKey) return;
+    event.preventDefault();
+    const order = tabOrder(holder);
+    if (order.length === 0) return;
+    const at = order.indexOf(document.activeElement);
+    const step = event.shiftKey ? order.length - 1 : 1;
+    order[at < 0 ? (event.shiftKey ? order.length - 1 : 0) : (at + step) % order.length].focus();
+  }, true);
+
   function apply(batchText) {
     const batch = JSON.parse(batchText);
     if (!Array.isArray(batch)) throw new Error("a batch of edits is an array");
     for (const edit of batch) applyEdit(edit);
+    trackModals();
     showEnds();
   }
 

@@ -342,6 +342,88 @@ TEST(UiComponent, TheFocusMovesWithTypingAndClicksAndTheFieldLeftGetsItsBlur) {
     EXPECT_EQ(host.focused(), nullptr);
 }
 
+// ---- dialogs that hold the keyboard ---------------------------------------------
+
+// A page with a button that opens a dialog (a field between two buttons and
+// a disabled one), from which a second dialog of buttons opens on top; a
+// third dialog holds nothing to focus. Escape closes each through its
+// cancel event, which the page's own block would log if it bubbled.
+struct Dialogs {
+    Signal<int> open{0}; // how many of the stacked dialogs are shown
+    Signal<bool> empty_open{false};
+    Signal<std::vector<std::string>> cancels{std::vector<std::string>()};
+};
+
+Node DialogPage() {
+    auto const& d = use_context<Dialogs>();
+    auto cancelled = [d](char const* name, int leaves) {
+        return [d, name, leaves] {
+            d.cancels.update([&](auto& names) { names.push_back(name); });
+            d.open.set(leaves);
+        };
+    };
+    auto first = el("section").attr(modal, "true").on(EventType::cancel, cancelled("first", 0))(
+        el("button")("Help"), el("input").attr("placeholder", "Name"), el("button").flag("disabled")("Disabled"),
+        el("button").on_click([d] { d.open.set(2); })("More"));
+    auto second = el("section").attr(modal, "true").on(EventType::cancel, cancelled("second", 1))(
+        el("button")("Yes"), el("button")("No"));
+    return el("div").on(EventType::cancel, cancelled("the page", 0))(
+        el("button").on_click([d] { d.open.set(1); })("Open"),
+        el("button").on_click([d] { d.empty_open.set(true); })("Open empty"),
+        d.open.get() >= 1 ? Node(std::move(first)) : nothing(), d.open.get() >= 2 ? Node(std::move(second)) : nothing(),
+        d.empty_open.get() ? Node(el("section").attr(modal, "true")(el("p")("Nothing to press"))) : nothing());
+}
+
+TEST(UiComponent, ADialogHoldsTheKeyboardAndGivesTheFocusBack) {
+    MemoryHost host;
+    Dialogs d;
+    host.provide_root(d);
+    host.render<DialogPage>();
+    auto focused = [&] { return host.focused() ? host.focused()->text_content() + host.focused()->attribute("placeholder").value_or("") : "nothing"; };
+
+    host.press("Escape");
+    EXPECT_TRUE(d.cancels.peek().empty()) << "no dialog: Escape is nobody's";
+    host.press("Tab");
+    EXPECT_EQ(focused(), "Open") << "without a dialog Tab goes through the page";
+
+    host.click(*host.find_by_role("button", "Open"));
+    EXPECT_EQ(focused(), "Name") << "its first field, before its first button";
+    // Round the dialog, past the disabled button, never to the page behind.
+    std::vector<std::string> forth, back;
+    for (int k = 0; k < 4; ++k) {
+        host.press("Tab");
+        forth.push_back(focused());
+    }
+    EXPECT_EQ(forth, (std::vector<std::string>{"More", "Help", "Name", "More"}));
+    for (int k = 0; k < 4; ++k) {
+        host.press("Shift+Tab");
+        back.push_back(focused());
+    }
+    EXPECT_EQ(back, (std::vector<std::string>{"Name", "Help", "More", "Name"}));
+
+    host.click(*host.find_by_role("button", "More"));
+    EXPECT_EQ(focused(), "Yes") << "no field: the first button";
+    host.press("Tab");
+    host.press("Tab");
+    EXPECT_EQ(focused(), "Yes") << "the dialog on top holds the keyboard";
+    host.press("Escape");
+    EXPECT_EQ(d.cancels.peek(), std::vector<std::string>{"second"}) << "the cancel does not bubble";
+    EXPECT_EQ(focused(), "More") << "back to what opened it";
+    host.press("Escape");
+    EXPECT_EQ(d.open.peek(), 0);
+    EXPECT_EQ(focused(), "Open");
+
+    host.press("Tab");
+    EXPECT_EQ(focused(), "Open empty");
+    host.click(*host.find_by_role("button", "Open empty"));
+    EXPECT_EQ(host.focused(), nullptr) << "a dialog with nothing to focus leaves the page's button";
+    host.press("Tab");
+    EXPECT_EQ(host.focused(), nullptr);
+    d.empty_open.set(false);
+    host.settle();
+    EXPECT_EQ(focused(), "Open empty");
+}
+
 // ---- contexts -------------------------------------------------------------------
 
 struct Theme {

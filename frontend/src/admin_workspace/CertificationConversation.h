@@ -21,7 +21,7 @@ enum class DecisionDialog : std::uint8_t { none, approve, reject };
 // The confirmation of a decision: approve at once, or reject with a reason
 // the applicant will read. Posts review_provider_certification into the
 // certification conversation; on acceptance closes, empties the reason and
-// runs `on_changed`.
+// runs `on_changed`. While the decision is on its way nothing closes it.
 struct ReviewDecisionDialogProps {
     bool approve = false;
     std::int64_t conversation_id = 0;

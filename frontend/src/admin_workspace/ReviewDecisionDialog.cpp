@@ -3,6 +3,7 @@
 #include "ui/Icon.h"
 #include "uuid/TimeOrdered.h"
 #include "workspace/ConversationCommands.h"
+#include "workspace/ModalDialog.h"
 #include "workspace/TextInput.h"
 #include "workspace/WorkspaceContexts.h"
 
@@ -16,7 +17,10 @@ ui::Node ReviewDecisionDialog(ReviewDecisionDialogProps const& props) {
 
     auto const dialog = props.decision_dialog;
     auto const reason = props.rejection_reason;
-    auto close = [dialog] { dialog.set(DecisionDialog::none); };
+    // The send belongs to the dialog: closing it while the decision is on
+    // its way would drop the list's reload after a decision that arrived.
+    workspace::DialogClose const close([dialog] { dialog.set(DecisionDialog::none); },
+                                       [submitting] { return submitting.peek(); });
     auto confirm = [props, client, toasts, tasks, submitting] {
         submitting.set(true);
         domain::ReviewDecision decision = domain::review_decision::Approve{};
@@ -42,39 +46,39 @@ ui::Node ReviewDecisionDialog(ReviewDecisionDialogProps const& props) {
                               : ui::el("button").cls("rounded-lg bg-red-600 px-4 py-2 text-sm text-white disabled:opacity-50");
     char const* confirm_label = busy ? "Submitting…" : props.approve ? "Confirm approval" : "Confirm rejection";
 
-    return ui::el("div")
-        .cls("absolute inset-0 z-40 flex items-center justify-center bg-black/25 px-6")
-        .on_click(close)(
-            ui::el("div").cls("w-full max-w-md rounded-2xl bg-white p-6 shadow-xl").on_click(ui::stop_propagation)(
-                ui::el("div").cls("flex items-start justify-between gap-4")(
-                    ui::el("div")(
-                        ui::el("h2").cls("text-lg font-semibold")(props.approve ? "Approve certification"
-                                                                                : "Reject certification"),
-                        ui::el("p").cls("mt-2 text-sm leading-6 text-stone-500")(
-                            props.approve ? "This provider qualification will become active immediately."
-                                          : "Explain the decision. The applicant will see the reason in this conversation.")),
-                    ui::el("button")
-                        .cls("text-stone-400 hover:text-stone-700")
-                        .attr("type", "button")
-                        .on_click(close)(ui::icon("x", 19))),
-                props.approve
-                    ? ui::nothing()
-                    : ui::Node(ui::el("textarea")
-                                   .cls("mt-5 min-h-28 w-full resize-y rounded-xl border border-stone-300 px-4 py-3 text-sm outline-none focus:border-red-500")
-                                   .attr("placeholder", "Reason for rejection")
-                                   .attr("maxlength", "1000")
-                                   .value(reason_text)
-                                   .on_input([reason](ui::Event const& event) { reason.set(event.value); })),
-                ui::el("div").cls("mt-6 flex justify-end gap-3")(
-                    ui::el("button")
-                        .cls("rounded-lg px-4 py-2 text-sm text-stone-500 hover:bg-stone-100")
-                        .attr("type", "button")
-                        .flag("disabled", busy)
-                        .on_click(close)("Cancel"),
-                    std::move(confirm_button)
-                        .attr("type", "button")
-                        .flag("disabled", !confirmable)
-                        .on_click(std::move(confirm))(confirm_label))));
+    return workspace::modal_dialog(
+        ui::el("div").cls("absolute inset-0 z-40 flex items-center justify-center bg-black/25 px-6"),
+        ui::el("div").cls("w-full max-w-md rounded-2xl bg-white p-6 shadow-xl")(
+            ui::el("div").cls("flex items-start justify-between gap-4")(
+                ui::el("div")(
+                    ui::el("h2").cls("text-lg font-semibold")(props.approve ? "Approve certification"
+                                                                            : "Reject certification"),
+                    ui::el("p").cls("mt-2 text-sm leading-6 text-stone-500")(
+                        props.approve ? "This provider qualification will become active immediately."
+                                      : "Explain the decision. The applicant will see the reason in this conversation.")),
+                ui::el("button")
+                    .cls("text-stone-400 hover:text-stone-700")
+                    .attr("type", "button")
+                    .on_click(close)(ui::icon("x", 19))),
+            props.approve
+                ? ui::nothing()
+                : ui::Node(ui::el("textarea")
+                               .cls("mt-5 min-h-28 w-full resize-y rounded-xl border border-stone-300 px-4 py-3 text-sm outline-none focus:border-red-500")
+                               .attr("placeholder", "Reason for rejection")
+                               .attr("maxlength", "1000")
+                               .value(reason_text)
+                               .on_input([reason](ui::Event const& event) { reason.set(event.value); })),
+            ui::el("div").cls("mt-6 flex justify-end gap-3")(
+                ui::el("button")
+                    .cls("rounded-lg px-4 py-2 text-sm text-stone-500 hover:bg-stone-100")
+                    .attr("type", "button")
+                    .flag("disabled", busy)
+                    .on_click(close)("Cancel"),
+                std::move(confirm_button)
+                    .attr("type", "button")
+                    .flag("disabled", !confirmable)
+                    .on_click(std::move(confirm))(confirm_label))),
+        close);
 }
 
 } // namespace storvane::admin_workspace

@@ -106,8 +106,11 @@ ui::Node BillingPage(BillingPageProps const& props) {
                     .attr("placeholder", "Search bill number, source, or event")
                     .value(filters.search_text)
                     .on_input([search_text](ui::Event const& event) { search_text.set(event.value); }),
+                // The selects have no label beside them: the names are for
+                // screen readers.
                 ui::el("select")
                     .cls("h-10 rounded-xl border border-stone-200 bg-white px-3 text-sm text-stone-600 outline-none transition focus:border-emerald-700")
+                    .attr("aria-label", "Bill type")
                     .value(category_value)
                     .on_change([category_filter](ui::Event const& event) {
                         category_filter.set(bill_category_from_wire_name(event.value));
@@ -115,6 +118,7 @@ ui::Node BillingPage(BillingPageProps const& props) {
                        bill_category_label(bill_categories_offered(props.role))),
                 ui::el("select")
                     .cls("h-10 rounded-xl border border-stone-200 bg-white px-3 text-sm text-stone-600 outline-none transition focus:border-emerald-700")
+                    .attr("aria-label", "Billing period")
                     .value(std::string(period_value(filters.period)))
                     .on_change([period_filter](ui::Event const& event) {
                         period_filter.set(event.value == "90"    ? BillingPeriod::last_90_days

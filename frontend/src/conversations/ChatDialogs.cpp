@@ -5,6 +5,7 @@
 #include "conversations/MemberRoleLabel.h"
 #include "ui/Icon.h"
 #include "workspace/AccountFooter.h"
+#include "workspace/ModalDialog.h"
 #include "workspace/SharedRows.h"
 
 #include <algorithm>
@@ -35,11 +36,11 @@ ui::Node member_list(ChatState const& state) {
     auto const& members = state.members.get();
     std::vector<ui::Node> rows;
     for (auto const& member : members) rows.push_back(member_row(member));
-    auto close = [open = state.members_open] { open.set(false); };
-    return ui::el("div").cls("absolute inset-0 z-40 flex items-center justify-center bg-black/25 px-6").on_click(close)(
+    workspace::DialogClose const close([open = state.members_open] { open.set(false); });
+    return workspace::modal_dialog(
+        ui::el("div").cls("absolute inset-0 z-40 flex items-center justify-center bg-black/25 px-6"),
         ui::el("section")
-            .cls("max-h-[75vh] w-full max-w-md overflow-hidden rounded-2xl bg-white shadow-xl")
-            .on_click(ui::stop_propagation)(
+            .cls("max-h-[75vh] w-full max-w-md overflow-hidden rounded-2xl bg-white shadow-xl")(
                 ui::el("header").cls("flex items-center justify-between border-b border-stone-200 px-6 py-4")(
                     ui::el("div")(ui::el("h3").cls("text-base font-semibold")("Current members"),
                                   ui::el("p").cls("mt-1 text-xs text-stone-400")(std::to_string(members.size()) +
@@ -49,12 +50,18 @@ ui::Node member_list(ChatState const& state) {
                         .attr("title", "Close")
                         .on_click(close)(ui::icon("x", 17))),
                 ui::el("div").cls("max-h-[calc(75vh-4.5rem)] divide-y divide-stone-100 overflow-y-auto px-6")(
-                    std::move(rows))));
+                    std::move(rows))),
+        close);
 }
 
 ui::Node invitation_answer(ChatState const& state, PendingInvitation const& invitation,
                            workspace::ConversationCommands const& commands) {
-    return ui::el("div").cls("absolute inset-0 z-30 flex items-center justify-center bg-black/25 px-6")(
+    // Escape is "Decide later", refused while an answer is on its way.
+    auto const decide_later = [pending = state.pending_invitation] { pending.set(std::nullopt); };
+    workspace::DialogClose const close(decide_later,
+                                       [sending = state.invitation_answers_sending] { return sending.peek() > 0; });
+    return workspace::modal_dialog(
+        ui::el("div").cls("absolute inset-0 z-30 flex items-center justify-center bg-black/25 px-6"),
         ui::el("div").cls("w-full max-w-sm rounded-2xl bg-white p-6 shadow-xl")(
             ui::el("h3").cls("text-lg font-semibold")("Respond to store invitation"),
             ui::el("p").cls("mt-2 text-sm leading-6 text-stone-500")(
@@ -62,7 +69,7 @@ ui::Node invitation_answer(ChatState const& state, PendingInvitation const& invi
             ui::el("div").cls("mt-6 flex justify-end gap-3")(
                 ui::el("button")
                     .cls("rounded-lg px-4 py-2 text-sm text-stone-500 hover:bg-stone-100")
-                    .on_click([pending = state.pending_invitation] { pending.set(std::nullopt); })("Decide later"),
+                    .on_click(decide_later)("Decide later"),
                 ui::el("button")
                     .cls("rounded-lg border border-red-200 px-4 py-2 text-sm text-red-700")
                     .on_click([state, commands, invitation] {
@@ -72,12 +79,13 @@ ui::Node invitation_answer(ChatState const& state, PendingInvitation const& invi
                     .cls("rounded-lg bg-[#173f30] px-4 py-2 text-sm text-white")
                     .on_click([state, commands, invitation] {
                         send_invitation_response(state, commands, invitation, true);
-                    })("Accept"))));
+                    })("Accept"))),
+        close, workspace::Backdrop::stays);
 }
 
 ui::Node category_catalog(ChatState const& state, ChatPrompts const& prompts,
                           workspace::ConversationCommands const& commands) {
-    auto close = [open = state.catalog_open] { open.set(false); };
+    workspace::DialogClose const close([open = state.catalog_open] { open.set(false); });
     ui::Node confirm;
     if (prompts.catalog_message_id)
         confirm = ui::el("button")
@@ -89,10 +97,10 @@ ui::Node category_catalog(ChatState const& state, ChatPrompts const& prompts,
                                                                         state.selected_category_ids.peek()});
                           state.catalog_open.set(false);
                       })("Confirm selected categories");
-    return ui::el("div").cls("absolute inset-0 z-40 flex items-center justify-center bg-black/30 px-6").on_click(close)(
+    return workspace::modal_dialog(
+        ui::el("div").cls("absolute inset-0 z-40 flex items-center justify-center bg-black/30 px-6"),
         ui::el("section")
-            .cls("flex max-h-[80vh] w-full max-w-2xl flex-col overflow-hidden rounded-2xl bg-white shadow-xl")
-            .on_click(ui::stop_propagation)(
+            .cls("flex max-h-[80vh] w-full max-w-2xl flex-col overflow-hidden rounded-2xl bg-white shadow-xl")(
                 ui::el("header").cls("border-b border-stone-200 px-6 py-5")(
                     ui::el("h3").cls("text-lg font-semibold")("Product category catalog"),
                     ui::el("p").cls("mt-1 text-xs text-stone-500")(
@@ -103,7 +111,8 @@ ui::Node category_catalog(ChatState const& state, ChatPrompts const& prompts,
                         state.selected_category_ids))),
                 ui::el("footer").cls("flex justify-end gap-3 border-t border-stone-200 px-6 py-4")(
                     ui::el("button").cls("rounded-lg px-4 py-2 text-sm text-stone-500").on_click(close)("Close"),
-                    std::move(confirm))));
+                    std::move(confirm))),
+        close);
 }
 
 ui::Node manager_selection(ChatState const& state, ChatPrompts const& prompts,
@@ -118,13 +127,12 @@ ui::Node manager_selection(ChatState const& state, ChatPrompts const& prompts,
             ui::el("div").cls("mt-5 space-y-2")(workspace::render_operations_manager_candidates(
                 candidates, commands, selection->candidates_message_id, state.manager_selection_open)));
     }
-    return ui::el("div")
-        .cls("absolute inset-0 z-40 flex items-center justify-center bg-black/30 px-6")
-        .on_click([open = state.manager_selection_open] { open.set(false); })(
-            ui::el("section")
-                .cls("w-full max-w-lg rounded-2xl bg-white p-6 shadow-xl")
-                .on_click(ui::stop_propagation)(ui::el("h3").cls("text-lg font-semibold")("Select an operations manager"),
-                                                std::move(body)));
+    return workspace::modal_dialog(
+        ui::el("div").cls("absolute inset-0 z-40 flex items-center justify-center bg-black/30 px-6"),
+        ui::el("section")
+            .cls("w-full max-w-lg rounded-2xl bg-white p-6 shadow-xl")(
+                ui::el("h3").cls("text-lg font-semibold")("Select an operations manager"), std::move(body)),
+        workspace::DialogClose([open = state.manager_selection_open] { open.set(false); }));
 }
 
 // A field's label and its control, whose input events copy the value.
@@ -137,11 +145,11 @@ ui::Node agreement_field(char const* label_class, std::string_view label, ui::El
 }
 
 ui::Node agreement_form(ChatState const& state, workspace::ConversationCommands const& commands) {
-    auto close = [open = state.agreement_form_open] { open.set(false); };
-    return ui::el("div").cls("absolute inset-0 z-40 flex items-center justify-center bg-black/30 px-6").on_click(close)(
+    workspace::DialogClose const close([open = state.agreement_form_open] { open.set(false); });
+    return workspace::modal_dialog(
+        ui::el("div").cls("absolute inset-0 z-40 flex items-center justify-center bg-black/30 px-6"),
         ui::el("form")
             .cls("w-full max-w-lg rounded-2xl bg-white p-6 shadow-xl")
-            .on_click(ui::stop_propagation)
             .on_submit([state, commands] { propose_service_agreement(state, commands); }, ui::prevent_default)(
                 ui::el("h3").cls("text-lg font-semibold")("Submit service agreement"),
                 agreement_field("mt-5 block text-sm font-medium", "Team share of net order revenue (%)",
@@ -170,7 +178,8 @@ ui::Node agreement_form(ChatState const& state, workspace::ConversationCommands 
                     ui::el("button").cls("px-4 py-2 text-sm text-stone-500").attr("type", "button").on_click(close)(
                         "Cancel"),
                     ui::el("button").cls("rounded-lg bg-[#173f30] px-4 py-2 text-sm text-white").attr("type", "submit")(
-                        "Submit"))));
+                        "Submit"))),
+        close);
 }
 
 } // namespace

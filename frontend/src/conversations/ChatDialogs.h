@@ -7,7 +7,8 @@
 // The five dialogs of the chat, drawn over its whole area while their
 // signals ask for them, in this order (the later ones on top): member
 // list, invitation answer, category catalog, operations-manager selection,
-// service-agreement form.
+// service-agreement form. Each holds the keyboard while it is shown
+// (workspace::modal_dialog), the topmost one when several are.
 namespace storvane::conversations {
 
 ui::Node render_chat_dialogs(ChatState const& state, ChatPrompts const& prompts,

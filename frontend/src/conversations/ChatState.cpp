@@ -29,6 +29,7 @@ ChatState use_chat_state() {
         ui::use_signal(std::string("0")),
         ui::use_signal(std::string()),
         ui::use_signal([] { return workspace::RetryMessageId(); }),
+        ui::use_signal(0),
     };
 }
 

@@ -46,6 +46,7 @@ struct ChatState {
     ui::Signal<std::string> agreement_monthly_fee;
     ui::Signal<std::string> agreement_terms;
     ui::Signal<workspace::RetryMessageId> invitation_response_id; // of the invitation answers; kept for a retry of the same answer
+    ui::Signal<int> invitation_answers_sending; // answers on their way: Escape leaves the dialog open meanwhile
 };
 
 // A hook: the chat's signals with their first values (share "20", fee "0",

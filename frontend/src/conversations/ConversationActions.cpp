@@ -47,9 +47,11 @@ void send_message_text(ChatState const& state, workspace::ConversationCommands c
 
 void send_invitation_response(ChatState const& state, workspace::ConversationCommands const& commands,
                               PendingInvitation invitation, bool accept) {
+    state.invitation_answers_sending.update([](int& sending) { ++sending; });
     send_with_kept_id(commands, state.invitation_response_id,
                       command::RespondToStoreTeamInvitation{invitation.invitation_message_id, accept},
-                      [pending = state.pending_invitation](bool sent) {
+                      [pending = state.pending_invitation, sending = state.invitation_answers_sending](bool sent) {
+                          sending.update([](int& count) { --count; });
                           if (sent) pending.set(std::nullopt);
                       });
 }

@@ -9,7 +9,8 @@ namespace storvane::provider_workspace {
 // the id, hands add_provider_contact to the contact coroutine (the context
 // ui::Coroutine<ContactMutationAction>) under a message id it keeps until a
 // post succeeds, and closes itself (`open` := false) once the post was
-// accepted. Reads ContactMutationsContext for the busy state.
+// accepted. Reads ContactMutationsContext for the busy state, during which
+// neither Escape nor the backdrop closes it.
 //
 //   component<AddContactDialog>({.open = add_contact_open})
 struct AddContactDialogProps {

@@ -100,6 +100,9 @@ TEST_F(BillingPageTest, TheFiltersNarrowTheListAndAllTypesWidensItAgain) {
     add(bill(2, category::Task{4}, -10, days_ago(1)));
     add(bill(3, category::Commission{120}, -10, days_ago(31)));
     render();
+    // Named for screen readers: no label stands beside them.
+    EXPECT_EQ(fixture.host.find_by_role("combobox", "Bill type"), &select(0));
+    EXPECT_EQ(fixture.host.find_by_role("combobox", "Billing period"), &select(1));
     EXPECT_EQ(bill_numbers(), (std::vector<std::string>{"#2", "#1"}));
     fixture.host.change(select(1), "all");
     EXPECT_EQ(bill_numbers(), (std::vector<std::string>{"#2", "#1", "#3"}));

@@ -39,16 +39,26 @@ namespace storvane::ui {
 //   [10, id]                remove node `id` with everything under it; the
 //                           host forgets the ids of the whole subtree
 //   [11, id, type, flags]   listen to events of `type` ("click", "input",
-//                           "change", "submit", "blur") on element `id`;
+//                           "change", "submit", "blur", "cancel") on
+//                           element `id`;
 //                           `flags` is a bit set: 1 call preventDefault, 2
 //                           call stopPropagation (both at once, when the
 //                           event reaches the element), 4 report nothing
 //                           (the listener only applies its flags)
 //   [12, id, type]          stop listening to `type` on element `id`
 //
-// One attribute has a meaning for the hosts: a scrolling element with
+// Two attributes have a meaning for the hosts: a scrolling element with
 // `follow_end` (data-follow-end, see Node.h) shows its end when it appears
-// and after each batch, unless the reader has scrolled away from the end.
+// and after each batch, unless the reader has scrolled away from the end;
+// an element with `modal` (aria-modal="true") holds the keyboard while it
+// is in the document: after the batch that brings it the host focuses its
+// first enabled field, else its first focusable control, else nothing;
+// Tab and Shift+Tab move round its focusable controls in document order;
+// Escape fires "cancel" on it (an event that does not bubble); after the
+// batch that removes it, the host gives the focus back to the element that
+// had it when the dialog appeared, when that is still in the document and
+// nothing else has the focus. Of several, the last in the document holds
+// the keyboard.
 //
 // Texts and attribute values are plain strings: the host sets them with
 // textContent/createTextNode and setAttribute, never as markup. Strings are

@@ -5,7 +5,7 @@
 namespace storvane::ui {
 
 namespace {
-constexpr std::array<std::string_view, 5> names{"click", "input", "change", "submit", "blur"};
+constexpr std::array<std::string_view, 6> names{"click", "input", "change", "submit", "blur", "cancel"};
 }
 
 std::string_view event_type_name(EventType type) { return names[static_cast<std::size_t>(type)]; }

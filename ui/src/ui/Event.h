@@ -8,7 +8,10 @@
 namespace storvane::ui {
 
 // `blur` is the field's own event (it does not bubble): the user left it.
-enum class EventType : std::uint8_t { click, input, change, submit, blur };
+// `cancel` is a modal dialog's own event (it does not bubble either): the
+// user pressed Escape while the dialog held the keyboard (see `modal` in
+// Node.h).
+enum class EventType : std::uint8_t { click, input, change, submit, blur, cancel };
 
 std::string_view event_type_name(EventType type);
 std::optional<EventType> event_type_from_name(std::string_view name);

@@ -1,6 +1,8 @@
 #include "ui/MemoryHost.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "json/Writer.h"
@@ -132,6 +134,40 @@ std::vector<std::string> keys_of(std::string_view text) {
     return keys;
 }
 
+bool is_modal(DomNode const& node) { return !node.is_text() && node.attribute(modal) == "true"; }
+
+// The modal dialogs in document order: the last holds the keyboard.
+std::vector<DomNode const*> modal_dialogs(DomNode const& root) {
+    std::vector<DomNode const*> found;
+    walk(root, [&](DomNode const& node) {
+        if (is_modal(node))
+            found.push_back(&node);
+        return false;
+    });
+    return found;
+}
+
+// What Tab moves through below `root`, in document order.
+std::vector<DomNode const*> tab_order(DomNode const& root) {
+    std::vector<DomNode const*> order;
+    walk(root, [&](DomNode const& node) {
+        if (is_focusable(node) && node.attribute("tabindex") != "-1" && node.attribute("type") != "hidden")
+            order.push_back(&node);
+        return false;
+    });
+    return order;
+}
+
+// Where the focus goes in a dialog that appears: its first field, else its
+// first control, else nowhere.
+DomId first_focus(DomNode const& dialog) {
+    auto const order = tab_order(dialog);
+    for (auto const* node : order)
+        if (is_field(*node))
+            return node->id();
+    return order.empty() ? 0 : order.front()->id();
+}
+
 bool is_submit_button(DomNode const& node) {
     auto type = node.attribute("type");
     return (node.tag() == "button" && (!type || type == "submit")) || (node.tag() == "input" && type == "submit");
@@ -156,6 +192,32 @@ void MemoryHost::apply(EditList const& edits) {
     // A removed element loses the focus without a blur, as in the browser.
     if (focused_ && !dom_.find(focused_))
         focused_ = 0;
+    track_modals();
+}
+
+void MemoryHost::track_modals() {
+    auto const shown = modal_dialogs(dom_.main());
+    auto is_shown = [&](DomId id) {
+        return std::ranges::any_of(shown, [id](DomNode const* node) { return node->id() == id; });
+    };
+    DomId focus = focus_after_batch_.value_or(focused_);
+    if (!dom_.find(focus))
+        focus = 0;
+    // The latest dialog gone first: the focus goes back along the way it came.
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
+        if (!is_shown(it->modal) && focus == 0 && dom_.find(it->opener))
+            focus = it->opener;
+    std::erase_if(modals_, [&](OpenModal const& open) { return !is_shown(open.modal); });
+    for (auto const* dialog : shown) {
+        if (std::ranges::any_of(modals_, [&](OpenModal const& open) { return open.modal == dialog->id(); }))
+            continue;
+        modals_.push_back({dialog->id(), focus});
+        focus = first_focus(*dialog);
+    }
+    if (focus != focused_)
+        focus_after_batch_ = focus;
+    else
+        focus_after_batch_.reset();
 }
 
 void MemoryHost::render(Node root) {
@@ -164,8 +226,16 @@ void MemoryHost::render(Node root) {
 }
 
 void MemoryHost::settle() {
-    if (scheduler_.run_ready(settle_limit) == settle_limit)
-        fatal("the UI does not settle: work keeps queueing more work");
+    for (;;) {
+        if (scheduler_.run_ready(settle_limit) == settle_limit)
+            fatal("the UI does not settle: work keeps queueing more work");
+        // Moved here, not while the batch is applied: the blur of the
+        // element left is an event, handled after the render.
+        auto const target = std::exchange(focus_after_batch_, std::nullopt);
+        if (!target)
+            return;
+        focus(dom_.find(*target) ? *target : 0);
+    }
 }
 
 void MemoryHost::advance(Clock::duration by) {
@@ -261,7 +331,7 @@ MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type) {
     // The page decides every listener's flags when the event fires; the
     // program learns of the event afterwards, one message per listener.
     // A blur stays on its element; the other events bubble.
-    bool const bubbles = type != EventType::blur;
+    bool const bubbles = type != EventType::blur && type != EventType::cancel;
     for (DomNode* node = &target; node; node = bubbles ? node->parent() : nullptr) {
         auto flags = node->listener(type_name);
         if (!flags)
@@ -307,6 +377,30 @@ void MemoryHost::focus(DomId id) {
 void MemoryHost::blur() { focus(0); }
 
 DomNode const* MemoryHost::focused() const { return dom_.find(focused_); }
+
+void MemoryHost::press(std::string_view key) {
+    auto const dialogs = modal_dialogs(dom_.main());
+    DomNode const* holder = dialogs.empty() ? nullptr : dialogs.back();
+    if (key == "Escape") {
+        if (holder)
+            fire(mutable_node(*holder), EventType::cancel);
+        return;
+    }
+    bool const back = key == "Shift+Tab";
+    if (!back && key != "Tab")
+        fatal("the in-memory host presses Tab, Shift+Tab and Escape, not " + std::string(key));
+    auto const order = tab_order(holder ? *holder : dom_.main());
+    if (order.empty())
+        return;
+    auto const at = std::ranges::find(order, focused());
+    std::size_t next = back ? order.size() - 1 : 0;
+    if (at != order.end()) {
+        auto const index = static_cast<std::size_t>(at - order.begin());
+        next = (index + (back ? order.size() - 1 : 1)) % order.size();
+    }
+    focus(order[next]->id());
+    settle();
+}
 
 MemoryHost::Dispatched MemoryHost::click(DomNode const& target) {
     if (in_disabled_control(mutable_node(target)))

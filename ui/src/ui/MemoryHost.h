@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,8 @@ namespace storvane::ui {
 // in-memory document, and which plays the page script's part in event
 // dispatch (bubbling, preventDefault, stopPropagation, disabled controls,
 // the implicit submission of a form by its submit button, the focus that
-// typing and clicking move and the blur of the field they leave). Native
+// typing and clicking move and the blur of the field they leave, the keys
+// it handles itself, and the keyboard that a modal dialog holds). Native
 // form validation and the sanitising of number fields are the browser's
 // and are not imitated.
 //
@@ -104,6 +106,12 @@ public:
     Dispatched submit(DomNode const& form);
     // Leaves the focused element (the Tab key, a click on nothing): its blur.
     void blur();
+    // A key that the page script handles itself, named as Playwright names
+    // it. "Tab" and "Shift+Tab" move the focus to the next or the previous
+    // focusable control of the dialog that holds the keyboard (see
+    // ui::modal), round from its last to its first, or of the document when
+    // no dialog does; "Escape" fires the holding dialog's cancel event.
+    void press(std::string_view key);
     // The focused element, if any.
     DomNode const* focused() const;
 
@@ -117,6 +125,14 @@ private:
     DomNode& mutable_node(DomNode const& node);
     // Moves the focus to `id` (0: nothing); the element left gets its blur.
     void focus(DomId id);
+    // After a batch: the focus moves into each modal dialog it brought and
+    // back from each it removed, once the batch's render has ended.
+    void track_modals();
+
+    struct OpenModal {
+        DomId modal = 0;
+        DomId opener = 0; // what had the focus when it appeared
+    };
 
     Scheduler scheduler_{ClockKind::manual};
     MemoryDom dom_;
@@ -126,6 +142,8 @@ private:
     std::size_t edit_count_ = 0;
     Typing typing_ = Typing::whole_text;
     DomId focused_ = 0;
+    std::vector<OpenModal> modals_; // in the order they appeared
+    std::optional<DomId> focus_after_batch_;
 };
 
 } // namespace storvane::ui

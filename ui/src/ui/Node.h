@@ -190,6 +190,15 @@ Node fragment(Children&&... children) {
 //   el("div").cls("min-h-0 flex-1 overflow-y-auto").flag(follow_end)(messages)
 inline constexpr std::string_view follow_end = "data-follow-end";
 
+// An attribute, given the value "true", for the panel of a dialog that
+// holds the keyboard while it is shown, as its backdrop holds the mouse:
+// the hosts move the focus to its first field (else its first button) when
+// it appears, keep Tab and Shift+Tab cycling inside it, turn Escape into
+// its `cancel` event, and give the focus back to where it was when the
+// dialog goes. The topmost (last in the document) of several holds it.
+//   el("section").attr(modal, "true").on(EventType::cancel, close)(...)
+inline constexpr std::string_view modal = "aria-modal";
+
 // An element under construction:
 //   el("button").cls("rounded-lg px-3 py-2").on_click([count] { ... })("Add")
 // Class strings are written whole, as literals, so that the stylesheet's

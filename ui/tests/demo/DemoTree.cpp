@@ -115,6 +115,63 @@ Node ChatLog() {
             .on_click([lines] { lines.update([](int& n) { ++n; }); })("Add line"));
 }
 
+void say(std::string const& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A dialog that holds the keyboard, opened by the button in the window's
+// bottom right corner (moss while it has the focus), with two buttons. It
+// prints each opening ("dialog opened N"), each time the opener loses the
+// focus ("dialog opener left N"), each press of its buttons ("dialog
+// pressed N: One") and its closing by Escape ("dialog closed N").
+Node KeyboardDialog() {
+    auto open = use_signal(false);
+    auto openings = use_signal(0);
+    auto presses = use_signal(0);
+    auto leaves = use_signal(0);
+    auto closings = use_signal(0);
+    auto press = [presses](char const* name) {
+        return [presses, name] {
+            presses.update([](int& n) { ++n; });
+            say("dialog pressed " + std::to_string(presses.peek()) + ": " + name);
+        };
+    };
+    return fragment(
+        el("button")
+            .cls("fixed bottom-0 right-0 h-16 w-32 bg-ink text-sm text-cream outline-none focus:bg-moss")
+            .attr("type", "button")
+            .attr("id", "demo-dialog-open")
+            .on_blur([leaves] {
+                leaves.update([](int& n) { ++n; });
+                say("dialog opener left " + std::to_string(leaves.peek()));
+            })
+            .on_click([open, openings] {
+                open.set(true);
+                openings.update([](int& n) { ++n; });
+                say("dialog opened " + std::to_string(openings.peek()));
+            })("Dialog"),
+        open.get() ? Node(el("div").cls("fixed inset-0 flex items-center justify-center bg-ink/30")(
+                         el("section")
+                             .cls("flex gap-3 rounded-xl bg-white p-6")
+                             .attr("role", "dialog")
+                             .attr(modal, "true")
+                             .on(EventType::cancel,
+                                 [open, closings] {
+                                     open.set(false);
+                                     closings.update([](int& n) { ++n; });
+                                     say("dialog closed " + std::to_string(closings.peek()));
+                                 })(el("button")
+                                        .cls("rounded-lg border border-ink/20 px-3 py-1 text-sm")
+                                        .attr("type", "button")
+                                        .on_click(press("One"))("One"),
+                                    el("button")
+                                        .cls("rounded-lg border border-ink/20 px-3 py-1 text-sm")
+                                        .attr("type", "button")
+                                        .on_click(press("Two"))("Two"))))
+                   : nothing());
+}
+
 } // namespace
 
 Node DemoTree() {
@@ -131,7 +188,8 @@ Node DemoTree() {
                             el("p")
                                 .cls("flex items-center gap-2 text-sm")
                                 .attr("id", "demo-icon")(icon("bell", 24, "text-moss"), "Notifications"),
-                            component<PropagationCard>(), component<ChatLog>())));
+                            component<PropagationCard>(), component<ChatLog>()),
+                        component<KeyboardDialog>()));
 }
 
 } // namespace storvane::demo
