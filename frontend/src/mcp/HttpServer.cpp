@@ -4,6 +4,7 @@
 
 #include "mcp/HttpServer.h"
 
+#include "mcp/OpenConnections.h"
 #include "mcp/TaskGroup.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -17,6 +18,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -46,8 +48,9 @@ using Signal = net::experimental::concurrent_channel<void(boost::system::error_c
 
 // What every connection of one server shares.
 struct Shared {
-    Shared(net::any_io_executor executor, ServiceSettings settings, HttpLimits limits, McpHandlerFactory factory)
-        : io(executor), tasks(executor), limits(limits),
+    Shared(net::any_io_executor executor, ServiceSettings settings, HttpLimits limits,
+           McpHandlerFactory factory)
+        : io(executor), tasks(executor), limits(limits), connections(limits.max_connections),
           service(std::move(settings), std::move(factory), tasks, executor), stopped(executor, 1) {}
 
     // Accepting failed for good: the server stops with the reason.
@@ -62,6 +65,7 @@ struct Shared {
     net::any_io_executor io;
     TaskGroup tasks;
     HttpLimits const limits;
+    OpenConnections connections;
     StreamableHttpService service;
     Signal stopped;
     std::mutex mutex;
@@ -206,19 +210,51 @@ net::awaitable<void> discard_input(beast::tcp_stream& stream, Clock::duration ti
     stream.expires_never();
 }
 
-net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Shared> shared) {
+using RequestParser = bhttp::request_parser<bhttp::string_body>;
+
+// Whether the client waits for a word before it sends the body.
+bool waits_to_continue(RequestParser const& parser) {
+    auto const& head = parser.get();
+    // An HTTP/1.0 client cannot read an interim answer.
+    return head.version() >= 11 && beast::iequals(head[bhttp::field::expect], "100-continue");
+}
+
+// Reads one request. A client that asks before it sends the body is told to
+// go on once the head has been read and accepted (a body over the limit is
+// refused before that).
+net::awaitable<boost::system::error_code> read_request(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                                       RequestParser& parser) {
+    auto [head_ec, head_bytes] = co_await bhttp::async_read_header(stream, buffer, parser, use_tuple);
+    if (head_ec || parser.is_done()) co_return head_ec;
+    if (waits_to_continue(parser)) {
+        static constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+        auto [write_ec, written] = co_await net::async_write(stream, net::buffer(go_on), use_tuple);
+        if (write_ec) co_return write_ec;
+    }
+    auto [body_ec, body_bytes] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
+    co_return body_ec;
+}
+
+net::awaitable<void> serve_connection(std::shared_ptr<Shared> shared,
+                                      std::shared_ptr<beast::tcp_stream> connection,
+                                      std::unique_ptr<OpenConnections::Place> place) {
     auto const& limits = shared->limits;
-    beast::tcp_stream stream(std::move(socket));
+    auto& stream = *connection;
     beast::flat_buffer buffer;
     // Room for a whole request of the usual size, read in one go.
     buffer.reserve(16 * 1024);
     for (;;) {
-        bhttp::request_parser<bhttp::string_body> parser;
+        RequestParser parser;
         parser.header_limit(static_cast<std::uint32_t>(limits.header_limit));
         parser.body_limit(limits.body_limit);
+        place->waiting();
         stream.expires_after(limits.read_timeout);
-        auto [read_ec, read_bytes] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
+        auto reading = read_request(stream, buffer, parser);
+        auto const read_ec = co_await std::move(reading);
         stream.expires_never();
+        // Closed to make room while the request came: it is not run, as
+        // its answer could not leave.
+        if (!place->answering()) break;
         if (read_ec) {
             if (auto const refusal = unreadable(read_ec)) {
                 co_await write_reply(stream, *refusal, 11, false, limits.write_timeout);
@@ -273,7 +309,20 @@ net::awaitable<void> accept_connections(tcp::acceptor acceptor, std::shared_ptr<
         // back until the peer acknowledges the previous one.
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        shared->tasks.spawn(strand, serve_connection(std::move(socket), shared));
+        auto connection = std::make_shared<beast::tcp_stream>(std::move(socket));
+        // Taken here, in the order of arrival, which decides who waited
+        // longest.
+        auto place = shared->connections.admit([strand, weak = std::weak_ptr(connection)] {
+            net::post(strand, [weak] {
+                if (auto const closing = weak.lock()) closing->close();
+            });
+        });
+        // Every connection is answering: the new one waits for nothing.
+        if (!place) {
+            connection->close();
+            continue;
+        }
+        shared->tasks.spawn(strand, serve_connection(shared, std::move(connection), std::move(place)));
     }
 }
 
