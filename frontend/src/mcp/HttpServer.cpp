@@ -20,17 +20,18 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <charconv>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 namespace storvane::mcp {
 
@@ -98,28 +99,56 @@ net::awaitable<bool> write_reply(beast::tcp_stream& stream, HttpReply const& rep
     co_return !ec;
 }
 
-// Appends one piece of an event stream: a chunk on HTTP/1.1, the bytes
-// themselves on a connection that closes at the stream's end.
-void append_piece(std::string& out, std::string_view text, bool chunked) {
-    // An empty chunk would end the stream.
-    if (text.empty()) return;
-    if (!chunked) {
-        out += text;
-        return;
+// The pieces of an event stream ready for one write, as buffers over their
+// texts, which must stay until the write is done: chunks of the chunked
+// coding on HTTP/1.1, the bytes themselves on a connection that closes at
+// the stream's end.
+class StreamPieces {
+  public:
+    explicit StreamPieces(bool chunked) : chunked_(chunked) {}
+
+    // Bytes that go out as they are: the head.
+    void add_bytes(std::string_view bytes) { buffers_.emplace_back(bytes.data(), bytes.size()); }
+
+    void add(std::string_view text) {
+        // An empty chunk would end the stream.
+        if (text.empty()) return;
+        if (!chunked_) return add_bytes(text);
+        // The chunk holds its size line, to which its buffers point.
+        auto const& chunk =
+            chunks_.emplace_back(bhttp::make_chunk(net::const_buffer(text.data(), text.size())));
+        append(chunk);
     }
-    char size[2 * sizeof(std::size_t)];
-    auto const [end, ec] = std::to_chars(std::begin(size), std::end(size), text.size(), 16);
-    out.append(size, end);
-    out += "\r\n";
-    out += text;
-    out += "\r\n";
-}
+
+    void add_last() {
+        if (chunked_) append(bhttp::make_chunk_last());
+    }
+
+    bool empty() const { return buffers_.empty(); }
+    std::vector<net::const_buffer> const& buffers() const { return buffers_; }
+
+    void clear() {
+        buffers_.clear();
+        chunks_.clear();
+    }
+
+  private:
+    template <class Buffers> void append(Buffers const& buffers) {
+        for (auto it = net::buffer_sequence_begin(buffers); it != net::buffer_sequence_end(buffers); ++it)
+            if (net::const_buffer const buffer = *it; buffer.size() > 0) buffers_.push_back(buffer);
+    }
+
+    bool const chunked_;
+    std::vector<net::const_buffer> buffers_;
+    std::vector<bhttp::chunk_body<net::const_buffer>> chunks_;
+};
 
 // Everything ready goes out in one write: small writes in a row would each
 // wait for the peer's acknowledgement of the one before.
-net::awaitable<bool> write_all(beast::tcp_stream& stream, std::string const& bytes, Clock::duration timeout) {
+net::awaitable<bool> write_all(beast::tcp_stream& stream, StreamPieces const& pieces,
+                               Clock::duration timeout) {
     stream.expires_after(timeout);
-    auto [ec, written] = co_await net::async_write(stream, net::buffer(bytes), use_tuple);
+    auto [ec, written] = co_await net::async_write(stream, pieces.buffers(), use_tuple);
     stream.expires_never();
     co_return !ec;
 }
@@ -141,13 +170,16 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
     for (auto const& [name, value] : reply.headers) head.set(name, value);
     head.keep_alive(keep_alive && chunked);
     if (chunked) head.chunked(true);
-    std::string out;
+    std::string head_bytes;
     {
         std::ostringstream text;
         text << head.base();
-        out = std::move(text).str();
+        head_bytes = std::move(text).str();
     }
-    if (!reply.prelude.empty()) append_piece(out, reply.prelude, chunked);
+    StreamPieces pieces(chunked);
+    pieces.add_bytes(head_bytes);
+    pieces.add(reply.prelude);
+    static constexpr std::string_view keep_alive_comment = ": keep-alive\n\n";
 
     auto const executor = co_await net::this_coro::executor;
     auto wake = std::make_shared<Signal>(executor, 1);
@@ -158,11 +190,12 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
     auto position = reply.position;
     for (;;) {
         auto const events = reply.stream->from(position);
-        for (auto const& event : events.text) append_piece(out, event, chunked);
+        for (auto const& event : events.text)
+            pieces.add(event);
         position += events.text.size();
-        if (events.finished && chunked) out += "0\r\n\r\n";
-        if (!out.empty() && !co_await write_all(stream, out, limits.write_timeout)) co_return false;
-        out.clear();
+        if (events.finished) pieces.add_last();
+        if (!pieces.empty() && !co_await write_all(stream, pieces, limits.write_timeout)) co_return false;
+        pieces.clear();
         if (events.finished) co_return true;
         quiet.expires_after(limits.event_stream_keep_alive);
         auto woken = wake->async_receive(use_tuple);
@@ -173,7 +206,7 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
             if (std::get<0>(std::get<0>(outcome))) co_return false;
         } else {
             if (std::get<0>(std::get<1>(outcome))) co_return false;
-            append_piece(out, ": keep-alive\n\n", chunked);
+            pieces.add(keep_alive_comment);
         }
     }
 }
