@@ -259,6 +259,13 @@ net::awaitable<boost::system::error_code> read_request(beast::tcp_stream& stream
                                                        RequestParser& parser) {
     auto [head_ec, head_bytes] = co_await bhttp::async_read_header(stream, buffer, parser, use_tuple);
     if (head_ec || parser.is_done()) co_return head_ec;
+    // Most bodies come with their head: parsed from the buffer, they cost no
+    // further trip through the executor.
+    if (auto const length = parser.content_length(); length && *length <= buffer.size()) {
+        boost::system::error_code body_ec;
+        bhttp::read(stream, buffer, parser, body_ec);
+        co_return body_ec;
+    }
     if (waits_to_continue(parser)) {
         static constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
         auto [write_ec, written] = co_await net::async_write(stream, net::buffer(go_on), use_tuple);

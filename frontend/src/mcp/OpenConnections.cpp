@@ -29,11 +29,6 @@ std::unique_ptr<OpenConnections::Place> OpenConnections::admit(std::function<voi
     return place;
 }
 
-std::size_t OpenConnections::size() const {
-    std::lock_guard lock(mutex_);
-    return open_;
-}
-
 OpenConnections::Place::~Place() {
     std::lock_guard lock(owner_.mutex_);
     if (waiting_) owner_.waiting_.erase(waiting_at_);

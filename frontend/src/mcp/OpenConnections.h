@@ -54,12 +54,9 @@ class OpenConnections {
     // to be closed at once.
     std::unique_ptr<Place> admit(std::function<void()> close);
 
-    // The places taken, those that are closing included.
-    std::size_t size() const;
-
   private:
     std::size_t const bound_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::size_t open_ = 0;
     std::size_t closing_ = 0;
     // The waiting connections, the longest waiting first.
