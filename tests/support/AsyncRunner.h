@@ -76,7 +76,10 @@ class AsyncRunner {
         boost::asio::cancellation_signal cancel;
         boost::asio::steady_timer timer(caller_);
         std::function<void(boost::system::error_code)> look = [&](boost::system::error_code ec) {
-            if (ec) return;
+            // A look already queued when the task ended comes without an
+            // error all the same: its cancel came too late to stop it, and a
+            // new wait would keep the caller context running for ever.
+            if (ec || ended_) return;
             if (ready()) {
                 cancel.emit(boost::asio::cancellation_type::terminal);
                 return;
@@ -97,8 +100,10 @@ class AsyncRunner {
         std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
         auto guard = boost::asio::make_work_guard(caller_);
         auto const slot = cancel ? cancel->slot() : boost::asio::cancellation_slot();
+        ended_ = false;
         auto finish = [&](std::exception_ptr e) {
             failure = e;
+            ended_ = true;
             guard.reset();
             if (timer) timer->cancel();
         };
@@ -125,6 +130,9 @@ class AsyncRunner {
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ =
         boost::asio::make_work_guard(io_);
     boost::asio::io_context caller_{1};
+    // Whether the task of the current run has ended; read and written on
+    // the caller context only.
+    bool ended_ = false;
     std::vector<std::thread> threads_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "mcp/HttpServer.h"
 
+#include "mcp/OpenConnections.h"
 #include "mcp/TaskGroup.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -17,18 +18,20 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <charconv>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 namespace storvane::mcp {
 
@@ -46,8 +49,9 @@ using Signal = net::experimental::concurrent_channel<void(boost::system::error_c
 
 // What every connection of one server shares.
 struct Shared {
-    Shared(net::any_io_executor executor, ServiceSettings settings, HttpLimits limits, McpHandlerFactory factory)
-        : io(executor), tasks(executor), limits(limits),
+    Shared(net::any_io_executor executor, ServiceSettings settings, HttpLimits limits,
+           McpHandlerFactory factory)
+        : io(executor), tasks(executor), limits(limits), connections(limits.max_connections),
           service(std::move(settings), std::move(factory), tasks, executor), stopped(executor, 1) {}
 
     // Accepting failed for good: the server stops with the reason.
@@ -62,6 +66,7 @@ struct Shared {
     net::any_io_executor io;
     TaskGroup tasks;
     HttpLimits const limits;
+    OpenConnections connections;
     StreamableHttpService service;
     Signal stopped;
     std::mutex mutex;
@@ -94,28 +99,56 @@ net::awaitable<bool> write_reply(beast::tcp_stream& stream, HttpReply const& rep
     co_return !ec;
 }
 
-// Appends one piece of an event stream: a chunk on HTTP/1.1, the bytes
-// themselves on a connection that closes at the stream's end.
-void append_piece(std::string& out, std::string_view text, bool chunked) {
-    // An empty chunk would end the stream.
-    if (text.empty()) return;
-    if (!chunked) {
-        out += text;
-        return;
+// The pieces of an event stream ready for one write, as buffers over their
+// texts, which must stay until the write is done: chunks of the chunked
+// coding on HTTP/1.1, the bytes themselves on a connection that closes at
+// the stream's end.
+class StreamPieces {
+  public:
+    explicit StreamPieces(bool chunked) : chunked_(chunked) {}
+
+    // Bytes that go out as they are: the head.
+    void add_bytes(std::string_view bytes) { buffers_.emplace_back(bytes.data(), bytes.size()); }
+
+    void add(std::string_view text) {
+        // An empty chunk would end the stream.
+        if (text.empty()) return;
+        if (!chunked_) return add_bytes(text);
+        // The chunk holds its size line, to which its buffers point.
+        auto const& chunk =
+            chunks_.emplace_back(bhttp::make_chunk(net::const_buffer(text.data(), text.size())));
+        append(chunk);
     }
-    char size[2 * sizeof(std::size_t)];
-    auto const [end, ec] = std::to_chars(std::begin(size), std::end(size), text.size(), 16);
-    out.append(size, end);
-    out += "\r\n";
-    out += text;
-    out += "\r\n";
-}
+
+    void add_last() {
+        if (chunked_) append(bhttp::make_chunk_last());
+    }
+
+    bool empty() const { return buffers_.empty(); }
+    std::vector<net::const_buffer> const& buffers() const { return buffers_; }
+
+    void clear() {
+        buffers_.clear();
+        chunks_.clear();
+    }
+
+  private:
+    template <class Buffers> void append(Buffers const& buffers) {
+        for (auto it = net::buffer_sequence_begin(buffers); it != net::buffer_sequence_end(buffers); ++it)
+            if (net::const_buffer const buffer = *it; buffer.size() > 0) buffers_.push_back(buffer);
+    }
+
+    bool const chunked_;
+    std::vector<net::const_buffer> buffers_;
+    std::vector<bhttp::chunk_body<net::const_buffer>> chunks_;
+};
 
 // Everything ready goes out in one write: small writes in a row would each
 // wait for the peer's acknowledgement of the one before.
-net::awaitable<bool> write_all(beast::tcp_stream& stream, std::string const& bytes, Clock::duration timeout) {
+net::awaitable<bool> write_all(beast::tcp_stream& stream, StreamPieces const& pieces,
+                               Clock::duration timeout) {
     stream.expires_after(timeout);
-    auto [ec, written] = co_await net::async_write(stream, net::buffer(bytes), use_tuple);
+    auto [ec, written] = co_await net::async_write(stream, pieces.buffers(), use_tuple);
     stream.expires_never();
     co_return !ec;
 }
@@ -137,13 +170,16 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
     for (auto const& [name, value] : reply.headers) head.set(name, value);
     head.keep_alive(keep_alive && chunked);
     if (chunked) head.chunked(true);
-    std::string out;
+    std::string head_bytes;
     {
         std::ostringstream text;
         text << head.base();
-        out = std::move(text).str();
+        head_bytes = std::move(text).str();
     }
-    if (!reply.prelude.empty()) append_piece(out, reply.prelude, chunked);
+    StreamPieces pieces(chunked);
+    pieces.add_bytes(head_bytes);
+    pieces.add(reply.prelude);
+    static constexpr std::string_view keep_alive_comment = ": keep-alive\n\n";
 
     auto const executor = co_await net::this_coro::executor;
     auto wake = std::make_shared<Signal>(executor, 1);
@@ -154,11 +190,12 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
     auto position = reply.position;
     for (;;) {
         auto const events = reply.stream->from(position);
-        for (auto const& event : events.text) append_piece(out, event, chunked);
+        for (auto const& event : events.text)
+            pieces.add(event);
         position += events.text.size();
-        if (events.finished && chunked) out += "0\r\n\r\n";
-        if (!out.empty() && !co_await write_all(stream, out, limits.write_timeout)) co_return false;
-        out.clear();
+        if (events.finished) pieces.add_last();
+        if (!pieces.empty() && !co_await write_all(stream, pieces, limits.write_timeout)) co_return false;
+        pieces.clear();
         if (events.finished) co_return true;
         quiet.expires_after(limits.event_stream_keep_alive);
         auto woken = wake->async_receive(use_tuple);
@@ -169,7 +206,7 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
             if (std::get<0>(std::get<0>(outcome))) co_return false;
         } else {
             if (std::get<0>(std::get<1>(outcome))) co_return false;
-            append_piece(out, ": keep-alive\n\n", chunked);
+            pieces.add(keep_alive_comment);
         }
     }
 }
@@ -206,19 +243,58 @@ net::awaitable<void> discard_input(beast::tcp_stream& stream, Clock::duration ti
     stream.expires_never();
 }
 
-net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Shared> shared) {
+using RequestParser = bhttp::request_parser<bhttp::string_body>;
+
+// Whether the client waits for a word before it sends the body.
+bool waits_to_continue(RequestParser const& parser) {
+    auto const& head = parser.get();
+    // An HTTP/1.0 client cannot read an interim answer.
+    return head.version() >= 11 && beast::iequals(head[bhttp::field::expect], "100-continue");
+}
+
+// Reads one request. A client that asks before it sends the body is told to
+// go on once the head has been read and accepted (a body over the limit is
+// refused before that).
+net::awaitable<boost::system::error_code> read_request(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                                       RequestParser& parser) {
+    auto [head_ec, head_bytes] = co_await bhttp::async_read_header(stream, buffer, parser, use_tuple);
+    if (head_ec || parser.is_done()) co_return head_ec;
+    // Most bodies come with their head: parsed from the buffer, they cost no
+    // further trip through the executor.
+    if (auto const length = parser.content_length(); length && *length <= buffer.size()) {
+        boost::system::error_code body_ec;
+        bhttp::read(stream, buffer, parser, body_ec);
+        co_return body_ec;
+    }
+    if (waits_to_continue(parser)) {
+        static constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+        auto [write_ec, written] = co_await net::async_write(stream, net::buffer(go_on), use_tuple);
+        if (write_ec) co_return write_ec;
+    }
+    auto [body_ec, body_bytes] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
+    co_return body_ec;
+}
+
+net::awaitable<void> serve_connection(std::shared_ptr<Shared> shared,
+                                      std::shared_ptr<beast::tcp_stream> connection,
+                                      std::unique_ptr<OpenConnections::Place> place) {
     auto const& limits = shared->limits;
-    beast::tcp_stream stream(std::move(socket));
+    auto& stream = *connection;
     beast::flat_buffer buffer;
     // Room for a whole request of the usual size, read in one go.
     buffer.reserve(16 * 1024);
     for (;;) {
-        bhttp::request_parser<bhttp::string_body> parser;
+        RequestParser parser;
         parser.header_limit(static_cast<std::uint32_t>(limits.header_limit));
         parser.body_limit(limits.body_limit);
+        place->waiting();
         stream.expires_after(limits.read_timeout);
-        auto [read_ec, read_bytes] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
+        auto reading = read_request(stream, buffer, parser);
+        auto const read_ec = co_await std::move(reading);
         stream.expires_never();
+        // Closed to make room while the request came: it is not run, as
+        // its answer could not leave.
+        if (!place->answering()) break;
         if (read_ec) {
             if (auto const refusal = unreadable(read_ec)) {
                 co_await write_reply(stream, *refusal, 11, false, limits.write_timeout);
@@ -273,7 +349,20 @@ net::awaitable<void> accept_connections(tcp::acceptor acceptor, std::shared_ptr<
         // back until the peer acknowledges the previous one.
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        shared->tasks.spawn(strand, serve_connection(std::move(socket), shared));
+        auto connection = std::make_shared<beast::tcp_stream>(std::move(socket));
+        // Taken here, in the order of arrival, which decides who waited
+        // longest.
+        auto place = shared->connections.admit([strand, weak = std::weak_ptr(connection)] {
+            net::post(strand, [weak] {
+                if (auto const closing = weak.lock()) closing->close();
+            });
+        });
+        // Every connection is answering: the new one waits for nothing.
+        if (!place) {
+            connection->close();
+            continue;
+        }
+        shared->tasks.spawn(strand, serve_connection(shared, std::move(connection), std::move(place)));
     }
 }
 

@@ -28,6 +28,10 @@ struct HttpLimits {
     // A comment line on an open event stream after this long without an
     // event, so that the client sees the stream is alive.
     Clock::duration event_stream_keep_alive = std::chrono::seconds(15);
+    // Connections open at once: far more than agents use, and a quarter of
+    // the descriptors a process gets by default. At the bound the one that
+    // has waited longest for a request is closed for a new one.
+    std::size_t max_connections = 256;
 };
 
 // The HTTP listener of the local agent server, on the IPv4 loopback only.

@@ -22,9 +22,9 @@ net::awaitable<Outcome> bind_and_serve(net::any_io_executor io, McpServerSetting
 
 } // namespace
 
-net::awaitable<void> start_mcp_server(database::Database database, messaging::MessageClient client,
-                                      std::shared_ptr<toast::ToastSink> toasts, StopToken stop,
-                                      McpServerSettings settings) {
+net::awaitable<Outcome> start_mcp_server(database::Database database, messaging::MessageClient client,
+                                         std::shared_ptr<toast::ToastSink> toasts, StopToken stop,
+                                         McpServerSettings settings) {
     McpHandlerFactory factory = [database, client, version = settings.version] {
         return new_merchant_mcp_server(database, client, version);
     };
@@ -34,8 +34,9 @@ net::awaitable<void> start_mcp_server(database::Database database, messaging::Me
     async::IoThread thread;
     auto serving = bind_and_serve(thread.executor(), std::move(settings), std::move(factory), std::move(stop));
     auto running = ui::run_on(thread.executor(), std::move(serving));
-    auto const outcome = co_await std::move(running);
+    auto outcome = co_await std::move(running);
     if (!outcome) toasts->push("The local MCP service could not start: " + outcome.error());
+    co_return outcome;
 }
 
 } // namespace storvane::mcp

@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <string>
 
@@ -31,15 +32,18 @@ struct McpServerSettings {
 // of its own until `stop` is cancelled or the awaiting coroutine is
 // cancelled, and ends without a word then. When the port cannot be bound or
 // serving fails, it pushes one toast "The local MCP service could not start:
-// " followed by the reason, and ends; it never retries.
+// " followed by the reason, and ends with that reason; it never retries.
 //
 // The merchant workspace starts it once, as a task of its own, and cancels
-// the token when it goes:
+// the token when it goes (use_local_mcp_server):
 //   auto& stop = ui::use_once([] { return mcp::StopToken(); });
 //   ui::use_cleanup([stop] { stop.cancel(); });
-//   ui::use_task([=] { return mcp::start_mcp_server(database, client, toasts, stop, settings); });
-boost::asio::awaitable<void> start_mcp_server(database::Database database, messaging::MessageClient client,
-                                              std::shared_ptr<toast::ToastSink> toasts, StopToken stop,
-                                              McpServerSettings settings);
+//   ui::use_task([=]() -> awaitable<void> {
+//       auto serving = mcp::start_mcp_server(database, client, toasts, stop, settings);
+//       if (!co_await std::move(serving)) failed.set(true);
+//   });
+boost::asio::awaitable<std::expected<void, std::string>>
+start_mcp_server(database::Database database, messaging::MessageClient client,
+                 std::shared_ptr<toast::ToastSink> toasts, StopToken stop, McpServerSettings settings);
 
 } // namespace storvane::mcp

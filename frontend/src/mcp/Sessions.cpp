@@ -82,6 +82,15 @@ void ResponseStream::unfollow() {
     wake_ = nullptr;
 }
 
+std::size_t ResponseStream::footprint() const {
+    std::lock_guard lock(mutex_);
+    // The object with its place among the kept streams, and each event.
+    std::size_t bytes = sizeof(ResponseStream) + 128;
+    for (auto const& event : events_)
+        bytes += sizeof(std::string) + event.size();
+    return bytes;
+}
+
 std::optional<ResponseStream::Position> ResponseStream::parse_event_id(std::string_view id) {
     auto const slash = id.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
@@ -89,6 +98,70 @@ std::optional<ResponseStream::Position> ResponseStream::parse_event_id(std::stri
     auto const event = decimal<std::size_t>(id.substr(slash + 1));
     if (!stream || !event) return std::nullopt;
     return Position{*stream, *event};
+}
+
+// ---- AnsweredStreams ---------------------------------------------------------------
+
+AnsweredStreams::AnsweredStreams(Clock::duration retention, std::size_t byte_limit)
+    : retention_(retention), byte_limit_(byte_limit) {}
+
+void AnsweredStreams::keep(std::uint64_t session, std::shared_ptr<ResponseStream> stream,
+                           Clock::time_point now) {
+    auto const bytes = stream->footprint();
+    Key const key{session, stream->number()};
+    std::lock_guard lock(mutex_);
+    if (!kept_.try_emplace(key, Kept{std::move(stream), bytes}).second) return;
+    bytes_ += bytes;
+    order_.emplace_back(now, key);
+    while (bytes_ > byte_limit_)
+        drop_oldest();
+}
+
+std::shared_ptr<ResponseStream> AnsweredStreams::find(std::uint64_t session, std::uint64_t stream) const {
+    std::lock_guard lock(mutex_);
+    auto const it = kept_.find(Key{session, stream});
+    return it == kept_.end() ? nullptr : it->second.stream;
+}
+
+void AnsweredStreams::forget_session(std::uint64_t session) {
+    std::lock_guard lock(mutex_);
+    auto it = kept_.lower_bound(Key{session, 0});
+    while (it != kept_.end() && it->first.first == session) {
+        bytes_ -= it->second.bytes;
+        ++unkept_in_order_;
+        it = kept_.erase(it);
+    }
+    // Many sessions that come and go would otherwise leave the order
+    // growing with what nobody keeps any more.
+    if (unkept_in_order_ > kept_.size()) {
+        std::erase_if(order_, [this](auto const& entry) { return !kept_.contains(entry.second); });
+        unkept_in_order_ = 0;
+    }
+}
+
+void AnsweredStreams::expire(Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    // Streams answered at nearly the same time on two threads may come in
+    // a hair out of order; the later one is then let go a hair late.
+    while (!order_.empty() && now - order_.front().first >= retention_)
+        drop_oldest();
+}
+
+std::size_t AnsweredStreams::bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+void AnsweredStreams::drop_oldest() {
+    auto const key = order_.front().second;
+    order_.pop_front();
+    auto const it = kept_.find(key);
+    if (it == kept_.end()) {
+        --unkept_in_order_;
+        return;
+    }
+    bytes_ -= it->second.bytes;
+    kept_.erase(it);
 }
 
 // ---- Session -----------------------------------------------------------------------
@@ -100,16 +173,25 @@ struct Session::Places {
     net::experimental::concurrent_channel<void(boost::system::error_code)> queue;
 };
 
-Session::Session(std::string id, std::string protocol_version, std::shared_ptr<McpHandler> handler,
+Session::Session(std::string id, std::uint64_t serial, std::string protocol_version,
+                 std::shared_ptr<McpHandler> handler, std::shared_ptr<AnsweredStreams> answered,
                  net::any_io_executor io, SessionSettings const& settings, Clock::time_point now)
-    : id_(std::move(id)), protocol_version_(std::move(protocol_version)), handler_(std::move(handler)),
-      settings_(settings),
+    : id_(std::move(id)), serial_(serial), protocol_version_(std::move(protocol_version)),
+      handler_(std::move(handler)), answered_(std::move(answered)), settings_(settings),
       places_(std::make_shared<Places>(std::move(io), settings.channel_capacity)), last_seen_(now) {}
 
 void Session::touch(Clock::time_point now) {
+    {
+        std::lock_guard lock(mutex_);
+        last_seen_ = now;
+    }
+    answered_->expire(now);
+}
+
+void Session::close() {
     std::lock_guard lock(mutex_);
-    last_seen_ = now;
-    drop_old_streams(now);
+    closed_ = true;
+    answered_->forget_session(serial_);
 }
 
 net::awaitable<std::shared_ptr<ResponseStream>> Session::enter(Clock::time_point now, std::size_t answers) {
@@ -134,16 +216,22 @@ void Session::leave(ResponseStream const& stream, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     --under_way_;
     last_seen_ = now;
-    // Streams answered at nearly the same time on two threads may come in
-    // a hair out of order; the later one is then let go a hair late.
-    answered_.emplace_back(now, stream.number());
-    drop_old_streams(now);
+    auto const it = streams_.find(stream.number());
+    if (it == streams_.end()) return;
+    auto answered = std::move(it->second);
+    streams_.erase(it);
+    // Under the lock, so that a session that is closing keeps nothing.
+    if (closed_) return;
+    answered_->keep(serial_, std::move(answered), now);
+    answered_->expire(now);
 }
 
 std::shared_ptr<ResponseStream> Session::find_stream(std::uint64_t number) const {
-    std::lock_guard lock(mutex_);
-    auto const it = streams_.find(number);
-    return it == streams_.end() ? nullptr : it->second;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto const it = streams_.find(number); it != streams_.end()) return it->second;
+    }
+    return answered_->find(serial_, number);
 }
 
 bool Session::idle_since_keep_alive(Clock::time_point now) const {
@@ -151,28 +239,20 @@ bool Session::idle_since_keep_alive(Clock::time_point now) const {
     return under_way_ == 0 && now - last_seen_ >= settings_.keep_alive;
 }
 
-void Session::forget_old_streams(Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    drop_old_streams(now);
-}
-
-void Session::drop_old_streams(Clock::time_point now) {
-    while (!answered_.empty() && now - answered_.front().first >= settings_.stream_retention) {
-        streams_.erase(answered_.front().second);
-        answered_.pop_front();
-    }
-}
-
 // ---- SessionTable --------------------------------------------------------------
 
-std::shared_ptr<Session> SessionTable::create(std::string protocol_version, std::shared_ptr<McpHandler> handler,
-                                              net::any_io_executor io, SessionSettings const& settings,
+SessionTable::SessionTable(SessionSettings const& settings)
+    : settings_(settings),
+      answered_(std::make_shared<AnsweredStreams>(settings.stream_retention, settings.retained_bytes)) {}
+
+std::shared_ptr<Session> SessionTable::create(std::string protocol_version,
+                                              std::shared_ptr<McpHandler> handler, net::any_io_executor io,
                                               Clock::time_point now) {
     auto id = random_session_id();
     if (!id) return nullptr;
-    auto session = std::make_shared<Session>(*id, std::move(protocol_version), std::move(handler), std::move(io),
-                                             settings, now);
     std::lock_guard lock(mutex_);
+    auto session = std::make_shared<Session>(*id, next_serial_++, std::move(protocol_version),
+                                             std::move(handler), answered_, std::move(io), settings_, now);
     sessions_.emplace(std::move(*id), session);
     return session;
 }
@@ -185,17 +265,29 @@ std::shared_ptr<Session> SessionTable::find(std::string_view id) const {
 
 bool SessionTable::remove(std::string_view id) {
     std::lock_guard lock(mutex_);
-    return sessions_.erase(std::string(id)) > 0;
+    auto const it = sessions_.find(std::string(id));
+    if (it == sessions_.end()) return false;
+    it->second->close();
+    sessions_.erase(it);
+    return true;
 }
 
 void SessionTable::expire(Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(sessions_, [&](auto const& entry) { return entry.second->idle_since_keep_alive(now); });
-    for (auto const& [id, session] : sessions_) session->forget_old_streams(now);
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(sessions_, [&](auto const& entry) {
+            if (!entry.second->idle_since_keep_alive(now)) return false;
+            entry.second->close();
+            return true;
+        });
+    }
+    answered_->expire(now);
 }
 
 void SessionTable::clear() {
     std::lock_guard lock(mutex_);
+    for (auto const& [id, session] : sessions_)
+        session->close();
     sessions_.clear();
 }
 

@@ -36,6 +36,10 @@ struct SessionSettings {
     // How long the events of an answered request stay for a client that
     // resumes its stream.
     Clock::duration stream_retention = std::chrono::seconds(60);
+    // What the answered streams of all sessions together may hold for
+    // resuming; beyond it the oldest are let go before their time, so that
+    // a flood of calls cannot grow the program's memory for a minute.
+    std::size_t retained_bytes = 8 * 1024 * 1024;
 };
 
 // The answers to the requests of one POST as an event stream: for clients
@@ -67,6 +71,10 @@ class ResponseStream {
     void follow(std::function<void()> wake);
     void unfollow();
 
+    // What the stream holds in memory, near enough: its events and its own
+    // bookkeeping.
+    std::size_t footprint() const;
+
     // "<stream>/<position>" of a Last-Event-Id, or none.
     struct Position {
         std::uint64_t stream = 0;
@@ -82,12 +90,55 @@ class ResponseStream {
     std::function<void()> wake_;
 };
 
+// The streams of answered requests, of every session of one server, kept
+// for clients that resume them: each for the retention time, and all of
+// them within the bound in bytes, beyond which the oldest go first. Safe to
+// use from any thread.
+class AnsweredStreams {
+  public:
+    AnsweredStreams(Clock::duration retention, std::size_t byte_limit);
+
+    // Keeps the finished `stream` of the session numbered `session`.
+    void keep(std::uint64_t session, std::shared_ptr<ResponseStream> stream, Clock::time_point now);
+    std::shared_ptr<ResponseStream> find(std::uint64_t session, std::uint64_t stream) const;
+    // Lets go of the streams of a session that has ended.
+    void forget_session(std::uint64_t session);
+    // Lets go of the streams answered longer ago than the retention time.
+    void expire(Clock::time_point now);
+
+    std::size_t bytes() const;
+
+  private:
+    using Key = std::pair<std::uint64_t, std::uint64_t>; // session, stream
+    struct Kept {
+        std::shared_ptr<ResponseStream> stream;
+        std::size_t bytes = 0;
+    };
+
+    void drop_oldest(); // under the lock
+
+    Clock::duration const retention_;
+    std::size_t const byte_limit_;
+    mutable std::mutex mutex_;
+    std::map<Key, Kept> kept_;
+    // The kept streams by when they were answered, oldest first, so that
+    // letting go of the old ones costs nothing for the others. Streams of
+    // ended sessions stay here, unkept, until they come first or outnumber
+    // the kept ones.
+    std::deque<std::pair<Clock::time_point, Key>> order_;
+    std::size_t unkept_in_order_ = 0;
+    std::size_t bytes_ = 0;
+};
+
 // One client session: its id, the protocol version it negotiated, its
 // handler, its answered and running requests' streams, and when it last saw
 // a message. Safe to use from any thread.
 class Session {
   public:
-    Session(std::string id, std::string protocol_version, std::shared_ptr<McpHandler> handler,
+    // `serial` names the session among those of the server whose
+    // `answered` streams it shares.
+    Session(std::string id, std::uint64_t serial, std::string protocol_version,
+            std::shared_ptr<McpHandler> handler, std::shared_ptr<AnsweredStreams> answered,
             boost::asio::any_io_executor io, SessionSettings const& settings, Clock::time_point now);
 
     std::string const& id() const { return id_; }
@@ -97,6 +148,9 @@ class Session {
     // A message from the client (or an answer to it): the keep-alive wait
     // starts again, and streams answered long enough ago are let go.
     void touch(Clock::time_point now);
+    // The session has ended: its answered streams are let go, and those
+    // still under way are not kept when they finish.
+    void close();
 
     // Waits for a place among the POSTs being answered, opens the stream of
     // their `answers` and counts them as under way until `leave`. Null when
@@ -108,46 +162,48 @@ class Session {
     std::shared_ptr<ResponseStream> find_stream(std::uint64_t number) const;
 
     bool idle_since_keep_alive(Clock::time_point now) const;
-    // Lets go of the streams answered longer ago than their retention.
-    void forget_old_streams(Clock::time_point now);
 
   private:
     struct Places;
 
-    void drop_old_streams(Clock::time_point now); // under the lock
-
     std::string const id_;
+    std::uint64_t const serial_;
     std::string const protocol_version_;
     std::shared_ptr<McpHandler> const handler_;
+    std::shared_ptr<AnsweredStreams> const answered_;
     SessionSettings const settings_;
     std::shared_ptr<Places> places_;
     mutable std::mutex mutex_;
     Clock::time_point last_seen_;
     std::size_t under_way_ = 0;
     std::uint64_t next_stream_ = 0;
+    bool closed_ = false;
+    // The streams under way; answered ones are in `answered_`.
     std::map<std::uint64_t, std::shared_ptr<ResponseStream>> streams_;
-    // The answered streams by when they were answered, oldest first, so
-    // that letting go of the old ones costs nothing for the others.
-    std::deque<std::pair<Clock::time_point, std::uint64_t>> answered_;
 };
 
-// The sessions of one server by id.
+// The sessions of one server by id, and their answered streams.
 class SessionTable {
   public:
+    explicit SessionTable(SessionSettings const& settings);
+
     // A new session of the negotiated `protocol_version` under a fresh
     // random id; none when the system has no randomness to give.
     std::shared_ptr<Session> create(std::string protocol_version, std::shared_ptr<McpHandler> handler,
-                                    boost::asio::any_io_executor io, SessionSettings const& settings,
-                                    Clock::time_point now);
+                                    boost::asio::any_io_executor io, Clock::time_point now);
     std::shared_ptr<Session> find(std::string_view id) const;
     bool remove(std::string_view id);
-    // Closes the sessions idle for longer than their keep-alive.
+    // Closes the sessions idle for longer than their keep-alive, and lets
+    // go of the streams answered longer ago than their retention.
     void expire(Clock::time_point now);
     void clear();
     std::size_t size() const;
 
   private:
+    SessionSettings const settings_;
+    std::shared_ptr<AnsweredStreams> const answered_;
     mutable std::mutex mutex_;
+    std::uint64_t next_serial_ = 0;
     std::unordered_map<std::string, std::shared_ptr<Session>> sessions_;
 };
 

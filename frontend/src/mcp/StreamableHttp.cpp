@@ -148,9 +148,10 @@ std::optional<std::string_view> HttpRequest::header(std::string_view name) const
     return it->second;
 }
 
-StreamableHttpService::StreamableHttpService(ServiceSettings settings, McpHandlerFactory factory, TaskGroup& tasks,
-                                             net::any_io_executor io)
-    : settings_(std::move(settings)), factory_(std::move(factory)), tasks_(tasks), io_(std::move(io)) {}
+StreamableHttpService::StreamableHttpService(ServiceSettings settings, McpHandlerFactory factory,
+                                             TaskGroup& tasks, net::any_io_executor io)
+    : settings_(std::move(settings)), factory_(std::move(factory)), tasks_(tasks), io_(std::move(io)),
+      sessions_(settings_.sessions) {}
 
 net::awaitable<HttpAnswer> StreamableHttpService::handle(HttpRequest request) {
     // Before anything else: a request that a web page could have sent never
@@ -159,7 +160,11 @@ net::awaitable<HttpAnswer> StreamableHttpService::handle(HttpRequest request) {
     auto const hosts = std::ranges::count(request.headers, std::string_view("host"), &HttpHeaders::value_type::first);
     if (!host || hosts != 1 || !is_allowed_host(*host))
         co_return refusal(403, rpc_code::server_error, "Forbidden: Host not allowed");
-    if (!is_allowed_origin(request.header("origin")))
+    // Two Origin headers, like two Host headers, leave open which one a
+    // browser meant: the first is no safer a guess than the last.
+    auto const origins =
+        std::ranges::count(request.headers, std::string_view("origin"), &HttpHeaders::value_type::first);
+    if (origins > 1 || !is_allowed_origin(request.header("origin")))
         co_return refusal(403, rpc_code::server_error, "Forbidden: Origin not allowed");
 
     auto const path = std::string_view(request.target).substr(0, request.target.find('?'));
@@ -283,7 +288,7 @@ net::awaitable<HttpAnswer> StreamableHttpService::initialize(RpcMessage message)
         co_return reply;
     }
     auto const now = Clock::now();
-    auto session = sessions_.create(negotiated_version(*outcome), std::move(handler), io_, settings_.sessions, now);
+    auto session = sessions_.create(negotiated_version(*outcome), std::move(handler), io_, now);
     if (!session) co_return refusal(500, rpc_code::internal_error, "Internal Server Error");
     auto entering = session->enter(now);
     auto stream = co_await std::move(entering);

@@ -2,6 +2,7 @@
 
 #include "billing/Billing.h"
 #include "conversations/ConversationChat.h"
+#include "mcp/LocalMcpBox.h"
 #include "mcp/UseLocalMcpServer.h"
 #include "merchant_workspace/MerchantPage.h"
 #include "stores/AddStorePage.h"
@@ -151,9 +152,9 @@ ui::Node MerchantWorkspace(MerchantWorkspaceProps const& props) {
     // The order of these hooks is fixed for the life of the shell.
     auto const& environment = ui::use_context<workspace::WorkspaceEnvironment>();
     auto const client = use_workspace_message_client(props.token);
-    mcp::use_local_mcp_server({.port = environment.agent_port,
-                               .version = environment.installed_version,
-                               .service = {.path = environment.agent_path}});
+    auto const agent_server = mcp::use_local_mcp_server({.port = environment.agent_port,
+                                                         .version = environment.installed_version,
+                                                         .service = {.path = environment.agent_path}});
     auto const shell = use_workspace_shell();
 
     auto const notifications = new_notifications_context();
@@ -230,13 +231,9 @@ ui::Node MerchantWorkspace(MerchantWorkspaceProps const& props) {
                     ui::el("span").cls("flex h-6 w-6 items-center justify-center rounded-lg bg-emerald-200/15")(
                         ui::icon("circle-plus", 16)),
                     "Add store"),
-            ui::el("div").cls("mx-3 mt-auto rounded-xl border border-white/10 bg-white/5 px-3 py-3")(
-                ui::el("div").cls("flex items-center gap-2 text-xs font-medium text-emerald-100")(
-                    ui::el("span").cls("h-2 w-2 rounded-full bg-emerald-300"), "Local MCP available"),
-                ui::el("p").cls("mt-1 break-all font-mono text-[10px] text-white/40")(
-                    "http://" + environment.agent_host + ":" + std::to_string(environment.agent_port) +
-                    environment.agent_path),
-                ui::el("p").cls("mt-1 text-[10px] text-white/35")("Available only while you are signed in")),
+            ui::component<mcp::LocalMcpBox>({"http://" + environment.agent_host + ":" +
+                                                 std::to_string(environment.agent_port) + environment.agent_path,
+                                             agent_server}),
             ui::component<WorkspaceAccountFooter>(
                 {current_user ? std::optional<domain::UserProfile>(current_user->profile) : std::nullopt, open_profile,
                  shell.profile_loading.get(), synchronizing.get()})),

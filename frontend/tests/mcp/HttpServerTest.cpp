@@ -1,6 +1,8 @@
 #include "LoopbackProbe.h"
 #include "ServerFixture.h"
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -41,11 +43,49 @@ class PacedHandler final : public mcp::McpHandler {
     std::atomic<int> most_ = 0;
 };
 
+// A handler whose "slow" requests each wait until the test lets one go.
+class GatedHandler final : public mcp::McpHandler {
+  public:
+    explicit GatedHandler(net::any_io_executor io) : gate_(std::move(io), 16) {}
+
+    net::awaitable<mcp::RpcOutcome> handle_request(std::string method, mcp::JsonValue) override {
+        if (method != "slow") co_return "{}";
+        auto passing = gate_.async_receive(net::as_tuple(net::use_awaitable));
+        co_await std::move(passing);
+        co_return R"({"slept":true})";
+    }
+
+    void let_one_go() { gate_.try_send(boost::system::error_code{}); }
+
+  private:
+    net::experimental::concurrent_channel<void(boost::system::error_code)> gate_;
+};
+
 class HttpServerTest : public ServerFixture {
   protected:
     void start_paced(std::chrono::milliseconds pace, mcp::ServiceSettings settings = {}, mcp::HttpLimits limits = {}) {
         paced = std::make_shared<PacedHandler>(pace);
         start([handler = paced] { return handler; }, std::move(settings), limits);
+    }
+
+    void start_gated(mcp::HttpLimits limits) {
+        gated = std::make_shared<GatedHandler>(runner.io());
+        start([handler = gated] { return handler; }, {}, limits);
+    }
+
+    // A connection that opened a session and is now being answered a
+    // "slow" request on it: it is answering, and none other was opened.
+    std::unique_ptr<RawConnection> answering_connection() {
+        auto connection = std::make_unique<RawConnection>(port);
+        auto opening = post(initialize_request());
+        opening.keep_alive = true;
+        connection->send(opening.text());
+        auto const session = parse_response(connection->read_until("0\r\n\r\n")).header("mcp-session-id");
+        EXPECT_TRUE(session);
+        connection->clear();
+        connection->send(post(rpc(2, "slow"), session.value_or("")).text());
+        connection->read_until("retry: 3000\ndata: \n\n");
+        return connection;
     }
 
     RawRequest get(std::string const& session, std::optional<std::string> last_event_id) const {
@@ -57,6 +97,7 @@ class HttpServerTest : public ServerFixture {
     }
 
     std::shared_ptr<PacedHandler> paced;
+    std::shared_ptr<GatedHandler> gated;
 };
 
 } // namespace
@@ -98,6 +139,53 @@ TEST_F(HttpServerTest, OnlyRequestsNamingThisMachineReachASession) {
     auto doubled = post(initialize_request());
     doubled.headers.emplace_back("Host", "evil.example");
     EXPECT_EQ(exchange(port, doubled).status, 403u);
+
+    // So do two Origin headers, whichever of them comes first.
+    std::vector<std::pair<std::string, std::string>> const origin_pairs = {
+        {"http://localhost", "https://evil.example"},
+        {"https://evil.example", "http://localhost"},
+        {"http://localhost", "http://127.0.0.1"},
+    };
+    for (auto const& [first, second] : origin_pairs) {
+        SCOPED_TRACE(first + ", " + second);
+        auto request = post(initialize_request());
+        request.headers.emplace_back("Origin", first);
+        request.headers.emplace_back("Origin", second);
+        auto const reply = exchange(port, request);
+        EXPECT_EQ(reply.status, 403u);
+        EXPECT_NE(reply.body.find("Forbidden: Origin not allowed"), std::string::npos) << reply.body;
+    }
+}
+
+TEST_F(HttpServerTest, AClientThatAsksBeforeSendingItsBodyIsToldToGoOn) {
+    start_merchant({}, mcp::HttpLimits{.body_limit = 2048});
+    struct Case {
+        std::string name;
+        std::string body;
+        bool goes_on;
+        unsigned status;
+    };
+    std::vector<Case> const cases = {
+        {"a body within the limit", initialize_request(), true, 200},
+        // Refused at once: the body need not be sent at all.
+        {"a body over the limit", std::string(3000, ' '), false, 413},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto request = post(each.body);
+        request.headers.emplace_back("Expect", "100-continue");
+        RawConnection connection(port);
+        connection.send(request.head());
+        auto const first = connection.read_until("\r\n\r\n");
+        if (each.goes_on) {
+            EXPECT_EQ(first, "HTTP/1.1 100 Continue\r\n\r\n");
+            connection.clear();
+            connection.send(each.body);
+        }
+        auto const reply = parse_response(connection.read_to_end());
+        EXPECT_EQ(reply.status, each.status);
+        EXPECT_EQ(reply.header("mcp-session-id").has_value(), each.status == 200);
+    }
 }
 
 TEST_F(HttpServerTest, TheListenerIsOnTheIpv4LoopbackAddressAlone) {
@@ -385,4 +473,77 @@ TEST_F(HttpServerTest, StoppingEndsOpenStreamsAndReleasesThePort) {
     EXPECT_EQ(rest.find("\"slept\""), std::string::npos);
 
     EXPECT_TRUE(can_bind(port));
+}
+
+TEST_F(HttpServerTest, AtItsBoundOfConnectionsTheLongestWaitingMakesRoomForANewOne) {
+    constexpr std::size_t bound = 8;
+    start_merchant({}, mcp::HttpLimits{.max_connections = bound});
+    // A local program holds connections open and sends nothing.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int k = 0; k < 40; ++k)
+        held.push_back(std::make_unique<RawConnection>(port));
+
+    // An agent still gets through, in the place of the longest waiting.
+    EXPECT_TRUE(opens_session(port));
+    auto const closed = held.size() - bound + 1;
+    for (std::size_t k = 0; k < closed; ++k)
+        EXPECT_TRUE(held[k]->closed_by_server()) << k;
+    // The newer ones are still there to be answered.
+    for (auto k = closed; k < held.size(); ++k) {
+        held[k]->send(post(initialize_request()).text());
+        EXPECT_EQ(parse_response(held[k]->read_to_end()).status, 200u) << k;
+    }
+}
+
+TEST_F(HttpServerTest, AConnectionThatIsBeingAnsweredKeepsItsPlace) {
+    start_gated(mcp::HttpLimits{.max_connections = 2});
+    auto const answering = answering_connection();
+    RawConnection waiting(port);
+    // At the bound the waiting connection goes, older or not.
+    auto const reply = exchange(port, post(initialize_request()));
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_TRUE(waiting.closed_by_server());
+    gated->let_one_go();
+    EXPECT_NE(answering->read_to_end().find(R"("result":{"slept":true})"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, WhenEveryConnectionIsBeingAnsweredANewOneIsClosedAtOnce) {
+    start_gated(mcp::HttpLimits{.max_connections = 1});
+    auto const answering = answering_connection();
+    RawConnection turned_away(port);
+    EXPECT_TRUE(turned_away.closed_by_server());
+    EXPECT_EQ(turned_away.read_to_end(), "");
+    gated->let_one_go();
+    EXPECT_NE(answering->read_to_end().find(R"("result":{"slept":true})"), std::string::npos);
+    // Its place is free again once it is gone.
+    EXPECT_TRUE(eventually([&] { return opens_session(port); }));
+}
+
+TEST_F(HttpServerTest, TheAnswersKeptForResumingStayWithinTheirBoundInBytesOldestFirst) {
+    // What one answered ping of these keeps, near enough: room for two and
+    // a half of them.
+    mcp::ResponseStream probe(10, 3000ms, true, 1);
+    probe.answer(R"({"jsonrpc":"2.0","id":10,"result":{}})");
+    mcp::ServiceSettings settings;
+    settings.sessions.retained_bytes = probe.footprint() * 5 / 2;
+    start_paced(0ms, settings);
+
+    // Two sessions, their pings in turn: the bound holds for them together.
+    std::vector<std::string> const sessions = {open_session(), open_session()};
+    for (int round = 1; round <= 2; ++round)
+        for (auto const& session : sessions)
+            ASSERT_EQ(exchange(port, post(rpc(10 + round, "ping"), session)).status, 200u);
+
+    struct Case {
+        std::size_t session;
+        std::string last_event;
+        unsigned status; // 204: still known and delivered; 404: let go
+    };
+    std::vector<Case> const cases = {
+        {0, "0/1", 404}, {1, "0/1", 404}, {0, "1/1", 404}, {1, "1/1", 404}, {0, "2/1", 204}, {1, "2/1", 204},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(std::to_string(each.session) + " " + each.last_event);
+        EXPECT_EQ(exchange(port, get(sessions[each.session], each.last_event)).status, each.status);
+    }
 }

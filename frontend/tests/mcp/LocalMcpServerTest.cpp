@@ -16,7 +16,7 @@ namespace {
 
 class LocalMcpServerTest : public McpFixture {
   protected:
-    boost::asio::awaitable<void> server(std::uint16_t port) {
+    boost::asio::awaitable<std::expected<void, std::string>> server(std::uint16_t port) {
         mcp::McpServerSettings settings;
         settings.port = port;
         settings.version = "0.1.0";
@@ -36,7 +36,7 @@ TEST_F(LocalMcpServerTest, ServesUntilItsTokenIsCancelledAndThenSaysNothing) {
         answered = eventually([port] { return opens_session(port); });
         stop.cancel();
     });
-    runner.run(server(port));
+    EXPECT_TRUE(runner.run(server(port)));
     agent.join();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(toasts->messages().empty());
@@ -62,7 +62,9 @@ TEST_F(LocalMcpServerTest, EndsWhenTheTaskThatRunsItIsCancelled) {
 TEST_F(LocalMcpServerTest, APortInUseIsReportedOnceAndNotRetried) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor taken(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
-    runner.run(server(taken.local_endpoint().port()));
+    // Its caller learns the same, to show the server as not running.
+    EXPECT_EQ(runner.run(server(taken.local_endpoint().port())),
+              std::unexpected(std::string("Address already in use")));
     EXPECT_EQ(toasts->messages(),
               std::vector<std::string>{"The local MCP service could not start: Address already in use"});
 }

@@ -28,14 +28,17 @@ struct RawRequest {
     // Sent in this order; Content-Length and "Connection: close" are added.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // Without "Connection: close": the connection stays for the next one.
+    bool keep_alive = false;
 
-    std::string text() const {
+    std::string head() const {
         std::string out = method + " " + target + " HTTP/1.1\r\n";
         for (auto const& [name, value] : headers) out += name + ": " + value + "\r\n";
         if (method == "POST") out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n" + body;
-        return out;
+        if (!keep_alive) out += "Connection: close\r\n";
+        return out + "\r\n";
     }
+    std::string text() const { return head() + body; }
 };
 
 struct RawResponse {
@@ -72,6 +75,15 @@ class RawConnection {
         while (read_more()) {}
         return received_;
     }
+    // Reads until the connection ends: true when the server closed it, false
+    // when it stayed open for the whole read time-out.
+    bool closed_by_server() {
+        while (read_more()) {
+        }
+        return last_error_ == boost::asio::error::eof || last_error_ == boost::asio::error::connection_reset;
+    }
+    // Forgets what was read so far.
+    void clear() { received_.clear(); }
     void close() { socket_.close(); }
 
   private:
@@ -79,6 +91,7 @@ class RawConnection {
         char buffer[4096];
         boost::system::error_code ec;
         auto const n = socket_.read_some(boost::asio::buffer(buffer), ec);
+        last_error_ = ec;
         if (ec) return false;
         received_.append(buffer, n);
         return true;
@@ -87,6 +100,7 @@ class RawConnection {
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
     std::string received_;
+    boost::system::error_code last_error_;
 };
 
 inline std::string lower_case(std::string text) {

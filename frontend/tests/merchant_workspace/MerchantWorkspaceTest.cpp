@@ -4,7 +4,11 @@
 
 #include "merchant_workspace/MerchantWorkspace.h"
 
+#include "mcp/LoopbackProbe.h"
+#include "support/SyncFixture.h"
 #include "workspace/ShellRoots.h"
+
+#include <boost/asio/ip/tcp.hpp>
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -162,6 +166,53 @@ TEST_F(MerchantWorkspaceTest, AnUnreadableProfileIsToastedAndLeftOut) {
     fixture.publish({database::ProjectionTopic::CurrentUser});
     ASSERT_TRUE(
         fixture.wait_for_toast("Unable to refresh the local user profile: Matching variant not found"));
+}
+
+// The agent box tells what is true of the server: available while it serves,
+// and not once its port turned out to be taken.
+TEST(MerchantWorkspaceAgentBoxTest, TheAgentBoxSaysWhetherTheServerCouldStart) {
+    struct Case {
+        std::string name;
+        bool port_taken;
+        std::string dot;
+        std::string title;
+        std::string note;
+    };
+    std::vector<Case> const cases = {
+        {"a free port", false, "bg-emerald-300", "Local MCP available",
+         "Available only while you are signed in"},
+        {"a port taken", true, "bg-rose-300", "Local MCP unavailable",
+         "Could not start: sign out and in again to retry"},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.name);
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor taken(io);
+        std::uint16_t port = closed_port();
+        if (each.port_taken) {
+            taken = boost::asio::ip::tcp::acceptor(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+            port = taken.local_endpoint().port();
+        }
+        WorkspaceHost fixture;
+        ShellRoots roots{fixture, domain::UserRole::merchant, port};
+        fixture.host.render<MerchantWorkspace>({workspace_token});
+        if (each.port_taken) {
+            ASSERT_TRUE(
+                fixture.wait_for_toast("The local MCP service could not start: Address already in use"));
+            ASSERT_TRUE(fixture.wait_for_text(each.title));
+        } else {
+            ASSERT_TRUE(eventually([&] { return opens_session(port); }));
+            fixture.host.settle();
+        }
+        auto const* box = fixture.host.find("aside div.mt-auto");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text_content(),
+                  each.title + "http://127.0.0.1:" + std::to_string(port) + "/mcp" + each.note);
+        EXPECT_NE(fixture.host.find("aside div.mt-auto span." + each.dot), nullptr) << fixture.html();
+        EXPECT_EQ(
+            fixture.host.find_by_text(each.port_taken ? "Local MCP available" : "Local MCP unavailable"),
+            nullptr);
+    }
 }
 
 } // namespace

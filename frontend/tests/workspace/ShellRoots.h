@@ -19,8 +19,10 @@
 namespace storvane::testing {
 
 struct ShellRoots {
-    // Starts the fixture's service and provides the roots to its host.
-    ShellRoots(WorkspaceHost& fixture, domain::UserRole role)
+    // Starts the fixture's service and provides the roots to its host; the
+    // agent endpoint at `agent_port` (0: any free port, as tests run side
+    // by side).
+    ShellRoots(WorkspaceHost& fixture, domain::UserRole role, std::uint16_t agent_port = 0)
         : auth_state(auth::AuthState{auth::AuthSession{workspace_token, role}, false, false}) {
         fixture.provide_message_client();
         workspace::WorkspaceEnvironment environment;
@@ -29,7 +31,7 @@ struct ShellRoots {
         environment.io = fixture.runner.io();
         environment.installed_version = "0.1.0";
         environment.agent_host = "127.0.0.1";
-        environment.agent_port = 0; // any free port: tests run side by side
+        environment.agent_port = agent_port;
         environment.agent_path = "/mcp";
         fixture.host.provide_root(std::move(environment));
         fixture.host.provide_root(auth_state);
