@@ -40,6 +40,15 @@ Fault refused_and_cut_off() {
     return fault;
 }
 
+// A reply whose announced length is past what a page may take: refused
+// once its header is read.
+Fault over_the_body_limit() {
+    Fault fault;
+    fault.status = 200;
+    fault.body = std::string(http::default_body_limit + 1, ' ');
+    return fault;
+}
+
 struct PassFailure {
     char const* name;
     std::string path;
@@ -58,6 +67,7 @@ std::vector<PassFailure> pass_failures() {
         {"page redirect", page, Fault::error_status(302), "the synchronization response was invalid"},
         {"page malformed", page, Fault::malformed_body(), "the synchronization response was invalid"},
         {"page cut off", page, Fault::dropped_mid_body(), "the synchronization response was invalid"},
+        {"page over the body limit", page, over_the_body_limit(), "the synchronization response was invalid"},
         {"page time-out", page, Fault::slow(3s), "unable to connect to the server"},
         {"page dropped", page, Fault::dropped(), "unable to connect to the server"},
         {"categories status", categories, Fault::error_status(502), "failed to synchronize product categories"},
