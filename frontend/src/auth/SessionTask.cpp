@@ -21,6 +21,15 @@ void set_session(ui::Signal<AuthState> const& auth_state, std::optional<AuthSess
     auth_state.update([&](AuthState& state) { state.session = std::move(session); });
 }
 
+// The previous account's rows would stay readable in the write-ahead log
+// until its pages are reused. Emptying it comes after the step, which its
+// commit decided: a log that cannot be emptied now (another process
+// checkpoints it, say) fails nothing of it.
+net::awaitable<void> empty_log(SessionServices const& services) {
+    auto emptying = services.database.empty_log();
+    (void)co_await std::move(emptying);
+}
+
 net::awaitable<void> restore(SessionServices const& services, ui::Signal<AuthState> const& auth_state) {
     auto read = [vault = services.settings.vault](sqlite::Connection& connection) {
         return read_local_session(connection, vault);
@@ -75,6 +84,7 @@ net::awaitable<void> sign_in(SessionServices const& services, ui::Signal<AuthSta
     }
     database::publish_projection_change(services.events, account_change_topics);
     set_session(auth_state, AuthSession{std::move(session->token), session->role});
+    co_await empty_log(services);
 }
 
 net::awaitable<void> sign_out(SessionServices const& services, ui::Signal<AuthState> const& auth_state) {
@@ -99,6 +109,7 @@ net::awaitable<void> sign_out(SessionServices const& services, ui::Signal<AuthSt
         state.session.reset();
         state.signing_out = false;
     });
+    if (cleared) co_await empty_log(services);
 }
 
 } // namespace
