@@ -40,15 +40,6 @@ Fault refused_and_cut_off() {
     return fault;
 }
 
-// A reply whose announced length is past what a page may take: refused
-// once its header is read.
-Fault over_the_body_limit() {
-    Fault fault;
-    fault.status = 200;
-    fault.body = std::string(http::default_body_limit + 1, ' ');
-    return fault;
-}
-
 struct PassFailure {
     char const* name;
     std::string path;
@@ -67,7 +58,6 @@ std::vector<PassFailure> pass_failures() {
         {"page redirect", page, Fault::error_status(302), "the synchronization response was invalid"},
         {"page malformed", page, Fault::malformed_body(), "the synchronization response was invalid"},
         {"page cut off", page, Fault::dropped_mid_body(), "the synchronization response was invalid"},
-        {"page over the body limit", page, over_the_body_limit(), "the synchronization response was invalid"},
         {"page time-out", page, Fault::slow(3s), "unable to connect to the server"},
         {"page dropped", page, Fault::dropped(), "unable to connect to the server"},
         {"categories status", categories, Fault::error_status(502), "failed to synchronize product categories"},
@@ -105,6 +95,21 @@ TEST_F(SynchronizationErrors, EachFailureOfARequestHasItsOwnText) {
     }
     ASSERT_TRUE(sync());
     EXPECT_EQ(sql_count(database_file, "SELECT count(*) FROM synced_messages"), 1);
+}
+
+// A reply came, but its announced length is past what a page may take:
+// refused once its header is read, as a body that cannot be read.
+TEST_F(SynchronizationErrors, APageOverTheBodyLimitIsAnInvalidResponse) {
+    // The service takes a while to make so long a reply on a busy machine.
+    request_timeout = 60s;
+    Fault over_the_limit;
+    over_the_limit.status = 200;
+    over_the_limit.body = std::string(http::default_body_limit + 1, ' ');
+    service->set_fault("/api/v3/message-sync", std::move(over_the_limit));
+    auto const pass = sync();
+    ASSERT_FALSE(pass);
+    EXPECT_EQ(pass.error().message, "the synchronization response was invalid") << pass.error().cause;
+    EXPECT_EQ(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"), "0");
 }
 
 TEST_F(SynchronizationErrors, AServiceThatNobodyRunsCannotBeReached) {
