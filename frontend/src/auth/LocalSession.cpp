@@ -42,13 +42,6 @@ sqlite::Status clear_account_data(sqlite::Connection& connection) {
     return {};
 }
 
-// The cleared rows would stay readable in the write-ahead log until its
-// pages are reused: each clear ends by copying the log into the file and
-// emptying it (after the commit, since it cannot run inside a transaction).
-sqlite::Status empty_log(sqlite::Connection& connection) {
-    return connection.checkpoint(sqlite::Connection::Checkpoint::truncate);
-}
-
 } // namespace
 
 database::StoreResult<std::optional<StoredSession>> read_local_session(sqlite::Connection& connection,
@@ -81,7 +74,6 @@ database::StoreStatus store_new_session(sqlite::Connection& connection, TokenVau
                            std::string_view(*sealed), database::column_time_text(session.expires_at),
                            json::wire_name(session.role)));
     SV_CHECK(transaction.commit());
-    SV_CHECK(empty_log(connection));
     return {};
 }
 
@@ -90,7 +82,6 @@ database::StoreStatus clear_local_session(sqlite::Connection& connection) {
     SV_CHECK(connection.execute("DELETE FROM local_session"));
     SV_CHECK(clear_account_data(connection));
     SV_CHECK(transaction.commit());
-    SV_CHECK(empty_log(connection));
     return {};
 }
 

@@ -31,15 +31,15 @@ database::StoreStatus delete_local_session(sqlite::Connection& connection);
 // A change of account to `session`, in one transaction: clears the stored
 // messages and every projection of the previous account, stores the
 // session with its token protected, and sets the synchronisation cursor
-// back to 0; then empties the write-ahead log, so that none of the previous
-// account's rows stay in it. On failure of the transaction nothing changes;
-// a failure of the log's emptying comes after the commit.
+// back to 0. On failure nothing changes. The previous account's rows stay
+// in the write-ahead log until the caller empties it (Database::empty_log),
+// which cannot be done inside the transaction.
 database::StoreStatus store_new_session(sqlite::Connection& connection, TokenVault const& vault,
                                         domain::AuthResponse const& session);
 
 // Sign-out, in one transaction: removes the stored session, clears the same
-// local data as a change of account, sets the cursor back to 0 and empties
-// the write-ahead log.
+// local data as a change of account and sets the cursor back to 0; the log
+// is the caller's to empty, as above.
 database::StoreStatus clear_local_session(sqlite::Connection& connection);
 
 } // namespace storvane::auth

@@ -21,6 +21,16 @@ void set_session(ui::Signal<AuthState> const& auth_state, std::optional<AuthSess
     auth_state.update([&](AuthState& state) { state.session = std::move(session); });
 }
 
+// The previous account's rows would stay readable in the write-ahead log
+// until its pages are reused. Emptying it comes after the step, which its
+// commit decided, and once the window no longer shows the step as under
+// way: a log that cannot be emptied now (another process checkpoints it,
+// say) fails nothing of it. The next action waits for it all the same.
+net::awaitable<void> empty_log(SessionServices const& services) {
+    auto emptying = services.database.empty_log();
+    (void)co_await std::move(emptying);
+}
+
 net::awaitable<void> restore(SessionServices const& services, ui::Signal<AuthState> const& auth_state) {
     auto read = [vault = services.settings.vault](sqlite::Connection& connection) {
         return read_local_session(connection, vault);
@@ -56,13 +66,14 @@ net::awaitable<void> restore(SessionServices const& services, ui::Signal<AuthSta
     set_session(auth_state, std::nullopt);
 }
 
-net::awaitable<void> sign_in(SessionServices const& services, ui::Signal<AuthState> const& auth_state,
+// Whether the account changed.
+net::awaitable<bool> sign_in(SessionServices const& services, ui::Signal<AuthState> const& auth_state,
                              std::string path, std::string body) {
     auto requesting = request_session(services.settings.endpoints, std::move(path), std::move(body));
     auto session = co_await std::move(requesting);
     if (!session) {
         services.toasts->push(std::move(session.error()));
-        co_return;
+        co_return false;
     }
     auto store = [vault = services.settings.vault, session = *session](sqlite::Connection& connection) {
         return store_new_session(connection, vault, session);
@@ -71,13 +82,15 @@ net::awaitable<void> sign_in(SessionServices const& services, ui::Signal<AuthSta
     auto stored = co_await std::move(storing);
     if (!stored) {
         services.toasts->push("Unable to save the local session: " + stored.error().message);
-        co_return;
+        co_return false;
     }
     database::publish_projection_change(services.events, account_change_topics);
     set_session(auth_state, AuthSession{std::move(session->token), session->role});
+    co_return true;
 }
 
-net::awaitable<void> sign_out(SessionServices const& services, ui::Signal<AuthState> const& auth_state) {
+// Whether the local data was cleared.
+net::awaitable<bool> sign_out(SessionServices const& services, ui::Signal<AuthState> const& auth_state) {
     if (auto const session = auth_state.peek().session) {
         auto ending = end_session_at_service(services.settings.endpoints, session->token);
         co_await std::move(ending);
@@ -99,6 +112,7 @@ net::awaitable<void> sign_out(SessionServices const& services, ui::Signal<AuthSt
         state.session.reset();
         state.signing_out = false;
     });
+    co_return cleared.has_value();
 }
 
 } // namespace
@@ -114,21 +128,23 @@ net::awaitable<void> run_auth_session(ui::Actions<AuthAction> actions, ui::Signa
 net::awaitable<void> run_auth_action(AuthAction action, ui::Signal<AuthState> const& auth_state,
                                      SessionServices const& services) {
     auth_state.update([](AuthState& state) { state.busy = true; });
+    bool account_changed = false;
     if (std::holds_alternative<Restore>(action)) {
         co_await restore(services, auth_state);
         auth_state.update([](AuthState& state) { state.restoring = false; });
     } else if (auto* login = std::get_if<Login>(&action)) {
         std::string body;
         domain::write_login_request(body, login->request);
-        co_await sign_in(services, auth_state, "auth/login", std::move(body));
+        account_changed = co_await sign_in(services, auth_state, "auth/login", std::move(body));
     } else if (auto* registration = std::get_if<Register>(&action)) {
         std::string body;
         domain::write_register_request(body, registration->request);
-        co_await sign_in(services, auth_state, "auth/register", std::move(body));
+        account_changed = co_await sign_in(services, auth_state, "auth/register", std::move(body));
     } else {
-        co_await sign_out(services, auth_state);
+        account_changed = co_await sign_out(services, auth_state);
     }
     auth_state.update([](AuthState& state) { state.busy = false; });
+    if (account_changed) co_await empty_log(services);
 }
 
 } // namespace storvane::auth

@@ -43,11 +43,14 @@ struct SessionServices {
 // away, and waits until `work` is idle before it clears the account's data;
 // it ends with no session and `signing_out` cleared in one write.
 // After a committed change of account (sign-in, registration, sign-out) it
-// publishes the topics {0, 1, 5} before the session changes.
+// publishes the topics {0, 1, 5} before the session changes; once `busy`
+// is cleared, it empties the database's write-ahead log of the previous
+// account's rows before it takes the next action.
 boost::asio::awaitable<void> run_auth_session(ui::Actions<AuthAction> actions,
                                               ui::Signal<AuthState> auth_state, SessionServices services);
 
-// One action of the task, from setting `busy` to clearing it.
+// One action of the task, from setting `busy` to clearing it and emptying
+// the log after a change of account.
 boost::asio::awaitable<void> run_auth_action(AuthAction action, ui::Signal<AuthState> const& auth_state,
                                              SessionServices const& services);
 

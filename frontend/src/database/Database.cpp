@@ -50,11 +50,12 @@ struct DatabaseState {
     // A commit made the log long; cleared when a checkpoint is started.
     std::atomic<bool> checkpoint_due{false};
     std::atomic<bool> checkpointing{false};
-    // The checkpoints' own connection, used by one at a time. One from the
-    // pool would come back on top of it, and the next job, often the next
-    // write, would start on a connection whose cache other commits have made
-    // stale.
+    // The checkpoints' own connection, used by the one whose turn it is. One
+    // from the pool would come back on top of it, and the next job, often
+    // the next write, would start on a connection whose cache other commits
+    // have made stale.
     std::optional<sqlite::Connection> checkpointer;
+    std::mutex checkpoint_turn;
 
     DatabaseState(std::filesystem::path path, asio::thread_pool::executor_type workers)
         : path(std::move(path)), workers(workers) {}
@@ -89,13 +90,32 @@ struct DatabaseState {
         return true;
     }
 
+    // The checkpoints' connection, opened when first needed. Under the turn.
+    sqlite::Result<sqlite::Connection*> checkpoints_connection() {
+        if (!checkpointer) checkpointer.emplace(SV_TRY(sqlite::Connection::open(path)));
+        return &*checkpointer;
+    }
+
     // Best effort: what a busy log keeps back is copied by a later one.
     void checkpoint() {
-        if (!checkpointer) {
-            if (auto opened = sqlite::Connection::open(path)) checkpointer.emplace(std::move(*opened));
+        {
+            std::lock_guard turn(checkpoint_turn);
+            if (auto connection = checkpoints_connection())
+                (void)(*connection)->checkpoint(sqlite::Connection::Checkpoint::passive);
         }
-        if (checkpointer) (void)checkpointer->checkpoint(sqlite::Connection::Checkpoint::passive);
         checkpointing = false;
+    }
+
+    // A checkpoint asked for by a caller waits for the one running: SQLite
+    // lets one connection at a time copy the log, and refuses a second one
+    // at once, without waiting.
+    void run_checkpoint_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
+        if (cancelled.load()) {
+            job(std::unexpected(cancelled_error()));
+            return;
+        }
+        std::lock_guard turn(checkpoint_turn);
+        job(checkpoints_connection());
     }
 
     void run_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
@@ -124,7 +144,7 @@ struct DatabaseState {
 namespace {
 
 template <class Handler>
-void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, Handler handler) {
+void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, JobKind kind, Handler handler) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     auto slot = asio::get_associated_cancellation_slot(handler);
     if (slot.is_connected()) slot.assign([cancelled](asio::cancellation_type) { cancelled->store(true); });
@@ -133,10 +153,14 @@ void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, Handler h
         asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
     auto workers = state->workers;
     asio::post(workers,
-               [state = std::move(state), cancelled, &job, handler = std::move(handler), caller]() mutable {
+               [state = std::move(state), cancelled, &job, kind, handler = std::move(handler),
+                caller]() mutable {
                    std::exception_ptr failure;
                    try {
-                       state->run_job(job, *cancelled);
+                       if (kind == JobKind::checkpoint)
+                           state->run_checkpoint_job(job, *cancelled);
+                       else
+                           state->run_job(job, *cancelled);
                    } catch (...) {
                        failure = std::current_exception();
                    }
@@ -168,10 +192,25 @@ sqlite::Result<Database> Database::open(std::filesystem::path path,
     return Database(std::move(state));
 }
 
-asio::awaitable<void> Database::submit(std::shared_ptr<detail::DatabaseState> const& state, Job& job) {
-    auto initiation = [state, &job](auto handler) { detail::start_job(state, job, std::move(handler)); };
+asio::awaitable<void> Database::submit(std::shared_ptr<detail::DatabaseState> const& state, Job& job,
+                                       detail::JobKind kind) {
+    auto initiation = [state, &job, kind](auto handler) {
+        detail::start_job(state, job, kind, std::move(handler));
+    };
     co_await asio::async_initiate<asio::use_awaitable_t<> const, void(std::exception_ptr)>(
         std::move(initiation), asio::use_awaitable);
+}
+
+asio::awaitable<sqlite::Status> Database::empty_log_of(std::shared_ptr<detail::DatabaseState> state) {
+    std::optional<sqlite::Status> result;
+    Job job = [&result](sqlite::Result<sqlite::Connection*> connection) {
+        if (!connection)
+            result.emplace(std::unexpected(std::move(connection).error()));
+        else
+            result.emplace((*connection)->checkpoint(sqlite::Connection::Checkpoint::truncate));
+    };
+    co_await submit(state, job, detail::JobKind::checkpoint);
+    co_return std::move(*result);
 }
 
 } // namespace storvane::database

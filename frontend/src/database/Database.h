@@ -17,6 +17,7 @@ namespace storvane::database {
 namespace detail {
 struct DatabaseState;
 using DatabaseJob = std::move_only_function<void(sqlite::Result<sqlite::Connection*>)>;
+enum class JobKind : bool { work, checkpoint };
 } // namespace detail
 
 // Work for the database: called with a connection on a worker thread; returns
@@ -69,8 +70,18 @@ class Database {
         return run_with(state_, std::move(work));
     }
 
+    // Copies the whole write-ahead log into the file and empties it to zero
+    // bytes, so that no copy of deleted rows stays in it: a job of its own,
+    // on the checkpoints' connection, that takes its turn after a
+    // checkpoint the handle is running. Waits within the busy time-out for
+    // the readers and the writer of the log; fails with SQLITE_BUSY when
+    // they hold on longer, or when another process checkpoints it.
+    boost::asio::awaitable<sqlite::Status> empty_log() const { return empty_log_of(state_); }
+
   private:
     using Job = detail::DatabaseJob;
+
+    static boost::asio::awaitable<sqlite::Status> empty_log_of(std::shared_ptr<detail::DatabaseState> state);
 
     explicit Database(std::shared_ptr<detail::DatabaseState> state) : state_(std::move(state)) {}
 
@@ -92,8 +103,10 @@ class Database {
 
     // Runs `job` on a worker with a connection, or with the reason it has
     // none; completes on the caller's executor after `job` has returned.
-    // An exception thrown by `job` is rethrown here.
-    static boost::asio::awaitable<void> submit(std::shared_ptr<detail::DatabaseState> const& state, Job& job);
+    // An exception thrown by `job` is rethrown here. `kind` says whose
+    // connection it gets: one of the pool's, or the checkpoints' own.
+    static boost::asio::awaitable<void> submit(std::shared_ptr<detail::DatabaseState> const& state, Job& job,
+                                               detail::JobKind kind = detail::JobKind::work);
 
     std::shared_ptr<detail::DatabaseState> state_;
 };

@@ -107,7 +107,13 @@ net::awaitable<Result<Response>> send_and_receive(Stream& stream, beast::tcp_str
         arm(tcp, exchange.deadlines.whole);
         auto [header_ec, header_bytes] =
             co_await bhttp::async_read_header(stream, buffer, *parser, use_tuple);
-        if (header_ec) co_return std::unexpected(transport_error(header_ec, Step::receive, exchange.url));
+        if (header_ec) {
+            auto error = transport_error(header_ec, Step::receive, exchange.url);
+            // A length past the limit is refused with the fields, after the
+            // status line: a reply came, and its body cannot be read.
+            if (header_ec == bhttp::error::body_limit) error.status = parser->get().result_int();
+            co_return std::unexpected(std::move(error));
+        }
         auto const status = parser->get().result_int();
         if (status < 100 || status > 199) break;
     }

@@ -35,12 +35,16 @@ std::expected<database::Database, StartupError> open_local_database(AsyncRuntime
     auto const failed = [&](char const* what, sqlite::Error const& error) {
         return std::unexpected(StartupError{std::string(what) + " " + file.string(), {error.message}});
     };
+    // The file is judged as it was found: one that is refused keeps its
+    // rights and its journal. The handle's connections take it on.
+    {
+        auto connection = sqlite::Connection::open_as_found(file);
+        if (!connection) return failed("unable to open the local database", connection.error());
+        if (auto prepared = database::prepare_local_schema(*connection); !prepared)
+            return failed("unable to prepare the local database", prepared.error());
+    }
     auto database = database::Database::open(file, runtime.database_workers());
     if (!database) return failed("unable to open the local database", database.error());
-    auto connection = sqlite::Connection::open(file);
-    if (!connection) return failed("unable to open the local database", connection.error());
-    if (auto prepared = database::prepare_local_schema(*connection); !prepared)
-        return failed("unable to prepare the local database", prepared.error());
     return std::move(*database);
 }
 

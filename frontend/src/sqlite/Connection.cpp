@@ -41,39 +41,43 @@ constexpr sqlite3_int64 soft_heap_limit_bytes = 16 * 1024 * 1024;
 // guards against a caller that prepares texts without end.
 constexpr std::size_t idle_statement_limit = 256;
 
-// Narrows a file of ours that others may read or write.
-void keep_private(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-        (status.st_mode & 077) != 0)
-        (void)::fchmod(fd, status.st_mode & 0700);
-}
+// Outside the engine the file is opened only to create it: a new file has
+// no connection whose locks its close could drop (on Linux, closing any
+// descriptor of a file drops every lock the process holds on it). One
+// creation at a time, so that no other thread's connection opens the new
+// file before that close.
+std::mutex creating;
 
 // SQLite would create the file with the process's default rights (0644
-// under the usual umask). Create it first, owner-only, and narrow an
-// existing file of ours that is readable by others.
+// under the usual umask); it is created owner-only first.
 Status create_private_file(std::filesystem::path const& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) {
-        auto reason = std::error_code(errno, std::generic_category()).message();
-        return fail(SQLITE_CANTOPEN, "unable to open database file " + path.string() + ": " + reason);
+    std::lock_guard lock(creating);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
     }
-    keep_private(fd);
-    ::close(fd);
-    return {};
+    if (errno == EEXIST) return {};
+    auto reason = std::error_code(errno, std::generic_category()).message();
+    return fail(SQLITE_CANTOPEN, "unable to open database file " + path.string() + ": " + reason);
+}
+
+// Narrows a file of ours that others may read or write, by its name: a
+// descriptor of our own would drop the process's locks on it when closed.
+void keep_private(std::string const& name, bool follow) {
+    struct stat status {};
+    int const found = follow ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status);
+    if (found == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0)
+        (void)::chmod(name.c_str(), status.st_mode & 0700);
 }
 
 // The write-ahead log and its index hold the same data as the file. SQLite
 // creates them with the rights of the database file; ones left from an
 // earlier run with wider rights are narrowed like the file.
-void keep_companions_private(std::filesystem::path const& path) {
-    for (char const* suffix : {"-wal", "-shm"}) {
-        auto const companion = path.string() + suffix;
-        int fd = ::open(companion.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-        if (fd < 0) continue;
-        keep_private(fd);
-        ::close(fd);
-    }
+void keep_private_with_companions(std::filesystem::path const& path) {
+    keep_private(path.string(), true);
+    for (char const* suffix : {"-wal", "-shm"})
+        keep_private(path.string() + suffix, false);
 }
 
 // Commits go to a write-ahead log: readers on other connections keep
@@ -140,8 +144,17 @@ void ConnectionState::give_back(std::vector<sqlite3_stmt*>& idle, sqlite3_stmt* 
 } // namespace detail
 
 Result<Connection> Connection::open(std::filesystem::path const& path) {
+    return open_file(path, true);
+}
+
+Result<Connection> Connection::open_as_found(std::filesystem::path const& path) {
+    return open_file(path, false);
+}
+
+Result<Connection> Connection::open_file(std::filesystem::path const& path, bool take_on) {
     if (auto created = create_private_file(path); !created)
         return std::unexpected(std::move(created).error());
+    if (take_on) keep_private_with_companions(path);
 
     static std::once_flag limited;
     std::call_once(limited, [] { sqlite3_soft_heap_limit64(soft_heap_limit_bytes); });
@@ -153,8 +166,7 @@ Result<Connection> Connection::open(std::filesystem::path const& path) {
     sqlite3_extended_result_codes(state->db, 1);
     sqlite3_busy_timeout(state->db, busy_timeout_milliseconds);
     sqlite3_progress_handler(state->db, interrupt_check_interval, progress_handler, state.get());
-    keep_companions_private(path);
-    use_write_ahead_log(state->db);
+    if (take_on) use_write_ahead_log(state->db);
     sqlite3_exec(state->db, ("PRAGMA cache_size = -" + std::to_string(cache_kibibytes)).c_str(), nullptr, nullptr,
                  nullptr);
     return Connection(std::move(state));

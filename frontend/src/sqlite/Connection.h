@@ -24,13 +24,21 @@ struct ConnectionState;
 // part of the SQL.
 class Connection {
   public:
-    // Opens the file for reading and writing and creates it when missing.
-    // The file is made readable and writable by its owner only (it holds
-    // personal data and the session); a file of ours with wider rights is
-    // narrowed to that, and so are its write-ahead log and shared-memory
-    // files. The file is put in write-ahead-log mode, so that readers do not
-    // wait for a writer, with flushes at checkpoints only.
+    // Opens the file for reading and writing and creates it when missing,
+    // readable and writable by its owner only (it holds personal data and
+    // the session). The file is taken on as the program's own: one of ours
+    // with wider rights is narrowed to that, and so are its write-ahead log
+    // and shared-memory files, and the file is put in write-ahead-log mode,
+    // so that readers do not wait for a writer, with flushes at checkpoints
+    // only. Outside the engine the file is opened only to create it, and
+    // its log and index never: another process sees the locks of every
+    // connection of this one.
     static Result<Connection> open(std::filesystem::path const& path);
+
+    // The same without taking the file on: its rights and its journal stay
+    // as they were found. For judging a file that may yet be refused; a
+    // missing one is created owner-only all the same.
+    static Result<Connection> open_as_found(std::filesystem::path const& path);
 
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&& other) noexcept;
@@ -104,6 +112,7 @@ class Connection {
 
   private:
     explicit Connection(std::unique_ptr<detail::ConnectionState> state);
+    static Result<Connection> open_file(std::filesystem::path const& path, bool take_on);
     Result<Statement> prepare_statement(std::string_view sql);
 
     std::unique_ptr<detail::ConnectionState> state_;

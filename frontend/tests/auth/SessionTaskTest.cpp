@@ -5,6 +5,7 @@
 #include "auth/SessionTask.h"
 
 #include "messaging/RecordingToasts.h"
+#include "support/CheckpointGate.h"
 #include "support/ShellFixture.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
@@ -388,6 +389,55 @@ TEST_F(SessionTaskTest, SignOutClearsOnlyOnceTheAccountsWorkHasEnded) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
     expect_account_data_cleared();
     EXPECT_TRUE(published());
+}
+
+// The database's own checkpoint runs when a commit has made the log long;
+// held half-way, it has the log's checkpoint lock, which no other
+// checkpoint can take. A sign-in or sign-out committed beside it has
+// succeeded all the same, and the log is emptied once it is its turn.
+TEST_F(SessionTaskTest, ASignInOrOutBesideTheDatabasesCheckpointSucceedsAndThenEmptiesTheLog) {
+    struct Case {
+        char const* name;
+        auth::AuthAction action;
+        bool signed_in;
+    };
+    Case const cases[] = {{"sign-in", login("merchant"), true}, {"sign-out", auth::SignOut{}, false}};
+    CheckpointGate gate;
+    fill_account_data();
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        gate.arm();
+        // Some 4,500 pages in one commit: longer than the log may grow.
+        auto lengthen = [](sqlite::Connection& connection) {
+            return connection.execute(
+                "INSERT INTO synced_messages (inbox_id, message_id, message_json) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500) "
+                "SELECT 100 + i, 'bulk-' || i, zeroblob(3000) FROM n");
+        };
+        ASSERT_TRUE(runner.run(database->run(lengthen)));
+        ASSERT_TRUE(gate.wait_until_held()) << "no checkpoint came";
+
+        bool done = false;
+        auto const with = services();
+        host.tasks().spawn([&, action = c.action]() mutable -> boost::asio::awaitable<void> {
+            auto step = auth::run_auth_action(std::move(action), state, with);
+            co_await std::move(step);
+            done = true;
+        });
+        ASSERT_TRUE(host.run_until(
+            [&] { return state.peek().session.has_value() == c.signed_in || !toasts->messages().empty(); },
+            20s));
+        EXPECT_TRUE(toasts->messages().empty()) << toasts->messages().front();
+        EXPECT_EQ(state.peek().session.has_value(), c.signed_in);
+        EXPECT_TRUE(published());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM synced_messages"), 0);
+
+        gate.open();
+        ASSERT_TRUE(host.run_until([&] { return done; }, 20s));
+        EXPECT_FALSE(log_holds("bulk-1")) << "the cleared rows stay in the write-ahead log";
+        expect_account_data_cleared();
+        EXPECT_TRUE(toasts->messages().empty());
+    }
 }
 
 } // namespace

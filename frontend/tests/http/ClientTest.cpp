@@ -263,6 +263,8 @@ TEST_F(HttpClient, ReplyBodyOverTheLimitIsRefused) {
         auto over = send(client, request);
         ASSERT_FALSE(over) << name;
         EXPECT_EQ(over.error().kind, ErrorKind::body_too_large) << name << ": " << over.error().message;
+        // A reply came: its status was read before its body was refused.
+        EXPECT_EQ(over.error().status, std::optional<unsigned>(200)) << name;
     }
 }
 

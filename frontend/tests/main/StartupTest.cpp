@@ -12,7 +12,9 @@
 #include "updater/Digest.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -116,6 +118,74 @@ TEST_F(StartupTest, AFileThatIsNoDatabaseEndsStartUpWithTheEnginesError) {
               std::string::npos)
         << description;
     EXPECT_EQ(std::filesystem::file_size(database_file), 4096u) << "the file is left as it was";
+}
+
+// The opposite of a refusal: a file that is accepted, here one of the
+// current layout that another tool left readable by others and without
+// its log, is taken on.
+TEST_F(StartupTest, AnAcceptedFileIsMadeOwnerOnlyAndWritesAhead) {
+    make_database(22);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ::chmod(database_file.c_str(), 0644);
+
+    auto prepared = prepare(settings());
+    ASSERT_TRUE(prepared) << prepared.error().description();
+    struct stat status {};
+    ASSERT_EQ(::stat(database_file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(sql_value(database_file, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(sql_count(database_file, "SELECT COUNT(*) FROM local_session"), 1);
+}
+
+// A file the program refuses is not its own: neither its rights nor its
+// journal are changed, and no log is left beside it.
+TEST_F(StartupTest, ARefusedFileKeepsItsRightsAndItsJournal) {
+    struct Case {
+        char const* name;
+        std::function<void()> make;
+        char const* cause;
+    };
+    auto const sqlite_file = [this](char const* script) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database_file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, script, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    Case const cases[] = {
+        {"no database", [this] { std::ofstream(database_file) << std::string(4096, 'x'); },
+         "file is not a database"},
+        // The reset cannot drop what it takes for a table of an earlier layout.
+        {"another program's file whose reset fails",
+         [&] {
+             sqlite_file("CREATE TABLE notes (text TEXT); CREATE VIEW local_session AS SELECT * FROM notes;");
+         },
+         "use DROP VIEW to delete view local_session"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (char const* suffix : {"", "-wal", "-shm", "-journal"})
+            std::filesystem::remove(database_file.string() + suffix);
+        c.make();
+        ::chmod(database_file.c_str(), 0644);
+        std::ifstream before_file(database_file, std::ios::binary);
+        std::string const before{std::istreambuf_iterator<char>(before_file), {}};
+
+        auto prepared = prepare(settings());
+        ASSERT_FALSE(prepared);
+        EXPECT_NE(prepared.error().description().find(c.cause), std::string::npos)
+            << prepared.error().description();
+        struct stat status {};
+        ASSERT_EQ(::stat(database_file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644u);
+        std::ifstream after_file(database_file, std::ios::binary);
+        std::string const after{std::istreambuf_iterator<char>(after_file), {}};
+        // The header's two version bytes say whether the file writes ahead.
+        EXPECT_TRUE(after == before) << "the refused file was changed";
+        EXPECT_FALSE(std::filesystem::exists(database_file.string() + "-wal"));
+    }
 }
 
 TEST_F(StartupTest, AnInstalledUpdateEndsStartUpBeforeTheDatabase) {

@@ -2,6 +2,7 @@
 
 #include "sqlite/Transaction.h"
 #include "support/Expected.h"
+#include "support/ProcessLocks.h"
 #include "support/TempDirectory.h"
 
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace storvane;
 using storvane::testing::ok;
@@ -74,6 +77,27 @@ TEST_F(SqliteConnection, NarrowsALogLeftReadableByOthers) {
     EXPECT_EQ(permissions(path.string() + "-wal"), 0600u);
     EXPECT_EQ(permissions(path.string() + "-shm"), 0600u);
     EXPECT_EQ(count_items(connection), 0);
+}
+
+// On Linux, closing any descriptor of a file drops every lock the process
+// holds on it. Another process then takes the file for unused: it resets
+// the log's index under the open connections, or checkpoints and deletes
+// the log they still write to.
+TEST_F(SqliteConnection, OpeningMoreConnectionsKeepsTheLocksOfTheOpenOnes) {
+    auto const index = path.string() + "-shm";
+    auto first = open();
+    EXPECT_EQ(count_items(first), 0);
+    ASSERT_GT(storvane::testing::posix_locks_held(::getpid(), path), 0u);
+    ASSERT_GT(storvane::testing::posix_locks_held(::getpid(), index), 0u);
+
+    std::vector<sqlite::Connection> more;
+    for (int k = 0; k < 3; ++k) {
+        more.push_back(open());
+        ok(more.back().execute("INSERT INTO items (name) VALUES (?1)", "more"));
+        EXPECT_GT(storvane::testing::posix_locks_held(::getpid(), path), 0u) << "after connection " << k + 2;
+        EXPECT_GT(storvane::testing::posix_locks_held(::getpid(), index), 0u) << "after connection " << k + 2;
+    }
+    EXPECT_EQ(count_items(first), 3);
 }
 
 TEST_F(SqliteConnection, EveryConnectionWritesAheadAndFlushesAtCheckpointsOnly) {

@@ -12,6 +12,7 @@
 #include "database/Database.h"
 #include "database/LocalSchema.h"
 #include "database/Synchronization.h"
+#include "support/WatchedFiles.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -19,13 +20,9 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
-#include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <deque>
 #include <iostream>
-#include <mutex>
-#include <set>
 #include <sqlite3.h>
 #include <string>
 #include <thread>
@@ -35,10 +32,9 @@ namespace net = boost::asio;
 
 namespace {
 
-// A file system that passes everything to the default one, and kills the
-// process at the chosen step of a checkpoint once armed. The files are the
-// default system's own; only their method tables are swapped for copies
-// whose writes, flushes and truncations look at the step first.
+// Kills the process at the chosen step of a checkpoint once armed: the
+// writes, flushes and truncations of the watched files look at the step
+// first.
 class CheckpointKiller {
   public:
     enum class Point { write, sync, truncate };
@@ -46,89 +42,38 @@ class CheckpointKiller {
     static void install(Point point, int nth) {
         point_ = point;
         nth_ = nth;
-        real_ = sqlite3_vfs_find(nullptr);
-        vfs_ = *real_;
-        vfs_.zName = "checkpoint-killer";
-        vfs_.xOpen = &open;
-        sqlite3_vfs_register(&vfs_, 1);
+        testing::WatchedFiles::install([](sqlite3_io_methods& methods) {
+            methods.xWrite = &write;
+            methods.xSync = &sync;
+            methods.xTruncate = &truncate;
+        });
     }
 
     static void arm() { armed_ = true; }
 
   private:
-    // The default system gives the database and its log method tables of
-    // their own; each gets a copy with the looks.
-    struct Methods {
-        sqlite3_io_methods const* real;
-        sqlite3_io_methods watched;
-    };
-
-    static int open(sqlite3_vfs*, char const* name, sqlite3_file* file, int flags, int* out_flags) {
-        int rc = real_->xOpen(real_, name, file, flags, out_flags);
-        if (rc != SQLITE_OK || file->pMethods == nullptr) return rc;
-        std::lock_guard lock(mutex_);
-        auto known = std::ranges::find(methods_, file->pMethods, &Methods::real);
-        if (known == methods_.end()) {
-            auto& added = methods_.emplace_back(Methods{file->pMethods, *file->pMethods});
-            added.watched.xWrite = &write;
-            added.watched.xSync = &sync;
-            added.watched.xTruncate = &truncate;
-            added.watched.xClose = &close;
-            known = std::prev(methods_.end());
-        }
-        file->pMethods = &known->watched;
-        if (flags & SQLITE_OPEN_MAIN_DB) databases_.insert(file);
-        if (flags & SQLITE_OPEN_WAL) logs_.insert(file);
-        return rc;
-    }
-
-    static sqlite3_io_methods const& real(sqlite3_file* file) {
-        std::lock_guard lock(mutex_);
-        return *std::ranges::find(methods_, file->pMethods, [](Methods const& m) { return &m.watched; })->real;
-    }
-
-    static bool is(std::set<sqlite3_file*> const& files, sqlite3_file* file) {
-        std::lock_guard lock(mutex_);
-        return files.contains(file);
-    }
-
     static void step(Point point) {
         if (!armed_ || point != point_) return;
         if (point != Point::write || ++writes_ == nth_) ::raise(SIGKILL);
     }
 
-    static int close(sqlite3_file* file) {
-        auto const& methods = real(file);
-        {
-            std::lock_guard lock(mutex_);
-            databases_.erase(file);
-            logs_.erase(file);
-        }
-        return methods.xClose(file);
-    }
     static int write(sqlite3_file* file, void const* data, int amount, sqlite3_int64 offset) {
-        if (is(databases_, file)) step(Point::write);
-        return real(file).xWrite(file, data, amount, offset);
+        if (testing::WatchedFiles::is_database(file)) step(Point::write);
+        return testing::WatchedFiles::real(file).xWrite(file, data, amount, offset);
     }
     static int sync(sqlite3_file* file, int flags) {
-        if (is(databases_, file)) step(Point::sync);
-        return real(file).xSync(file, flags);
+        if (testing::WatchedFiles::is_database(file)) step(Point::sync);
+        return testing::WatchedFiles::real(file).xSync(file, flags);
     }
     static int truncate(sqlite3_file* file, sqlite3_int64 size) {
-        if (is(logs_, file)) step(Point::truncate);
-        return real(file).xTruncate(file, size);
+        if (testing::WatchedFiles::is_log(file)) step(Point::truncate);
+        return testing::WatchedFiles::real(file).xTruncate(file, size);
     }
 
     static inline Point point_ = Point::write;
     static inline int nth_ = 0;
     static inline std::atomic<bool> armed_{false};
     static inline std::atomic<int> writes_{0};
-    static inline sqlite3_vfs* real_ = nullptr;
-    static inline sqlite3_vfs vfs_{};
-    static inline std::mutex mutex_;
-    static inline std::deque<Methods> methods_; // stays where it is as it grows
-    static inline std::set<sqlite3_file*> databases_;
-    static inline std::set<sqlite3_file*> logs_;
 };
 
 bool install_kill_point(std::string const& point) {

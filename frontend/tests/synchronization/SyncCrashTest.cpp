@@ -1,16 +1,12 @@
+#include "support/ChildProcess.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
 
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <optional>
 #include <random>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -19,51 +15,13 @@ using namespace std::chrono_literals;
 namespace {
 
 // A running sync_crash_child.
-class Child {
-  public:
-    Child(std::string const& base_url, std::filesystem::path const& file, std::int64_t page_size,
-          std::optional<std::string> kill_point = std::nullopt) {
-        std::vector<std::string> arguments{SYNC_CRASH_CHILD, base_url, sync_token, file.string(),
-                                           std::to_string(page_size)};
-        if (kill_point) arguments.push_back(*kill_point);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start " + arguments[0]);
-    }
-
-    bool running() {
-        if (ended_) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-        ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return false;
-    }
-
-    // The exit status; -1 when a signal ended it.
-    int wait() {
-        if (!ended_) {
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return *ended_;
-    }
-
-    // True when the kill found it still running.
-    bool kill() {
-        if (!running()) return false;
-        ::kill(pid_, SIGKILL);
-        wait();
-        return true;
-    }
-
-  private:
-    pid_t pid_ = 0;
-    std::optional<int> ended_;
-};
+ChildProcess sync_child(std::string const& base_url, std::filesystem::path const& file,
+                        std::int64_t page_size, std::optional<std::string> kill_point = std::nullopt) {
+    std::vector<std::string> arguments{SYNC_CRASH_CHILD, base_url, sync_token, file.string(),
+                                       std::to_string(page_size)};
+    if (kill_point) arguments.push_back(*kill_point);
+    return ChildProcess(std::move(arguments));
+}
 
 class SyncCrash : public SyncFixture {};
 
@@ -87,7 +45,7 @@ TEST_F(SyncCrash, KillingASyncingProcessAtRandomMomentsLosesNothing) {
         auto const before = service->request_count();
         auto const wanted = requests_seen(random);
         auto const wait = std::chrono::microseconds(then(random));
-        Child child(service->base_url(), crashed, page_size);
+        auto child = sync_child(service->base_url(), crashed, page_size);
         while (service->request_count() < before + wanted && child.running())
             std::this_thread::sleep_for(200us);
         std::this_thread::sleep_for(wait);
@@ -96,7 +54,7 @@ TEST_F(SyncCrash, KillingASyncingProcessAtRandomMomentsLosesNothing) {
     std::cout << killed_running << " of " << rounds << " kills struck a running pass\n";
     EXPECT_GE(killed_running, rounds * 3 / 4);
 
-    ASSERT_EQ(Child(service->base_url(), crashed, page_size).wait(), 0);
+    ASSERT_EQ(sync_child(service->base_url(), crashed, page_size).wait(), 0);
     // The uninterrupted run, in this process.
     page_size = 500;
     ASSERT_TRUE(sync());
@@ -122,7 +80,7 @@ TEST_F(SyncCrash, KillingTheProcessDuringACheckpointLosesNothingCommitted) {
     for (auto const& point : kill_points) {
         SCOPED_TRACE(point);
         serve(script, 100);
-        ASSERT_EQ(Child(service->base_url(), crashed, page_size, point).wait(), -1)
+        ASSERT_EQ(sync_child(service->base_url(), crashed, page_size, point).wait(), -1)
             << "the child ended before its kill point";
         EXPECT_EQ(sql_value(crashed, "PRAGMA integrity_check"), "ok");
         EXPECT_EQ(sql_value(crashed, "SELECT last_inbox_id FROM message_sync_progress"),

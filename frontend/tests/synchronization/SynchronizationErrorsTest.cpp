@@ -97,6 +97,21 @@ TEST_F(SynchronizationErrors, EachFailureOfARequestHasItsOwnText) {
     EXPECT_EQ(sql_count(database_file, "SELECT count(*) FROM synced_messages"), 1);
 }
 
+// A reply came, but its announced length is past what a page may take:
+// refused once its header is read, as a body that cannot be read.
+TEST_F(SynchronizationErrors, APageOverTheBodyLimitIsAnInvalidResponse) {
+    // The service takes a while to make so long a reply on a busy machine.
+    request_timeout = 60s;
+    Fault over_the_limit;
+    over_the_limit.status = 200;
+    over_the_limit.body = std::string(http::default_body_limit + 1, ' ');
+    service->set_fault("/api/v3/message-sync", std::move(over_the_limit));
+    auto const pass = sync();
+    ASSERT_FALSE(pass);
+    EXPECT_EQ(pass.error().message, "the synchronization response was invalid") << pass.error().cause;
+    EXPECT_EQ(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"), "0");
+}
+
 TEST_F(SynchronizationErrors, AServiceThatNobodyRunsCannotBeReached) {
     auto target = sync_service();
     target.base_url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/api/v3";
