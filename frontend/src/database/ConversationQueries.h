@@ -48,6 +48,11 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
 StoreResult<std::vector<domain::VisibleMessage>> load_conversation_messages(sqlite::Connection& connection,
                                                                             std::int64_t conversation_id);
 
+// The highest inbox id among the rows that load_conversation_messages looks
+// at for this conversation (0 when there is none). Stored messages do not
+// change, so while it stays the same, so does that read's result.
+StoreResult<std::int64_t> latest_conversation_row(sqlite::Connection& connection, std::int64_t conversation_id);
+
 // Records that the user has seen the conversation up to its newest displayed
 // message (the stored position never goes down), then announces
 // Conversations, also when the position stayed. Nothing is announced when
