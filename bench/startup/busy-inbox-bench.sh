@@ -25,6 +25,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../../tests/e2e/screen.sh"
 source "$(dirname "$0")/../../tests/e2e/program.sh"
+source "$(dirname "$0")/window-points.sh"
 
 smoke=false
 messages=200000
@@ -57,13 +58,6 @@ fail() {
   exit 1
 }
 
-# As in startup-bench.sh: a point of the sign-in card's brand panel, and of
-# the merchant's sidebar badge that the synchronised data draws.
-card_point=(8 460)
-badge_point=(242 160)
-badge_colour="164,244,207"
-
-now_ns() { date +%s%N; }
 ms() { echo $((($2 - $1) / 1000000)); }
 
 # The inbox position the program has stored up to.
@@ -87,7 +81,8 @@ card=$("$pixel_wait" "${card_point[@]}" "$moss" 60) || fail "no sign-in card"
 type_sign_in "$email" "$password"
 signing_in=$(now_ns)
 xdotool key Return
-populated=$("$pixel_wait" ${badge_point[*]} "$badge_colour" 120) || fail "the workspace did not fill"
+# shellcheck disable=SC2086
+populated=$("$pixel_wait" ${badge_point[merchant]} "${badge_colour[merchant]}" 120) || fail "the workspace did not fill"
 # The pass ends with the last message stored; nothing else tells a script.
 until (($(stored_up_to) >= messages)); do
   kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the pass"

@@ -45,8 +45,8 @@ bench::ServedInbox& inbox() {
     return made;
 }
 
-// The conversation with the most displayed messages.
-std::int64_t largest_conversation(std::vector<bench::StoredMessage> const& stored) {
+// The conversation with the most displayed messages, and how many it has.
+std::pair<std::int64_t, std::size_t> largest_conversation(std::vector<bench::StoredMessage> const& stored) {
     std::map<std::int64_t, std::size_t> displayed;
     for (auto const& message : stored)
         if (message.row.displayed) ++displayed[message.row.conversation_id];
@@ -54,7 +54,7 @@ std::int64_t largest_conversation(std::vector<bench::StoredMessage> const& store
     std::size_t most = 0;
     for (auto const& [conversation, count] : displayed)
         if (count > most) largest = conversation, most = count;
-    return largest;
+    return {largest, most};
 }
 
 double store_only(bench::ServedInbox const& served) {
@@ -140,9 +140,11 @@ void BM_SyncInboxIntoNewFile(benchmark::State& state) {
     test_support::AsyncRunner runner(2);
     boost::asio::thread_pool workers(database_workers);
     double sync_seconds = 0, floor_seconds = 0, chat_seconds = 0;
+    std::size_t chat_shown = 0;
     try {
         auto& served = inbox();
-        auto const chat = largest_conversation(served.stored());
+        auto const [chat, shown] = largest_conversation(served.stored());
+        chat_shown = shown;
         for (auto _ : state) {
             auto const floor = store_only(served);
             auto const sync = synchronise(served, runner, workers, std::nullopt);
@@ -164,6 +166,7 @@ void BM_SyncInboxIntoNewFile(benchmark::State& state) {
     state.counters["sync_to_floor"] = synchronised / stored;
     state.counters["chat_sync_per_s"] = iterations * static_cast<double>(inbox().size()) / chat_seconds;
     state.counters["chat_to_plain"] = chat_seconds / sync_seconds;
+    state.counters["chat_shown"] = static_cast<double>(chat_shown);
 }
 BENCHMARK(BM_SyncInboxIntoNewFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
