@@ -6,7 +6,6 @@
 //   --conversations=N  conversations beside them, where the benchmark has any
 
 #include <benchmark/benchmark.h>
-
 #include <charconv>
 #include <cstddef>
 #include <cstdio>

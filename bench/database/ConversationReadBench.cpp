@@ -50,7 +50,8 @@ void write_inbox(std::filesystem::path const& file) {
             if (written % every == 0 && opened < 2 * opened_displayed) {
                 message.conversation_id = opened_conversation;
                 if (opened++ % 2 == 0)
-                    message.content = domain::message_content::ConversationTextSent{"About the order of today"};
+                    message.content =
+                        domain::message_content::ConversationTextSent{"About the order of today"};
                 else
                     message.content = domain::message_content::ConversationMemberAdded{message.id, {}};
             } else {
@@ -64,9 +65,10 @@ void write_inbox(std::filesystem::path const& file) {
 
 // The floor: the displayed rows of the conversation through its index.
 database::StoreResult<std::vector<domain::VisibleMessage>> indexed_read(sqlite::Connection& connection) {
-    auto query = SV_TRY(connection.prepare("SELECT message_json FROM synced_messages WHERE conversation_id = ?1 AND "
-                                           "displayed = 1 ORDER BY inbox_id",
-                                           opened_conversation));
+    auto query =
+        SV_TRY(connection.prepare("SELECT message_json FROM synced_messages WHERE conversation_id = ?1 AND "
+                                  "displayed = 1 ORDER BY inbox_id",
+                                  opened_conversation));
     std::vector<domain::VisibleMessage> messages;
     while (SV_TRY(query.step()))
         messages.push_back(SV_TRY(domain::parse_visible_message_column(SV_TRY(query.column_text_view(0)))));
@@ -92,8 +94,9 @@ void BM_OpenConversation(benchmark::State& state) {
         if (!connection) throw std::runtime_error(connection.error().message);
         for (auto _ : state) {
             auto const floor = timed([&] { return indexed_read(*connection); }, floor_shown);
-            auto const open = timed(
-                [&] { return database::load_conversation_messages(*connection, opened_conversation); }, shown);
+            auto const open =
+                timed([&] { return database::load_conversation_messages(*connection, opened_conversation); },
+                      shown);
             state.SetIterationTime(open);
             floor_seconds += floor;
             open_seconds += open;

@@ -93,11 +93,11 @@ class OpenChat {
         state.loading_messages = ui::Signal<bool>(true);
         auto changes = database::subscribe_projection_changes(
             events, {database::ProjectionTopic::Messages, database::ProjectionTopic::ConversationMembers});
-        boost::asio::co_spawn(io_,
-                              provider_workspace::run_conversation_loader(state, std::move(database),
-                                                                          std::move(events), toasts_,
-                                                                          conversation_id, std::move(changes)),
-                              boost::asio::bind_cancellation_slot(stop_.slot(), [](std::exception_ptr) {}));
+        boost::asio::co_spawn(
+            io_,
+            provider_workspace::run_conversation_loader(state, std::move(database), std::move(events),
+                                                        toasts_, conversation_id, std::move(changes)),
+            boost::asio::bind_cancellation_slot(stop_.slot(), [](std::exception_ptr) {}));
         thread_ = std::thread([this] { io_.run(); });
     }
     ~OpenChat() {
@@ -124,7 +124,8 @@ double synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& 
     auto database = database::Database::open(file.file(), workers.get_executor());
     if (!database) throw std::runtime_error(database.error().message);
     database::ProjectionEvents events;
-    auto client = messaging::build_message_client(bench::ServedInbox::token, *database, events, settings, runner.io());
+    auto client =
+        messaging::build_message_client(bench::ServedInbox::token, *database, events, settings, runner.io());
     if (!client) throw std::runtime_error(client.error().message);
     std::optional<OpenChat> open;
     if (chat) open.emplace(*database, events, *chat);

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (argument == "--world" && i + 1 < argc && (world_role = support::parse_world_role(argv[i + 1]))) {
             ++i;
-        } else if (std::size_t count = 0; argument == "--messages" && i + 1 < argc && parse_count(argv[i + 1], count)) {
+        } else if (std::size_t count = 0;
+                   argument == "--messages" && i + 1 < argc && parse_count(argv[i + 1], count)) {
             world_messages = count;
             ++i;
         } else {
@@ -104,8 +105,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (world_role) {
-        auto built = world_messages ? support::build_world(*world_role, support::start_of_today(), *world_messages)
-                                    : support::build_world(*world_role, support::start_of_today());
+        auto built = world_messages
+                         ? support::build_world(*world_role, support::start_of_today(), *world_messages)
+                         : support::build_world(*world_role, support::start_of_today());
         if (!built) {
             std::cerr << built.error() << '\n';
             return 2;

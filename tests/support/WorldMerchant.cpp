@@ -40,19 +40,14 @@ constexpr Buyer buyers[] = {
     {"Luis Ortega", "73 Cedar Avenue", "Santa Fe", "NM", "87501"},
 };
 constexpr std::string_view order_notes[] = {
-    "Packed with double padding; shipping label printed.",
-    "Waiting on the second piece from the kiln.",
-    "Shipped with USPS, tracking sent to the buyer.",
-    "Gift wrap done, note card included.",
+    "Packed with double padding; shipping label printed.", "Waiting on the second piece from the kiln.",
+    "Shipped with USPS, tracking sent to the buyer.",      "Gift wrap done, note card included.",
     "Split into two boxes to stay under the weight band.",
 };
 constexpr std::string_view team_talk[] = {
-    "Restock of the speckled mugs is photographed.",
-    "Can someone check the glaze batch before Friday?",
-    "Listing photos for the new bowls are up.",
-    "Kiln is booked for Tuesday and Thursday this week.",
-    "Two returns came in, both with cracked handles.",
-    "Thanks, I'll take the Saturday market stall.",
+    "Restock of the speckled mugs is photographed.",   "Can someone check the glaze batch before Friday?",
+    "Listing photos for the new bowls are up.",        "Kiln is booked for Tuesday and Thursday this week.",
+    "Two returns came in, both with cracked handles.", "Thanks, I'll take the Saturday market stall.",
 };
 
 // A year of Juniper & Clay's order desk and team talk before the world's
@@ -74,24 +69,25 @@ void busy_year(WorldBuilder& w, std::size_t messages) {
                    {{team[0], MemberRole::owner}, {team[1], MemberRole::order_operator}});
         else
             w.open(conversation, subject::StoreDefault{juniper}, w.at(days, 7, 0),
-                   {{team[0], MemberRole::owner}, {team[1], MemberRole::team_member}, {team[2], MemberRole::team_member}});
+                   {{team[0], MemberRole::owner},
+                    {team[1], MemberRole::team_member},
+                    {team[2], MemberRole::team_member}});
         for (int n = 0; n < busy_conversation_messages && w.size() < messages; ++n) {
             auto const when = w.at(days, 8 + n / 10, (n % 10) * 5);
             if (orders && n % 2 == 0) {
                 auto const& buyer = buyers[static_cast<std::size_t>(order) % std::size(buyers)];
                 w.post(conversation, team[1],
-                       content::OrderUploaded{order, merchant_order(std::to_string(3'200'000'000 + order), when,
-                                                                    buyer.name, buyer.street, buyer.city,
-                                                                    buyer.region, buyer.postal_code,
-                                                                    {{"JC-MUG-SPK", "Speckled stoneware mug",
-                                                                      1 + n % 4, 2800}},
-                                                                    895)},
+                       content::OrderUploaded{
+                           order,
+                           merchant_order(std::to_string(3'200'000'000 + order), when, buyer.name,
+                                          buyer.street, buyer.city, buyer.region, buyer.postal_code,
+                                          {{"JC-MUG-SPK", "Speckled stoneware mug", 1 + n % 4, 2800}}, 895)},
                        when);
                 ++order;
             } else if (orders) {
                 w.post(conversation, team[1],
-                       content::ConversationTextSent{std::string(order_notes[static_cast<std::size_t>(n) %
-                                                                             std::size(order_notes)])},
+                       content::ConversationTextSent{
+                           std::string(order_notes[static_cast<std::size_t>(n) % std::size(order_notes)])},
                        when);
             } else {
                 w.post(conversation, team[static_cast<std::size_t>(n) % std::size(team)],

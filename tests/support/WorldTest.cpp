@@ -304,7 +304,8 @@ TEST_P(BusyWorldTest, HoldsItsSizeInConversationsOfAboutAHundredAndProjectsAsIts
     std::int64_t largest = 0;
     for (auto const& expected : at(summary, "conversations").as_array()) {
         auto const id = integer(at(expected, "conversation_id"));
-        auto const found = std::ranges::find(conversations, id, &database::ConversationSummary::conversation_id);
+        auto const found =
+            std::ranges::find(conversations, id, &database::ConversationSummary::conversation_id);
         ASSERT_NE(found, conversations.end()) << id;
         EXPECT_EQ(static_cast<std::int64_t>(found->unread_count), integer(at(expected, "unread"))) << id;
         largest = std::max(largest, integer(at(expected, "displayed_messages")));

@@ -217,12 +217,16 @@ StoreResult<std::vector<domain::VisibleMessage>> load_conversation_messages(sqli
     return messages;
 }
 
-StoreResult<std::int64_t> latest_conversation_row(sqlite::Connection& connection, std::int64_t conversation_id) {
-    static std::string const sql =
-        "SELECT max(inbox_id) FROM synced_messages WHERE " + std::string(conversation_rows_condition);
+StoreResult<ConversationRowCount> count_conversation_rows(sqlite::Connection& connection,
+                                                          std::int64_t conversation_id) {
+    static std::string const sql = "SELECT count(*), max(inbox_id) FROM synced_messages WHERE " +
+                                   std::string(conversation_rows_condition);
     auto query = SV_TRY(connection.prepare(sql, conversation_id));
-    if (!SV_TRY(query.step())) return 0;
-    return SV_TRY(query.column_optional_int64(0)).value_or(0);
+    ConversationRowCount count;
+    if (!SV_TRY(query.step())) return count;
+    count.rows = SV_TRY(query.column_int64(0));
+    count.latest_inbox_id = SV_TRY(query.column_optional_int64(1)).value_or(0);
+    return count;
 }
 
 StoreStatus mark_conversation_read(sqlite::Connection& connection, ProjectionEvents const& events,

@@ -196,10 +196,12 @@ constexpr std::string_view unfilled_messages_sql =
 // names, if any, with displayed unknown: it fails the reads of that
 // conversation only. Without one it belongs to no conversation.
 constexpr std::string_view fill_unreadable_sql =
-    "UPDATE synced_messages SET conversation_id = CASE WHEN json_valid(message_json) AND "
-    "json_type(message_json, '$.conversation_id') = 'integer' THEN json_extract(message_json, '$.conversation_id') "
-    "END, displayed = CASE WHEN json_valid(message_json) AND json_type(message_json, '$.conversation_id') = "
-    "'integer' THEN NULL ELSE 0 END WHERE inbox_id = ?1";
+    "UPDATE synced_messages SET "
+    "conversation_id = CASE WHEN json_valid(message_json) AND json_type(message_json, '$.conversation_id') = "
+    "'integer' THEN json_extract(message_json, '$.conversation_id') END, "
+    "displayed = CASE WHEN json_valid(message_json) AND json_type(message_json, '$.conversation_id') = "
+    "'integer' THEN NULL ELSE 0 END "
+    "WHERE inbox_id = ?1";
 constexpr std::string_view fill_message_sql =
     "UPDATE synced_messages SET conversation_id = ?1, displayed = ?2, author_user_id = ?3, created_at_ns = ?4 "
     "WHERE inbox_id = ?5";

@@ -6,7 +6,6 @@
 #include "workspace/PageLoader.h"
 #include "workspace/WorkspaceContexts.h"
 
-
 namespace storvane::provider_workspace {
 
 namespace {
@@ -15,15 +14,15 @@ struct ConversationContents {
     std::vector<domain::VisibleMessage> messages;
     std::vector<database::ConversationMember> members;
     std::optional<uuid::Uuid> current_user_id;
-    // The conversation's newest row when the messages were read.
-    std::int64_t latest_row = 0;
+    // The conversation's rows when the messages were read.
+    database::ConversationRowCount rows;
 };
 
 // In this order, so that the first failure is the one reported.
 database::StoreResult<ConversationContents> read_conversation(sqlite::Connection& connection,
                                                               std::int64_t conversation_id) {
     ConversationContents contents;
-    contents.latest_row = SV_TRY(database::latest_conversation_row(connection, conversation_id));
+    contents.rows = SV_TRY(database::count_conversation_rows(connection, conversation_id));
     contents.messages = SV_TRY(database::load_conversation_messages(connection, conversation_id));
     contents.members = SV_TRY(database::load_conversation_members(connection, conversation_id));
     contents.current_user_id = SV_TRY(database::load_current_user_id(connection));
@@ -38,13 +37,12 @@ database::StoreResult<ConversationContents> read_members(sqlite::Connection& con
     return contents;
 }
 
-// One pass: the whole conversation, or its members alone. Gives the newest
-// row that the shown messages were read with, when they were read.
-boost::asio::awaitable<std::optional<std::int64_t>> load_pass(ChatState state, database::Database database,
-                                                             database::ProjectionEvents events,
-                                                             std::shared_ptr<toast::ToastSink> toasts,
-                                                             std::int64_t conversation_id, bool with_messages) {
-    std::optional<std::int64_t> read_up_to;
+// One pass: the whole conversation, or its members alone. Gives the rows
+// that the shown messages were read with, when they were read.
+boost::asio::awaitable<std::optional<database::ConversationRowCount>>
+load_pass(ChatState state, database::Database database, database::ProjectionEvents events,
+          std::shared_ptr<toast::ToastSink> toasts, std::int64_t conversation_id, bool with_messages) {
+    std::optional<database::ConversationRowCount> read_with;
     auto read = [conversation_id, with_messages](sqlite::Connection& connection) {
         return with_messages ? read_conversation(connection, conversation_id)
                              : read_members(connection, conversation_id);
@@ -55,18 +53,19 @@ boost::asio::awaitable<std::optional<std::int64_t>> load_pass(ChatState state, d
         state.members.set(std::move(contents->members));
         state.current_user_id.set(contents->current_user_id);
         if (with_messages) {
-            read_up_to = contents->latest_row;
+            read_with = contents->rows;
             auto mark = [events, conversation_id](sqlite::Connection& connection) {
                 return database::mark_conversation_read(connection, events, conversation_id);
             };
             auto marked = co_await database.run(mark);
-            if (!marked) toasts->push("Unable to update the conversation read status: " + marked.error().message);
+            if (!marked)
+                toasts->push("Unable to update the conversation read status: " + marked.error().message);
         }
     } else {
         toasts->push("Unable to load the conversation: " + contents.error().message);
     }
     state.loading_messages.set(false);
-    co_return read_up_to;
+    co_return read_with;
 }
 
 } // namespace
@@ -80,22 +79,22 @@ boost::asio::awaitable<void> run_conversation_loader(ChatState state, database::
     // messages are read again only when a row of this conversation came
     // since they were shown (stored rows never change), so that an open
     // chat does not read its conversation once per page of every other.
-    std::optional<std::int64_t> shown_up_to;
-    auto latest = [conversation_id](sqlite::Connection& connection) {
-        return database::latest_conversation_row(connection, conversation_id);
+    std::optional<database::ConversationRowCount> shown_with;
+    auto count = [conversation_id](sqlite::Connection& connection) {
+        return database::count_conversation_rows(connection, conversation_id);
     };
     for (bool with_messages = true;;) {
         auto pass = load_pass(state, database, events, toasts, conversation_id, with_messages);
-        auto read_up_to = co_await std::move(pass);
-        if (with_messages) shown_up_to = read_up_to;
+        auto read_with = co_await std::move(pass);
+        if (with_messages) shown_with = read_with;
         for (;;) {
             auto waited = database::wait_for_projection_change(changes);
             auto change = co_await std::move(waited);
             if (!change) co_return;
             with_messages = true;
-            if (shown_up_to) {
-                auto newest = co_await database.run(latest);
-                with_messages = !newest || *newest != *shown_up_to;
+            if (shown_with) {
+                auto now = co_await database.run(count);
+                with_messages = !now || *now != *shown_with;
             }
             if (with_messages || change->contains(database::ProjectionTopic::ConversationMembers)) break;
         }

@@ -10,8 +10,8 @@
 #include <boost/asio/use_future.hpp>
 #include <boost/mp11/algorithm.hpp>
 #include <future>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace asio = boost::asio;
 using namespace storvane;
@@ -194,7 +194,8 @@ database::StoreResult<std::vector<domain::VisibleMessage>> full_read(sqlite::Con
                                                                      std::int64_t conversation_id) {
     auto messages = SV_TRY(database::load_synced_messages(connection));
     std::erase_if(messages, [&](auto const& message) {
-        return message.conversation_id != conversation_id || !database::is_displayed_message_kind(message.content);
+        return message.conversation_id != conversation_id ||
+               !database::is_displayed_message_kind(message.content);
     });
     return messages;
 }
@@ -224,10 +225,13 @@ TEST_F(ConversationQueries, TheIndexedReadGivesWhatTheFullReadGives) {
     store.add_unreadable_message(20, 8);
     EXPECT_FALSE(database::load_conversation_messages(store.connection(), 8));
     for (std::int64_t conversation : {7, 12, 99})
-        EXPECT_EQ(ok(database::load_conversation_messages(store.connection(), conversation)), before[conversation])
+        EXPECT_EQ(ok(database::load_conversation_messages(store.connection(), conversation)),
+                  before[conversation])
             << conversation;
-    EXPECT_EQ(ok(database::latest_conversation_row(store.connection(), 8)), 20);
-    EXPECT_EQ(ok(database::latest_conversation_row(store.connection(), 7)), 9);
+    EXPECT_EQ(ok(database::count_conversation_rows(store.connection(), 8)),
+              (database::ConversationRowCount{2, 20}));
+    EXPECT_EQ(ok(database::count_conversation_rows(store.connection(), 7)),
+              (database::ConversationRowCount{4, 9}));
 
     // A readable row without its columns, and one that does not read.
     std::string written;
@@ -238,7 +242,8 @@ TEST_F(ConversationQueries, TheIndexedReadGivesWhatTheFullReadGives) {
     with_unfilled.push_back(text(7, 30, 2, 9));
     EXPECT_EQ(ok(database::load_conversation_messages(store.connection(), 7)), with_unfilled);
     EXPECT_EQ(ok(database::load_conversation_messages(store.connection(), 12)), before[12]);
-    EXPECT_EQ(ok(database::latest_conversation_row(store.connection(), 12)), 30);
+    EXPECT_EQ(ok(database::count_conversation_rows(store.connection(), 12)),
+              (database::ConversationRowCount{2, 30}));
     store.add_unreadable_message(31);
     for (std::int64_t conversation : {7, 12, 99})
         EXPECT_FALSE(database::load_conversation_messages(store.connection(), conversation)) << conversation;

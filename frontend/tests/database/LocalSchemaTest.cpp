@@ -169,20 +169,25 @@ TEST_F(LocalSchema, TheListTheReadMarkerAndTheProfilesAreServedByIndexes) {
         char const* plan;
     };
     Served const served[] = {
-        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS 'u' AND displayed = 1 AND "
+        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS 'u' AND displayed = "
+         "1 AND "
          "inbox_id > 0 GROUP BY conversation_id;",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_author (author_user_id=?)"},
-        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS NULL AND displayed = 1 AND "
+        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS NULL AND displayed = "
+         "1 AND "
          "inbox_id > 0 GROUP BY conversation_id;",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_author (author_user_id=?)"},
         {"SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = 7 AND displayed = 1;",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=?)"},
-        {"SELECT max(inbox_id) FROM synced_messages WHERE (conversation_id = 7 AND (displayed = 1 OR displayed IS "
+        {"SELECT count(*), max(inbox_id) FROM synced_messages WHERE (conversation_id = 7 AND (displayed = 1 "
+         "OR displayed IS "
          "NULL)) OR (conversation_id IS NULL AND displayed IS NULL);",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=?)"},
-        {"SELECT DISTINCT user_id FROM conversation_member_projection WHERE profile_json IS NULL ORDER BY user_id;",
+        {"SELECT DISTINCT user_id FROM conversation_member_projection WHERE profile_json IS NULL ORDER BY "
+         "user_id;",
          "USING INDEX conversation_members_without_profile"},
-        {"UPDATE conversation_member_projection SET profile_json = '{}' WHERE user_id = 'u' AND profile_json IS NULL;",
+        {"UPDATE conversation_member_projection SET profile_json = '{}' WHERE user_id = 'u' AND profile_json "
+         "IS NULL;",
          "USING INDEX conversation_members_without_profile (user_id=?)"},
     };
     for (auto const& [query, expected] : served) {
@@ -256,8 +261,9 @@ TEST_F(LocalSchema, AFileThatHasEverythingIsOpenedWithoutAWrite) {
             storvane::testing::message(7, domain::message_content::ConversationTextSent{"hi"}, 3));
         ok(database::insert_synced_message(connection, row));
         // Unreadable, but its conversation is known.
-        ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
-                              "VALUES (2, 'm2', '{\"conversation_id\":7}', 7)"));
+        ok(connection.execute(
+            "INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
+            "VALUES (2, 'm2', '{\"conversation_id\":7}', 7)"));
     }
     store_session();
     auto const before = sqlite3_tool("SELECT * FROM synced_messages; SELECT * FROM conversation_activity;");
@@ -274,8 +280,8 @@ TEST_F(LocalSchema, AFileThatHasEverythingIsOpenedWithoutAWrite) {
 // them; unreadable text keeps the conversation its JSON names, if any.
 TEST_F(LocalSchema, RowsWrittenWithoutTheirColumnsAreFilledAtTheNextOpening) {
     std::string written;
-    domain::write_visible_message(written,
-                                  storvane::testing::message(7, domain::message_content::ConversationTextSent{"hi"}, 3));
+    domain::write_visible_message(
+        written, storvane::testing::message(7, domain::message_content::ConversationTextSent{"hi"}, 3));
     {
         auto connection = open();
         ok(database::prepare_local_schema(connection));
@@ -290,8 +296,9 @@ TEST_F(LocalSchema, RowsWrittenWithoutTheirColumnsAreFilledAtTheNextOpening) {
         auto connection = open();
         ok(database::prepare_local_schema(connection));
     }
-    EXPECT_EQ(sqlite3_tool("SELECT inbox_id, conversation_id, displayed FROM synced_messages ORDER BY inbox_id;"),
-              "1|7|1\n2|9|\n3||0\n4||0\n");
+    EXPECT_EQ(
+        sqlite3_tool("SELECT inbox_id, conversation_id, displayed FROM synced_messages ORDER BY inbox_id;"),
+        "1|7|1\n2|9|\n3||0\n4||0\n");
     EXPECT_EQ(sqlite3_tool("SELECT conversation_id, inbox_count FROM conversation_activity;"), "7|1\n");
 
     // Nothing is left to fill: the next opening writes nothing.
