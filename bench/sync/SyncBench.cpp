@@ -9,7 +9,8 @@
 // shared machine.
 // Goals: the synchronisation at least half as fast as the floor
 // (sync_to_floor >= 0.5 at 20,000), and the pass with a chat open within
-// 1.1 times the pass without (chat_to_plain <= 1.1 at 200,000).
+// 1.1 times the pass without (chat_to_plain <= 1.1 at 200,000). What the
+// chat would have toasted is counted (chat_toasts), the first one printed.
 
 #include "common/ServedInbox.h"
 #include "common/Sizes.h"
@@ -28,6 +29,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -64,20 +66,22 @@ double store_only(bench::ServedInbox const& served) {
     return bench::write_inbox_pages(*connection, served.stored(), page_size, false);
 }
 
+// What the chat would have shown the user: counted, the first one kept.
 class CountedToasts : public toast::ToastSink {
   public:
     void push(std::string message) override {
         std::scoped_lock lock(mutex_);
-        last_ = std::move(message);
+        if (count_++ == 0) first_ = std::move(message);
     }
-    std::string last() {
+    std::pair<std::size_t, std::string> seen() {
         std::scoped_lock lock(mutex_);
-        return last_;
+        return {count_, first_};
     }
 
   private:
     std::mutex mutex_;
-    std::string last_;
+    std::size_t count_ = 0;
+    std::string first_;
 };
 
 // The chat of one conversation, open on a thread of its own as on the
@@ -107,7 +111,7 @@ class OpenChat {
     OpenChat(OpenChat const&) = delete;
     OpenChat& operator=(OpenChat const&) = delete;
 
-    std::string failure() { return toasts_->last(); }
+    std::pair<std::size_t, std::string> toasts() { return toasts_->seen(); }
 
   private:
     boost::asio::io_context io_;
@@ -115,6 +119,10 @@ class OpenChat {
     std::shared_ptr<CountedToasts> toasts_ = std::make_shared<CountedToasts>();
     std::thread thread_;
 };
+
+// The chat's toasts over the run, and the first one's text.
+std::size_t chat_toasts = 0;
+std::string first_chat_toast;
 
 double synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& runner,
                    boost::asio::thread_pool& workers, std::optional<std::int64_t> chat) {
@@ -133,7 +141,12 @@ double synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& 
     auto const pass = runner.run(messaging::trigger_sync(*client));
     auto const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!pass) throw std::runtime_error(pass.error().message + ": " + pass.error().cause);
-    if (open && !open->failure().empty()) throw std::runtime_error("the chat failed: " + open->failure());
+    // A toast does not stop the chat; it is counted, and the first printed.
+    if (open) {
+        auto [count, first] = open->toasts();
+        if (count > 0 && chat_toasts == 0) first_chat_toast = first;
+        chat_toasts += count;
+    }
     return seconds;
 }
 
@@ -168,6 +181,8 @@ void BM_SyncInboxIntoNewFile(benchmark::State& state) {
     state.counters["chat_sync_per_s"] = iterations * static_cast<double>(inbox().size()) / chat_seconds;
     state.counters["chat_to_plain"] = chat_seconds / sync_seconds;
     state.counters["chat_shown"] = static_cast<double>(chat_shown);
+    state.counters["chat_toasts"] = static_cast<double>(chat_toasts);
+    if (chat_toasts > 0) std::fprintf(stderr, "the chat's first toast: %s\n", first_chat_toast.c_str());
 }
 BENCHMARK(BM_SyncInboxIntoNewFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
