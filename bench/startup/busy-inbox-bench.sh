@@ -5,8 +5,9 @@
 # measures, with the program itself,
 #   - start to the sign-in card with an empty working folder,
 #   - sign-in to the populated workspace (the sidebar's badge),
-#   - the first synchronisation's rate, from sign-in to the last message
-#     stored, with the dashboard open,
+#   - the first synchronisation's rate, from sign-in until the program goes
+#     idle (the file is then checked to hold every message), with the
+#     dashboard open,
 #   - start to the sign-in card again, now with the file of N messages (the
 #     session removed from it, as after signing out),
 # and beside them, from the benchmarks at the same size, what the window
@@ -60,9 +61,31 @@ fail() {
 
 ms() { echo $((($2 - $1) / 1000000)); }
 
-# The inbox position the program has stored up to.
-stored_up_to() {
-  sqlite3 -readonly "$work/run/stov-local.db" "SELECT last_inbox_id FROM message_sync_progress" 2>/dev/null || echo 0
+# The program's processor time so far, in clock ticks. Nothing else may
+# look at its file while it runs: a second process opening it has seen the
+# program stop with a bus error in the middle of the pass.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+
+# Waits until the program has used no more than a tick in a second, twice
+# in a row, and prints when it was last busy (the pass is what keeps it
+# busy after signing in).
+wait_until_idle() {
+  local previous current quiet=0 busy_at
+  previous=$(cpu_ticks "$program_pid")
+  busy_at=$(now_ns)
+  while ((quiet < 2)); do
+    sleep 1
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the pass"
+    current=$(cpu_ticks "$program_pid")
+    if ((current - previous > 1)); then
+      quiet=0
+      busy_at=$(now_ns)
+    else
+      quiet=$((quiet + 1))
+    fi
+    previous=$current
+  done
+  echo "$busy_at"
 }
 
 start_virtual_display 1280x800x24 || fail "no virtual display"
@@ -83,12 +106,7 @@ signing_in=$(now_ns)
 xdotool key Return
 # shellcheck disable=SC2086
 populated=$("$pixel_wait" ${badge_point[merchant]} "${badge_colour[merchant]}" 120) || fail "the workspace did not fill"
-# The pass ends with the last message stored; nothing else tells a script.
-until (($(stored_up_to) >= messages)); do
-  kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the pass"
-  sleep 0.05
-done
-synchronised=$(now_ns)
+synchronised=$(wait_until_idle)
 # The program alone: the service stays for the second start.
 kill -TERM "$program_pid" 2>/dev/null || true
 wait "$program_pid" 2>/dev/null || true
@@ -96,7 +114,9 @@ program_pid=""
 
 # The same folder, signed out: to the card with the file.
 sqlite3 "$work/run/stov-local.db" "DELETE FROM local_session" || fail "the session could not be removed"
-stored=$(sqlite3 -readonly "$work/run/stov-local.db" "SELECT count(*) FROM synced_messages")
+stored=$(sqlite3 "$work/run/stov-local.db" "SELECT count(*) FROM synced_messages")
+# The world's category signals are not stored; every other message is.
+((stored >= messages - 10)) || fail "the pass stored $stored of $messages messages"
 again=$(now_ns)
 start_program "$program" "$work/run" "$port" "$work/program.log"
 card_with_file=$("$pixel_wait" "${card_point[@]}" "$moss" 60) || fail "no sign-in card with the file"
