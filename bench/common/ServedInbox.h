@@ -1,6 +1,6 @@
 #pragma once
 
-// A signed-in merchant's inbox of 20,000 messages on the loopback service,
+// A signed-in merchant's inbox of a given size on the loopback service,
 // with the categories and profiles it refers to, for the benchmarks that
 // run a synchronisation pass; and the messages that such a pass stores.
 
@@ -17,10 +17,9 @@ namespace storvane::bench {
 
 class ServedInbox {
   public:
-    static constexpr std::size_t size = 20'000;
     static constexpr char const* token = "bench-token";
 
-    ServedInbox() {
+    explicit ServedInbox(std::size_t size) : size_(size) {
         auto started = test_support::TestService::start({token, false});
         if (!started) throw std::runtime_error(started.error());
         service_ = std::move(*started);
@@ -44,8 +43,10 @@ class ServedInbox {
     test_support::TestService& service() const { return *service_; }
     std::vector<StoredMessage> const& stored() const { return stored_; }
     std::size_t bytes() const { return bytes_; }
+    std::size_t size() const { return size_; }
 
   private:
+    std::size_t size_ = 0;
     std::unique_ptr<test_support::TestService> service_;
     std::vector<StoredMessage> stored_;
     std::size_t bytes_ = 0;

@@ -1,4 +1,5 @@
-// Applying the service's mix of messages through the projector, one
+// Applying the service's mix of messages (--messages=N, 10,000 unless told)
+// through the projector, one
 // transaction per page of 500 as the synchronisation pass writes them,
 // against the store-only floor measured in the same iteration: the same
 // rows in synced_messages, nothing projected.
@@ -7,6 +8,7 @@
 
 #include "ProjectedInbox.h"
 #include "common/InboxPages.h"
+#include "common/Sizes.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -15,13 +17,12 @@ namespace {
 
 using namespace storvane;
 
-constexpr std::size_t message_count = 10'000;
 constexpr std::size_t page_size = 500;
 
 std::vector<bench::StoredMessage> const& inbox() {
     static std::vector<bench::StoredMessage> const messages = [] {
         std::vector<bench::StoredMessage> stored;
-        for (auto& message : bench::projected_inbox(message_count, page_size))
+        for (auto& message : bench::projected_inbox(bench::sizes().messages, page_size))
             stored.emplace_back(std::move(message));
         return stored;
     }();
@@ -66,7 +67,7 @@ void BM_ProjectPages(benchmark::State& state, std::filesystem::path directory) {
         state.SkipWithError(failure.what());
         return;
     }
-    auto const messages = static_cast<double>(state.iterations() * message_count);
+    auto const messages = static_cast<double>(state.iterations() * bench::sizes().messages);
     state.counters["projected_per_s"] = messages / projection_seconds;
     state.counters["floor_per_s"] = messages / floor_seconds;
     state.counters["floor_to_projection"] = projection_seconds / floor_seconds;
@@ -83,4 +84,6 @@ BENCHMARK_CAPTURE(BM_ProjectPages, memory, std::filesystem::path("/dev/shm"))
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return storvane::bench::run_benchmarks(argc, argv, {.messages = 10'000, .conversations = 1'000});
+}

@@ -1,11 +1,13 @@
 // A page loader's read while a synchronisation pass writes: the conversation
-// list of an account with 1,000 conversations, read again and again through
-// the database's workers, as a page reloads it, while a pass writes the
-// 20,000 messages of the loopback service's inbox into the same file.
+// list of an account with --conversations=N conversations (1,000 unless
+// told), read again and again through the database's workers, as a page
+// reloads it, while a pass writes the --messages=N messages (20,000 unless
+// told) of the loopback service's inbox into the same file.
 // Goal: the longest read below 20 ms (longest_read_ms < 20), printed with
 // the median.
 
 #include "common/ServedInbox.h"
+#include "common/Sizes.h"
 #include "common/TempDatabase.h"
 #include "database/ConversationQueries.h"
 #include "messaging/MessageClient.h"
@@ -26,12 +28,11 @@ using namespace storvane;
 namespace {
 
 constexpr std::int64_t page_size = 500;
-constexpr std::int64_t conversation_count = 1'000;
 // As many database workers as the program has.
 constexpr std::size_t database_workers = 4;
 
 bench::ServedInbox& inbox() {
-    static bench::ServedInbox made;
+    static bench::ServedInbox made(bench::sizes().messages);
     return made;
 }
 
@@ -43,6 +44,7 @@ void add_conversations(std::filesystem::path const& file) {
     auto transaction = sqlite::Transaction::begin_immediate(*connection);
     if (!transaction) throw std::runtime_error(transaction.error().message);
     auto const context = domain::conversation_context_to_json(domain::ConversationContext{});
+    auto const conversation_count = static_cast<std::int64_t>(bench::sizes().conversations);
     for (std::int64_t k = 0; k < conversation_count; ++k) {
         auto const id = 5'000'000 + k;
         auto subject = domain::conversation_subject_to_json(domain::conversation_subject::StoreOrders{7'000 + k});
@@ -118,4 +120,6 @@ BENCHMARK(BM_ReadConversationListDuringSync)->Unit(benchmark::kMillisecond)->Use
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_benchmarks(argc, argv, {.messages = 20'000, .conversations = 1'000});
+}

@@ -21,6 +21,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../../tests/e2e/screen.sh"
 source "$(dirname "$0")/../../tests/e2e/program.sh"
+source "$(dirname "$0")/window-points.sh"
 
 smoke=false
 runs=5
@@ -62,15 +63,6 @@ fail() {
   exit 1
 }
 
-# The window opens at the top left of a display without a window manager.
-# A point of the sign-in card's brand panel.
-card_point=(8 460)
-# A point of the badge that the synchronised data draws in each sidebar.
-declare -A badge_point=([merchant]="242 160" [provider]="242 188" [supplier]="242 116" [admin]="242 118")
-declare -A badge_colour=([merchant]="164,244,207" [provider]="164,244,207" [supplier]="164,244,207"
-  [admin]="255,210,48")
-
-now_ns() { date +%s%N; }
 
 # kB of a /proc/<pid>/status field.
 status_kb() { awk -v field="$2:" '$1 == field { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }

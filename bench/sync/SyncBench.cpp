@@ -1,22 +1,38 @@
-// Synchronises 20,000 messages (40 pages of 500) from the loopback service
-// into a new database file, end to end: HTTP, parsing, storing, projecting,
-// the category fetches and the member profiles. Each iteration also writes
-// the same messages into another new file with nothing projected, the
-// store-only floor of the projector benchmark, so that both meet the same
-// load of a shared machine.
-// Goal: the synchronisation at least half as fast as the floor
-// (sync_to_floor >= 0.5).
+// Synchronises the loopback service's inbox (--messages=N, 20,000 unless
+// told; pages of 500) into a new database file, end to end: HTTP, parsing,
+// storing, projecting, the category fetches and the member profiles. Each
+// iteration writes the same messages into another new file with nothing
+// projected, the store-only floor of the projector benchmark, then runs the
+// pass twice more, once with no page open and once with the chat of the
+// inbox's largest conversation open (the program's own chat loader,
+// following the pass's announcements), so that all meet the same load of a
+// shared machine.
+// Goals: the synchronisation at least half as fast as the floor
+// (sync_to_floor >= 0.5 at 20,000), and the pass with a chat open within
+// 1.1 times the pass without (chat_to_plain <= 1.1 at 200,000). What the
+// chat would have toasted is counted (chat_toasts), the first one printed.
 
 #include "common/ServedInbox.h"
+#include "common/Sizes.h"
 #include "common/TempDatabase.h"
+#include "database/ConversationQueries.h"
 #include "database/LocalSchema.h"
 #include "messaging/MessageClient.h"
+#include "conversations/ChatLoader.h"
 #include "support/AsyncRunner.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <stdexcept>
+#include <thread>
 
 using namespace storvane;
 
@@ -27,8 +43,20 @@ constexpr std::int64_t page_size = 500;
 constexpr std::size_t database_workers = 4;
 
 bench::ServedInbox& inbox() {
-    static bench::ServedInbox made;
+    static bench::ServedInbox made(bench::sizes().messages);
     return made;
+}
+
+// The conversation with the most displayed messages, and how many it has.
+std::pair<std::int64_t, std::size_t> largest_conversation(std::vector<bench::StoredMessage> const& stored) {
+    std::map<std::int64_t, std::size_t> displayed;
+    for (auto const& message : stored)
+        if (message.row.displayed) ++displayed[message.row.conversation_id];
+    std::int64_t largest = 0;
+    std::size_t most = 0;
+    for (auto const& [conversation, count] : displayed)
+        if (count > most) largest = conversation, most = count;
+    return {largest, most};
 }
 
 double store_only(bench::ServedInbox const& served) {
@@ -38,49 +66,128 @@ double store_only(bench::ServedInbox const& served) {
     return bench::write_inbox_pages(*connection, served.stored(), page_size, false);
 }
 
+// What the chat would have shown the user: counted, the first one kept.
+class CountedToasts : public toast::ToastSink {
+  public:
+    void push(std::string message) override {
+        std::scoped_lock lock(mutex_);
+        if (count_++ == 0) first_ = std::move(message);
+    }
+    std::pair<std::size_t, std::string> seen() {
+        std::scoped_lock lock(mutex_);
+        return {count_, first_};
+    }
+
+  private:
+    std::mutex mutex_;
+    std::size_t count_ = 0;
+    std::string first_;
+};
+
+// The chat of one conversation, open on a thread of its own as on the
+// interface's: its loader follows the messages and members that the pass
+// announces, until it is closed.
+class OpenChat {
+  public:
+    OpenChat(database::Database database, database::ProjectionEvents events, std::int64_t conversation_id) {
+        conversations::ChatState state;
+        state.messages = ui::Signal(std::vector<domain::VisibleMessage>{});
+        state.members = ui::Signal(std::vector<database::ConversationMember>{});
+        state.current_user_id = ui::Signal<std::optional<uuid::Uuid>>(std::nullopt);
+        state.loading_messages = ui::Signal<bool>(true);
+        auto changes = database::subscribe_projection_changes(
+            events, {database::ProjectionTopic::Messages, database::ProjectionTopic::ConversationMembers});
+        boost::asio::co_spawn(
+            io_,
+            conversations::run_conversation_loader(state, std::move(database), std::move(events),
+                                                        toasts_, conversation_id, std::move(changes)),
+            boost::asio::bind_cancellation_slot(stop_.slot(), [](std::exception_ptr) {}));
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    ~OpenChat() {
+        boost::asio::post(io_, [this] { stop_.emit(boost::asio::cancellation_type::terminal); });
+        thread_.join();
+    }
+    OpenChat(OpenChat const&) = delete;
+    OpenChat& operator=(OpenChat const&) = delete;
+
+    std::pair<std::size_t, std::string> toasts() { return toasts_->seen(); }
+
+  private:
+    boost::asio::io_context io_;
+    boost::asio::cancellation_signal stop_;
+    std::shared_ptr<CountedToasts> toasts_ = std::make_shared<CountedToasts>();
+    std::thread thread_;
+};
+
+// The chat's toasts over the run, and the first one's text.
+std::size_t chat_toasts = 0;
+std::string first_chat_toast;
+
 double synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& runner,
-                   boost::asio::thread_pool& workers) {
+                   boost::asio::thread_pool& workers, std::optional<std::int64_t> chat) {
     messaging::ServiceSettings const settings{served.service().base_url(), served.service().inbox_events_url(),
                                               page_size, std::chrono::seconds(15), std::chrono::seconds(2)};
     bench::TempDatabase file;
     auto database = database::Database::open(file.file(), workers.get_executor());
     if (!database) throw std::runtime_error(database.error().message);
-    auto client = messaging::build_message_client(bench::ServedInbox::token, *database, database::ProjectionEvents(),
-                                                  settings, runner.io());
+    database::ProjectionEvents events;
+    auto client =
+        messaging::build_message_client(bench::ServedInbox::token, *database, events, settings, runner.io());
     if (!client) throw std::runtime_error(client.error().message);
+    std::optional<OpenChat> open;
+    if (chat) open.emplace(*database, events, *chat);
     auto const start = std::chrono::steady_clock::now();
     auto const pass = runner.run(messaging::trigger_sync(*client));
     auto const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!pass) throw std::runtime_error(pass.error().message + ": " + pass.error().cause);
+    // A toast does not stop the chat; it is counted, and the first printed.
+    if (open) {
+        auto [count, first] = open->toasts();
+        if (count > 0 && chat_toasts == 0) first_chat_toast = first;
+        chat_toasts += count;
+    }
     return seconds;
 }
 
 void BM_SyncInboxIntoNewFile(benchmark::State& state) {
     test_support::AsyncRunner runner(2);
     boost::asio::thread_pool workers(database_workers);
-    double sync_seconds = 0, floor_seconds = 0;
+    double sync_seconds = 0, floor_seconds = 0, chat_seconds = 0;
+    std::size_t chat_shown = 0;
     try {
         auto& served = inbox();
+        auto const [chat, shown] = largest_conversation(served.stored());
+        chat_shown = shown;
         for (auto _ : state) {
             auto const floor = store_only(served);
-            auto const sync = synchronise(served, runner, workers);
+            auto const sync = synchronise(served, runner, workers, std::nullopt);
+            auto const with_chat = synchronise(served, runner, workers, chat);
             state.SetIterationTime(sync);
             floor_seconds += floor;
             sync_seconds += sync;
+            chat_seconds += with_chat;
         }
     } catch (std::exception const& failure) {
         state.SkipWithError(failure.what());
         return;
     }
     auto const iterations = static_cast<double>(state.iterations());
-    auto const synchronised = iterations * bench::ServedInbox::size / sync_seconds;
+    auto const synchronised = iterations * static_cast<double>(inbox().size()) / sync_seconds;
     auto const stored = iterations * static_cast<double>(inbox().stored().size()) / floor_seconds;
     state.counters["sync_per_s"] = synchronised;
     state.counters["floor_per_s"] = stored;
     state.counters["sync_to_floor"] = synchronised / stored;
+    state.counters["chat_sync_per_s"] = iterations * static_cast<double>(inbox().size()) / chat_seconds;
+    state.counters["chat_to_plain"] = chat_seconds / sync_seconds;
+    state.counters["chat_shown"] = static_cast<double>(chat_shown);
+    state.counters["chat_toasts"] = static_cast<double>(chat_toasts);
+    if (chat_toasts > 0) std::fprintf(stderr, "the chat's first toast: %s\n", first_chat_toast.c_str());
 }
 BENCHMARK(BM_SyncInboxIntoNewFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_benchmarks(argc, argv, {.messages = 20'000, .conversations = 0});
+}

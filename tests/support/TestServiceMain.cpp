@@ -3,7 +3,7 @@
 //
 //   storvane_test_service_main [--token TOKEN] [--tls] [--port PORT]
 //                              [--world merchant|provider|supplier|admin]
-//                              [--account EMAIL:PASSWORD:ROLE]...
+//                              [--messages N] [--account EMAIL:PASSWORD:ROLE]...
 //
 // Standard output: the port on the first line; with --world, the world's
 // summary (one JSON object, see World.h) on the second. The program under
@@ -12,7 +12,9 @@
 // --port listens on a fixed port of 127.0.0.1 instead of a free one; each
 // --account can sign in; --world seeds the inbox and the lists of that
 // role's world, whose account can sign in, and answers the workspace's
-// commands. The control routes of ControlRoutes.h are always there.
+// commands; --messages N fills the merchant's world with a busy year of
+// order and team traffic until its inbox holds about N messages. The
+// control routes of ControlRoutes.h are always there.
 
 #include "ControlRoutes.h"
 #include "TestService.h"
@@ -39,6 +41,11 @@ bool parse_account(std::string_view text, std::tuple<std::string, std::string, s
     return true;
 }
 
+bool parse_count(std::string_view text, std::size_t& count) {
+    auto const [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+    return ec == std::errc{} && end == text.data() + text.size() && count != 0;
+}
+
 bool parse_port(std::string_view text, std::uint16_t& port) {
     auto const [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
     return ec == std::errc{} && end == text.data() + text.size() && port != 0;
@@ -51,6 +58,7 @@ int main(int argc, char** argv) {
     support::TestService::Options options;
     std::vector<std::tuple<std::string, std::string, std::string>> accounts;
     std::optional<support::WorldRole> world_role;
+    std::optional<std::size_t> world_messages;
     for (int i = 1; i < argc; ++i) {
         std::string_view const argument = argv[i];
         std::tuple<std::string, std::string, std::string> account;
@@ -65,9 +73,14 @@ int main(int argc, char** argv) {
             ++i;
         } else if (argument == "--world" && i + 1 < argc && (world_role = support::parse_world_role(argv[i + 1]))) {
             ++i;
+        } else if (std::size_t count = 0;
+                   argument == "--messages" && i + 1 < argc && parse_count(argv[i + 1], count)) {
+            world_messages = count;
+            ++i;
         } else {
             std::cerr << "usage: storvane_test_service_main [--token TOKEN] [--tls] [--port PORT] "
-                         "[--world merchant|provider|supplier|admin] [--account EMAIL:PASSWORD:ROLE]...\n";
+                         "[--world merchant|provider|supplier|admin] [--messages N] "
+                         "[--account EMAIL:PASSWORD:ROLE]...\n";
             return 2;
         }
     }
@@ -87,8 +100,19 @@ int main(int argc, char** argv) {
     }
     support::install_control_routes(**service);
     std::string summary;
+    if (world_messages && !world_role) {
+        std::cerr << "--messages takes a --world\n";
+        return 2;
+    }
     if (world_role) {
-        auto world = support::build_world(*world_role, support::start_of_today());
+        auto built = world_messages
+                         ? support::build_world(*world_role, support::start_of_today(), *world_messages)
+                         : support::build_world(*world_role, support::start_of_today());
+        if (!built) {
+            std::cerr << built.error() << '\n';
+            return 2;
+        }
+        auto world = std::move(*built);
         summary = world.summary;
         if (auto served = support::serve_world(**service, std::move(world)); !served) {
             std::cerr << "the world does not fit the service: " << served.error() << '\n';

@@ -52,6 +52,13 @@ struct World {
 // and 90-day edges of the billing filters.
 World build_world(WorldRole role, time::Timestamp today);
 
+// The same world after a busy year: with order and team traffic of its
+// stores added over the year before `today` until the inbox holds about
+// `messages` messages, in conversations of about 100 shown messages each
+// (uploaded orders and their notes, the team's talk). Only the merchant's
+// world has it; the others give an error.
+std::expected<World, std::string> build_world(WorldRole role, time::Timestamp today, std::size_t messages);
+
 // Midnight UTC of the current day.
 time::Timestamp start_of_today();
 

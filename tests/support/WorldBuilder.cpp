@@ -537,6 +537,11 @@ time::Timestamp start_of_today() {
     return {seconds - seconds % world::day_seconds, 0};
 }
 
+std::expected<World, std::string> build_world(WorldRole role, time::Timestamp today, std::size_t messages) {
+    if (role != WorldRole::merchant) return std::unexpected("only the merchant's world takes a size");
+    return world::merchant_world(today, messages);
+}
+
 World build_world(WorldRole role, time::Timestamp today) {
     switch (role) {
     case WorldRole::merchant: return world::merchant_world(today);

@@ -128,6 +128,9 @@ class WorldBuilder {
     void fact(std::string key, json::Value value);
     void hint(std::string key, json::Value value);
 
+    // Messages so far.
+    std::size_t size() const { return pending_.size(); }
+
     WorldState& state() { return *state_; }
     World finish();
 
@@ -217,7 +220,7 @@ void certification_story(WorldBuilder& w, Certification const& certification);
 void harbor_linen_story(WorldBuilder& w);
 
 // The four worlds.
-World merchant_world(time::Timestamp today);
+World merchant_world(time::Timestamp today, std::size_t messages = 0);
 World provider_world(time::Timestamp today);
 World supplier_world(time::Timestamp today);
 World admin_world(time::Timestamp today);

@@ -22,6 +22,83 @@ constexpr std::int64_t harbor_build = 31, harbor_config = 32;
 constexpr std::int64_t copper_build = 41;
 constexpr std::int64_t fern_build = 51;
 
+// A conversation of the busy year: about 100 shown messages after its
+// opening.
+constexpr int busy_conversation_messages = 100;
+constexpr std::int64_t first_busy_conversation = 100'000;
+constexpr std::int64_t first_busy_order = 990'000;
+
+struct Buyer {
+    std::string_view name, street, city, region, postal_code;
+};
+constexpr Buyer buyers[] = {
+    {"Alex Rivera", "12 Maple Street", "Portland", "OR", "97205"},
+    {"Hannah Cole", "88 Harbor Lane", "Mystic", "CT", "06355"},
+    {"Diego Ramos", "410 Mesa Drive", "Tucson", "AZ", "85701"},
+    {"Priyanka Shah", "5 Elm Court", "Madison", "WI", "53703"},
+    {"Margaret Osei", "27 Birch Road", "Asheville", "NC", "28801"},
+    {"Luis Ortega", "73 Cedar Avenue", "Santa Fe", "NM", "87501"},
+};
+constexpr std::string_view order_notes[] = {
+    "Packed with double padding; shipping label printed.", "Waiting on the second piece from the kiln.",
+    "Shipped with USPS, tracking sent to the buyer.",      "Gift wrap done, note card included.",
+    "Split into two boxes to stay under the weight band.",
+};
+constexpr std::string_view team_talk[] = {
+    "Restock of the speckled mugs is photographed.",   "Can someone check the glaze batch before Friday?",
+    "Listing photos for the new bowls are up.",        "Kiln is booked for Tuesday and Thursday this week.",
+    "Two returns came in, both with cracked handles.", "Thanks, I'll take the Saturday market stall.",
+};
+
+// A year of Juniper & Clay's order desk and team talk before the world's
+// own story ends, until the inbox holds `messages`: order conversations (an
+// uploaded order and a note in turn) and team conversations, one after the
+// other from a year back to two days back.
+void busy_year(WorldBuilder& w, std::size_t messages) {
+    auto const& c = cast();
+    Person const* const team[] = {&c.clara, &c.sam, &c.lena};
+    auto const per_conversation = static_cast<std::size_t>(busy_conversation_messages) + 3;
+    auto const conversations = (messages - w.size() + per_conversation - 1) / per_conversation;
+    auto order = first_busy_order;
+    for (std::size_t k = 0; k < conversations && w.size() < messages; ++k) {
+        auto const conversation = first_busy_conversation + static_cast<std::int64_t>(k);
+        int const days = 360 - static_cast<int>(k * 358 / conversations);
+        bool const orders = k % 2 == 0;
+        if (orders)
+            w.open(conversation, subject::StoreOrders{juniper}, w.at(days, 7, 0),
+                   {{team[0], MemberRole::owner}, {team[1], MemberRole::order_operator}});
+        else
+            w.open(conversation, subject::StoreDefault{juniper}, w.at(days, 7, 0),
+                   {{team[0], MemberRole::owner},
+                    {team[1], MemberRole::team_member},
+                    {team[2], MemberRole::team_member}});
+        for (int n = 0; n < busy_conversation_messages && w.size() < messages; ++n) {
+            auto const when = w.at(days, 8 + n / 10, (n % 10) * 5);
+            if (orders && n % 2 == 0) {
+                auto const& buyer = buyers[static_cast<std::size_t>(order) % std::size(buyers)];
+                w.post(conversation, team[1],
+                       content::OrderUploaded{
+                           order,
+                           merchant_order(std::to_string(3'200'000'000 + order), when, buyer.name,
+                                          buyer.street, buyer.city, buyer.region, buyer.postal_code,
+                                          {{"JC-MUG-SPK", "Speckled stoneware mug", 1 + n % 4, 2800}}, 895)},
+                       when);
+                ++order;
+            } else if (orders) {
+                w.post(conversation, team[1],
+                       content::ConversationTextSent{
+                           std::string(order_notes[static_cast<std::size_t>(n) % std::size(order_notes)])},
+                       when);
+            } else {
+                w.post(conversation, team[static_cast<std::size_t>(n) % std::size(team)],
+                       content::ConversationTextSent{
+                           std::string(team_talk[static_cast<std::size_t>(n) % std::size(team_talk)])},
+                       when);
+            }
+        }
+    }
+}
+
 } // namespace
 
 // Harbor Linen Co., Clara's store that Ada Moreau manages: its set-up,
@@ -95,7 +172,7 @@ void harbor_linen_story(WorldBuilder& w) {
 
 }
 
-World merchant_world(time::Timestamp today) {
+World merchant_world(time::Timestamp today, std::size_t messages) {
     auto const& c = cast();
     WorldBuilder w(WorldRole::merchant, today, c.clara, "juniper-demo");
     auto const* clara = &c.clara;
@@ -321,6 +398,8 @@ World merchant_world(time::Timestamp today) {
     w.bill_update(7013, event::Adjusted{"Platform fee correction"}, 350, 0, w.at(5, 8, 0));
     w.bill(7003, billed::FixedServiceFee{juniper}, w.at(5, 6, 0));
     w.bill_update(7003, event::Settled{}, -4900, 0, w.at(5, 6, 0));
+
+    if (messages > w.size()) busy_year(w, messages);
 
     auto& state = w.state();
     state.next_conversation = 61;

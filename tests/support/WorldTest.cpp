@@ -78,7 +78,7 @@ template <class Param> class WorldFixture : public ::testing::TestWithParam<Para
         ASSERT_TRUE(started) << started.error();
         service = std::move(*started);
         install_control_routes(*service);
-        auto world = build_world(role, world_day);
+        auto world = make_world(role);
         auto summary_value = json::parse_value(world.summary);
         ASSERT_TRUE(summary_value) << world.summary;
         summary = std::move(*summary_value);
@@ -89,6 +89,8 @@ template <class Param> class WorldFixture : public ::testing::TestWithParam<Para
     }
 
     void TearDown() override { std::filesystem::remove_all(directory); }
+
+    virtual World make_world(WorldRole role) { return build_world(role, world_day); }
 
     database::SyncStatus sync() {
         auto client = ok(http::Client::create(runner.io(), http::Timeouts::whole_request(30s)));
@@ -129,6 +131,24 @@ template <class Param> class WorldFixture : public ::testing::TestWithParam<Para
             std::ranges::move(page.items, std::back_inserter(messages));
             after_inbox_id = page.next_inbox_id;
             if (!page.has_more) return messages;
+        }
+    }
+
+    // Each conversation of the summary reads through the index what
+    // reading every stored message and keeping its shown ones gives.
+    void expect_indexed_reads_as_the_full_read() {
+        auto const all = read(&database::load_synced_messages);
+        for (auto const& conversation : at(summary, "conversations").as_array()) {
+            auto const id = integer(at(conversation, "conversation_id"));
+            std::vector<domain::VisibleMessage> expected;
+            for (auto const& message : all)
+                if (message.conversation_id == id && database::is_displayed_message_kind(message.content))
+                    expected.push_back(message);
+            EXPECT_EQ(read([id](sqlite::Connection& connection) {
+                          return database::load_conversation_messages(connection, id);
+                      }),
+                      expected)
+                << id;
         }
     }
 
@@ -291,10 +311,56 @@ TEST_P(WorldTest, TheReleaseEndpointHasNoNewerRelease) {
     EXPECT_FALSE(std::filesystem::exists(directory / "storvane"));
 }
 
+TEST_P(WorldTest, EachConversationReadsThroughItsIndexAsTheFullReadGives) {
+    auto const synced = sync();
+    ASSERT_TRUE(synced) << synced.error().message << ": " << synced.error().cause;
+    expect_indexed_reads_as_the_full_read();
+}
+
 INSTANTIATE_TEST_SUITE_P(Roles, WorldTest,
                          ::testing::Values(WorldRole::merchant, WorldRole::provider, WorldRole::supplier,
                                            WorldRole::admin),
                          role_name);
+
+// ---- a busy year ----------------------------------------------------------------------
+
+class BusyWorldTest : public WorldTest {
+  protected:
+    static constexpr std::size_t size = 3'000;
+    World make_world(WorldRole role) override {
+        auto world = ok(build_world(role, world_day, size));
+        served_messages = world.messages.size();
+        return world;
+    }
+    std::size_t served_messages = 0;
+};
+
+TEST_P(BusyWorldTest, HoldsItsSizeInConversationsOfAboutAHundredAndProjectsAsItsSummarySays) {
+    auto const synced = sync();
+    ASSERT_TRUE(synced) << synced.error().message << ": " << synced.error().cause;
+    EXPECT_EQ(served_messages, size);
+    auto const conversations = read(&database::load_conversation_summaries);
+    ASSERT_EQ(conversations.size(), at(summary, "conversations").as_array().size());
+    std::int64_t largest = 0;
+    for (auto const& expected : at(summary, "conversations").as_array()) {
+        auto const id = integer(at(expected, "conversation_id"));
+        auto const found =
+            std::ranges::find(conversations, id, &database::ConversationSummary::conversation_id);
+        ASSERT_NE(found, conversations.end()) << id;
+        EXPECT_EQ(static_cast<std::int64_t>(found->unread_count), integer(at(expected, "unread"))) << id;
+        largest = std::max(largest, integer(at(expected, "displayed_messages")));
+    }
+    EXPECT_EQ(largest, 100);
+    expect_indexed_reads_as_the_full_read();
+}
+
+TEST(BusyWorld, OnlyTheMerchantsWorldTakesASize) {
+    EXPECT_TRUE(build_world(WorldRole::merchant, world_day, 1));
+    for (auto const role : {WorldRole::provider, WorldRole::supplier, WorldRole::admin})
+        EXPECT_FALSE(build_world(role, world_day, 1'000)) << world_role_name(role);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, BusyWorldTest, ::testing::Values(WorldRole::merchant), role_name);
 
 // ---- the service's answers to commands ----------------------------------------------
 

@@ -18,7 +18,9 @@ namespace storvane::conversations {
 // toasts "Unable to load the conversation: " with the first failure. Every
 // pass clears `loading_messages`. Again after every accepted change of
 // `changes` (messages and members; the read marker's own change is not
-// followed), until the subscription ends.
+// followed), until the subscription ends: the whole pass when a row of the
+// conversation came since its messages were read (or they were not), the
+// members and the viewer's id alone when only members changed, else none.
 boost::asio::awaitable<void> run_conversation_loader(ChatState state, database::Database database,
                                                      database::ProjectionEvents events,
                                                      std::shared_ptr<toast::ToastSink> toasts,

@@ -5,6 +5,7 @@
 #include "domain/Payloads.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 namespace storvane::database {
@@ -33,11 +34,15 @@ bool is_displayed_in(domain::VisibleMessage const& message, std::int64_t convers
     return message.conversation_id == conversation_id && is_displayed_message_kind(message.content);
 }
 
-std::vector<domain::VisibleMessage> filter_conversation_messages(std::vector<domain::VisibleMessage> messages,
-                                                                 std::int64_t conversation_id) {
-    std::erase_if(messages, [&](auto const& message) { return !is_displayed_in(message, conversation_id); });
-    return messages;
-}
+// The rows a read of one conversation looks at, in the index of messages by
+// conversation: its displayed messages; those of its messages whose text did
+// not read when the columns were filled (displayed unknown), so that they
+// fail this conversation's reads and no other's; and the rows whose
+// conversation nobody has looked for yet (written by a build that kept no
+// columns), which may be this conversation's.
+constexpr std::string_view conversation_rows_condition =
+    "(conversation_id = ?1 AND (displayed = 1 OR displayed IS NULL)) OR "
+    "(conversation_id IS NULL AND displayed IS NULL)";
 
 // The inbox position of the conversation's newest displayed message; 0 when
 // it has none. Found in the index of messages by conversation.
@@ -201,8 +206,27 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
 
 StoreResult<std::vector<domain::VisibleMessage>> load_conversation_messages(sqlite::Connection& connection,
                                                                             std::int64_t conversation_id) {
-    auto messages = SV_TRY(load_synced_messages(connection));
-    return filter_conversation_messages(std::move(messages), conversation_id);
+    static std::string const sql = "SELECT message_json FROM synced_messages WHERE " +
+                                   std::string(conversation_rows_condition) + " ORDER BY inbox_id";
+    auto query = SV_TRY(connection.prepare(sql, conversation_id));
+    std::vector<domain::VisibleMessage> messages;
+    while (SV_TRY(query.step())) {
+        auto message = SV_TRY(domain::parse_visible_message_column(SV_TRY(query.column_text_view(0))));
+        if (is_displayed_in(message, conversation_id)) messages.push_back(std::move(message));
+    }
+    return messages;
+}
+
+StoreResult<ConversationRowCount> count_conversation_rows(sqlite::Connection& connection,
+                                                          std::int64_t conversation_id) {
+    static std::string const sql = "SELECT count(*), max(inbox_id) FROM synced_messages WHERE " +
+                                   std::string(conversation_rows_condition);
+    auto query = SV_TRY(connection.prepare(sql, conversation_id));
+    ConversationRowCount count;
+    if (!SV_TRY(query.step())) return count;
+    count.rows = SV_TRY(query.column_int64(0));
+    count.latest_inbox_id = SV_TRY(query.column_optional_int64(1)).value_or(0);
+    return count;
 }
 
 StoreStatus mark_conversation_read(sqlite::Connection& connection, ProjectionEvents const& events,

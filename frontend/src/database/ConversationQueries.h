@@ -48,6 +48,19 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
 StoreResult<std::vector<domain::VisibleMessage>> load_conversation_messages(sqlite::Connection& connection,
                                                                             std::int64_t conversation_id);
 
+// The rows that load_conversation_messages looks at for a conversation:
+// how many, and the highest inbox id among them (0 when there is none).
+// Stored messages do not change, so while the count stays the same, so does
+// that read's result.
+struct ConversationRowCount {
+    std::int64_t rows = 0;
+    std::int64_t latest_inbox_id = 0;
+
+    friend bool operator==(ConversationRowCount const&, ConversationRowCount const&) = default;
+};
+StoreResult<ConversationRowCount> count_conversation_rows(sqlite::Connection& connection,
+                                                          std::int64_t conversation_id);
+
 // Records that the user has seen the conversation up to its newest displayed
 // message (the stored position never goes down), then announces
 // Conversations, also when the position stayed. Nothing is announced when

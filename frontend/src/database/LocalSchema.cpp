@@ -161,13 +161,17 @@ namespace {
 //   not every message (which a pass that commits page after page would
 //   make it read again from the file each time). A trigger keeps it with
 //   every insert, in the insert's own transaction; it is worked out again
-//   from the messages at each opening, as a build that did not keep it may
-//   have written since. Which messages are the viewer's own is known only
-//   when the list is read: an index of the displayed messages by author
-//   gives those, without the others';
+//   from the messages whenever rows are filled in, as a build that did not
+//   keep it may have written them. Which messages are the viewer's own is
+//   known only when the list is read: an index of the displayed messages by
+//   author gives those, without the others';
 // - an index of the member rows that have no profile yet, by user: the
 //   synchronisation looks for them, and a fetched profile goes into every
 //   row of its user, whatever the conversation.
+// All of it is made in one transaction, at the upgrade of a file that lacks
+// it or holds rows without their columns; a file that has it all is opened
+// with the version query alone, so that a start does not grow with the
+// inbox and a file that cannot be written still opens.
 struct AddedColumn {
     std::string_view name;
     std::string_view add;
@@ -185,10 +189,19 @@ constexpr std::string_view index_messages_sql =
     "(conversation_id, inbox_id, displayed, author_user_id, created_at_ns)";
 constexpr std::string_view index_members_sql = "CREATE INDEX IF NOT EXISTS conversation_members_without_profile ON "
                                                "conversation_member_projection (user_id) WHERE profile_json IS NULL";
-// Text that does not read as a message keeps no columns; it is tried again
-// at the next opening.
+// Rows that no build with the columns has looked at: both unknown.
 constexpr std::string_view unfilled_messages_sql =
-    "SELECT inbox_id, message_json FROM synced_messages WHERE displayed IS NULL";
+    "SELECT inbox_id, message_json FROM synced_messages WHERE conversation_id IS NULL AND displayed IS NULL";
+// Text that does not read as a message keeps the conversation that its JSON
+// names, if any, with displayed unknown: it fails the reads of that
+// conversation only. Without one it belongs to no conversation.
+constexpr std::string_view fill_unreadable_sql =
+    "UPDATE synced_messages SET "
+    "conversation_id = CASE WHEN json_valid(message_json) AND json_type(message_json, '$.conversation_id') = "
+    "'integer' THEN json_extract(message_json, '$.conversation_id') END, "
+    "displayed = CASE WHEN json_valid(message_json) AND json_type(message_json, '$.conversation_id') = "
+    "'integer' THEN NULL ELSE 0 END "
+    "WHERE inbox_id = ?1";
 constexpr std::string_view fill_message_sql =
     "UPDATE synced_messages SET conversation_id = ?1, displayed = ?2, author_user_id = ?3, created_at_ns = ?4 "
     "WHERE inbox_id = ?5";
@@ -220,21 +233,56 @@ constexpr std::string_view index_own_messages_sql =
     "CREATE INDEX IF NOT EXISTS synced_messages_by_author ON synced_messages (author_user_id, conversation_id, "
     "displayed, inbox_id) WHERE displayed = 1 AND inbox_id > 0";
 
+// What the version query reads: the version and whether everything above is
+// in place. It names the columns, so it does not prepare on a file without
+// them, which then needs the upgrade anyway.
+constexpr std::string_view version_and_layout_sql =
+    "SELECT user_version, EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND name = "
+    "'conversation_activity_of_inserted_message') AND NOT EXISTS (SELECT 1 FROM synced_messages WHERE "
+    "conversation_id IS NULL AND displayed IS NULL) FROM pragma_user_version";
+constexpr std::string_view version_sql = "PRAGMA user_version";
+
+struct StoredLayout {
+    std::optional<std::int64_t> version;
+    bool complete = false;
+};
+
+sqlite::Result<StoredLayout> read_stored_layout(sqlite::Connection& connection) {
+    StoredLayout layout;
+    if (auto query = connection.prepare(version_and_layout_sql)) {
+        if (SV_TRY(query->step())) {
+            layout.version = SV_TRY(query->column_int64(0));
+            layout.complete = SV_TRY(query->column_int64(1)) != 0;
+        }
+        return layout;
+    }
+    auto query = SV_TRY(connection.prepare(version_sql));
+    if (SV_TRY(query.step())) layout.version = SV_TRY(query.column_int64(0));
+    return layout;
+}
+
 sqlite::Status fill_message_columns(sqlite::Connection& connection) {
     std::vector<SyncedMessageRow> filled;
+    std::vector<std::int64_t> unreadable;
     {
         auto query = SV_TRY(connection.prepare(unfilled_messages_sql));
         while (SV_TRY(query.step())) {
+            auto const inbox_id = SV_TRY(query.column_int64(0));
             auto message = domain::parse_visible_message_column(SV_TRY(query.column_text_view(1)));
-            if (!message) continue;
+            if (!message) {
+                unreadable.push_back(inbox_id);
+                continue;
+            }
             auto row = synced_message_row(*message);
-            row.inbox_id = SV_TRY(query.column_int64(0));
+            row.inbox_id = inbox_id;
             filled.push_back(std::move(row));
         }
     }
     for (auto const& row : filled)
         SV_CHECK(connection.execute(fill_message_sql, row.conversation_id, std::int64_t{row.displayed},
                                     row.author_user_id, row.created_at_ns, row.inbox_id));
+    for (auto const inbox_id : unreadable)
+        SV_CHECK(connection.execute(fill_unreadable_sql, inbox_id));
     return {};
 }
 
@@ -262,13 +310,10 @@ sqlite::Status add_to_layout(sqlite::Connection& connection) {
 } // namespace
 
 sqlite::Status prepare_local_schema(sqlite::Connection& connection) {
-    std::optional<std::int64_t> stored_version;
-    {
-        auto query = SV_TRY(connection.prepare("PRAGMA user_version"));
-        if (SV_TRY(query.step())) stored_version = SV_TRY(query.column_int64(0));
-    }
-    if (stored_version && *stored_version > LOCAL_SCHEMA_VERSION) return {};
-    if (!stored_version || *stored_version < LOCAL_SCHEMA_VERSION)
+    auto const stored = SV_TRY(read_stored_layout(connection));
+    if (stored.version && *stored.version > LOCAL_SCHEMA_VERSION) return {};
+    if (stored.version == LOCAL_SCHEMA_VERSION && stored.complete) return {};
+    if (!stored.version || *stored.version < LOCAL_SCHEMA_VERSION)
         SV_CHECK(connection.execute_script(LOCAL_SCHEMA_SQL));
     return add_to_layout(connection);
 }

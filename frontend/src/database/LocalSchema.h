@@ -19,10 +19,11 @@ extern std::string_view const LOCAL_SCHEMA_SQL;
 // Brings an opened file to the current layout: runs the script when the
 // stored version is missing or below LOCAL_SCHEMA_VERSION, and leaves a
 // file above it alone (it belongs to a later build). At the version it then
-// adds, where they are missing, what this build keeps beside the script's
+// adds, when any is missing, what this build keeps beside the script's
 // tables (see LocalSchema.cpp); they need no new version, so a file that an
-// earlier build prepared gets them too. A script or an addition that fails
-// leaves the file as it was.
+// earlier build prepared or wrote to gets them too. A file that has them
+// all is opened with one read of its version and nothing else. A script or
+// an addition that fails leaves the file as it was.
 sqlite::Status prepare_local_schema(sqlite::Connection& connection);
 
 } // namespace storvane::database

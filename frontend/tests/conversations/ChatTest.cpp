@@ -83,6 +83,32 @@ TEST_F(ChatTest, AFailedLoadKeepsWhatWasShownAndSaysWhy) {
     EXPECT_TRUE(shows("Kept"));
 }
 
+// A synchronisation announces every page it stores: the chat reads its
+// conversation again only when a row of it came, its members alone when
+// only members changed.
+TEST_F(ChatTest, OnlyItsOwnConversationsRowsReadItAgain) {
+    join("owner");
+    add_text(5, "First note");
+    open_loaded(summary(subject::StoreConfig{42}));
+    auto const read_state = [&] { return fixture.store.rows(Table::read_state); };
+    ASSERT_TRUE(fixture.wait([&] { return read_state() == std::vector<std::string>{"7|5"}; }));
+    ASSERT_TRUE(fixture.store.connection().execute("DELETE FROM conversation_read_state"));
+
+    fixture.store.add_message(message(8, kind::ConversationTextSent{"Elsewhere"}, 9, 300, 20));
+    fixture.publish({database::ProjectionTopic::Messages});
+    EXPECT_TRUE(fixture.stays_false([&] { return !read_state().empty(); }));
+
+    fixture.store.add_member(chat_id, 9, profile_json("Dana Reyes"), membership("supervisor"));
+    fixture.publish({database::ProjectionTopic::Messages, database::ProjectionTopic::ConversationMembers});
+    ASSERT_TRUE(fixture.wait_for_text("2 members"));
+    EXPECT_TRUE(read_state().empty());
+
+    add_text(21, "Second note");
+    fixture.publish({database::ProjectionTopic::Messages});
+    ASSERT_TRUE(fixture.wait_for_text("Second note"));
+    ASSERT_TRUE(fixture.wait([&] { return read_state() == std::vector<std::string>{"7|21"}; }));
+}
+
 TEST_F(ChatTest, AClosedConversationIsReadOnlyWhateverItsPrompts) {
     join("owner");
     add_text(5, "Old news");

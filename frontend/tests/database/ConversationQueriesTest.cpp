@@ -2,6 +2,7 @@
 
 #include "PrintTopics.h"
 #include "ProjectionStore.h"
+#include "domain/Payloads.h"
 #include "support/Expected.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -10,6 +11,7 @@
 #include <boost/mp11/algorithm.hpp>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace asio = boost::asio;
 using namespace storvane;
@@ -184,6 +186,67 @@ TEST_F(ConversationQueries, ConversationMessagesAreItsDisplayedOnesInInboxOrder)
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(ok(database::load_synced_messages(store.connection())).size(), 4u);
     EXPECT_TRUE(ok(database::load_conversation_messages(store.connection(), 99)).empty());
+}
+
+// What reading every stored message and keeping one conversation's
+// displayed ones gives.
+database::StoreResult<std::vector<domain::VisibleMessage>> full_read(sqlite::Connection& connection,
+                                                                     std::int64_t conversation_id) {
+    auto messages = SV_TRY(database::load_synced_messages(connection));
+    std::erase_if(messages, [&](auto const& message) {
+        return message.conversation_id != conversation_id ||
+               !database::is_displayed_message_kind(message.content);
+    });
+    return messages;
+}
+
+// The conversation's read through the index gives what the full read gives,
+// except that text which does not read fails the reads of its own
+// conversation only; a row whose conversation is not known yet may be any
+// conversation's.
+TEST_F(ConversationQueries, TheIndexedReadGivesWhatTheFullReadGives) {
+    // Inbox order, not time or insertion order; ties in time keep it.
+    store.add_message(text(7, 9, 2, 0));
+    store.add_message(text(7, 3, 2, 5));
+    store.add_message(text(7, 4, std::nullopt, 5));
+    store.add_message(text(7, 5, 2, 5));
+    store.add_message(member_added(7, 6, 1));
+    store.add_message(member_added(8, 7, 1));
+    store.add_message(text(8, 8, 1, 1));
+    store.add_message(text(12, 2, 2, 0)); // no projected conversation
+    std::map<std::int64_t, std::vector<domain::VisibleMessage>> before;
+    for (std::int64_t conversation : {7, 8, 12, 99}) {
+        before[conversation] = ok(database::load_conversation_messages(store.connection(), conversation));
+        EXPECT_EQ(before[conversation], ok(full_read(store.connection(), conversation))) << conversation;
+    }
+    EXPECT_EQ(before[7].size(), 4u);
+
+    // Text of conversation 8 that does not read.
+    store.add_unreadable_message(20, 8);
+    EXPECT_FALSE(database::load_conversation_messages(store.connection(), 8));
+    for (std::int64_t conversation : {7, 12, 99})
+        EXPECT_EQ(ok(database::load_conversation_messages(store.connection(), conversation)),
+                  before[conversation])
+            << conversation;
+    EXPECT_EQ(ok(database::count_conversation_rows(store.connection(), 8)),
+              (database::ConversationRowCount{2, 20}));
+    EXPECT_EQ(ok(database::count_conversation_rows(store.connection(), 7)),
+              (database::ConversationRowCount{4, 9}));
+
+    // A readable row without its columns, and one that does not read.
+    std::string written;
+    domain::write_visible_message(written, text(7, 30, 2, 9));
+    ok(store.connection().execute(
+        "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (30, 'm30', ?1)", written));
+    auto with_unfilled = before[7];
+    with_unfilled.push_back(text(7, 30, 2, 9));
+    EXPECT_EQ(ok(database::load_conversation_messages(store.connection(), 7)), with_unfilled);
+    EXPECT_EQ(ok(database::load_conversation_messages(store.connection(), 12)), before[12]);
+    EXPECT_EQ(ok(database::count_conversation_rows(store.connection(), 12)),
+              (database::ConversationRowCount{2, 30}));
+    store.add_unreadable_message(31);
+    for (std::int64_t conversation : {7, 12, 99})
+        EXPECT_FALSE(database::load_conversation_messages(store.connection(), conversation)) << conversation;
 }
 
 TEST(DisplayedKinds, AreTheKindsOfAConversationsVisibleHistory) {

@@ -1,6 +1,7 @@
 #include "database/LocalSchema.h"
 
 #include "ProjectionStore.h"
+#include "database/SyncedMessages.h"
 #include "domain/Payloads.h"
 #include "support/Expected.h"
 #include "support/TempDirectory.h"
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <stdexcept>
 
 using namespace storvane;
 using storvane::testing::ok;
@@ -167,17 +169,25 @@ TEST_F(LocalSchema, TheListTheReadMarkerAndTheProfilesAreServedByIndexes) {
         char const* plan;
     };
     Served const served[] = {
-        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS 'u' AND displayed = 1 AND "
+        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS 'u' AND displayed = "
+         "1 AND "
          "inbox_id > 0 GROUP BY conversation_id;",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_author (author_user_id=?)"},
-        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS NULL AND displayed = 1 AND "
+        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS NULL AND displayed = "
+         "1 AND "
          "inbox_id > 0 GROUP BY conversation_id;",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_author (author_user_id=?)"},
         {"SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = 7 AND displayed = 1;",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=?)"},
-        {"SELECT DISTINCT user_id FROM conversation_member_projection WHERE profile_json IS NULL ORDER BY user_id;",
+        {"SELECT count(*), max(inbox_id) FROM synced_messages WHERE (conversation_id = 7 AND (displayed = 1 "
+         "OR displayed IS "
+         "NULL)) OR (conversation_id IS NULL AND displayed IS NULL);",
+         "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=?)"},
+        {"SELECT DISTINCT user_id FROM conversation_member_projection WHERE profile_json IS NULL ORDER BY "
+         "user_id;",
          "USING INDEX conversation_members_without_profile"},
-        {"UPDATE conversation_member_projection SET profile_json = '{}' WHERE user_id = 'u' AND profile_json IS NULL;",
+        {"UPDATE conversation_member_projection SET profile_json = '{}' WHERE user_id = 'u' AND profile_json "
+         "IS NULL;",
          "USING INDEX conversation_members_without_profile (user_id=?)"},
     };
     for (auto const& [query, expected] : served) {
@@ -208,7 +218,7 @@ TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData
     EXPECT_EQ(index_names(), added_indexes);
     EXPECT_EQ(sqlite3_tool("SELECT inbox_id, conversation_id, displayed, author_user_id, created_at_ns "
                            "FROM synced_messages ORDER BY inbox_id;"),
-              "1|7|1|" + storvane::testing::id_text(3) + "|1714557600500000000\n2||||\n");
+              "1|7|1|" + storvane::testing::id_text(3) + "|1714557600500000000\n2||0||\n");
     EXPECT_EQ(sqlite3_tool("SELECT conversation_id, inbox_count, untimed_count, latest_created_at_ns "
                            "FROM conversation_activity;"),
               "7|1|0|1714557600500000000\n");
@@ -220,6 +230,81 @@ TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData
     ok(database::prepare_local_schema(connection));
     ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (3, 'm3', '{}')"));
     EXPECT_EQ(index_names(), added_indexes);
+}
+
+// Another connection's write transaction, held until it goes.
+class HeldWrite {
+  public:
+    explicit HeldWrite(std::filesystem::path const& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
+            sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("the write lock was not taken");
+    }
+    ~HeldWrite() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    HeldWrite(HeldWrite const&) = delete;
+    HeldWrite& operator=(HeldWrite const&) = delete;
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// A prepared file is opened without a write: while another connection holds
+// the write lock, it opens at once, messages, activity and session kept.
+TEST_F(LocalSchema, AFileThatHasEverythingIsOpenedWithoutAWrite) {
+    {
+        auto connection = open();
+        ok(database::prepare_local_schema(connection));
+        auto row = database::synced_message_row(
+            storvane::testing::message(7, domain::message_content::ConversationTextSent{"hi"}, 3));
+        ok(database::insert_synced_message(connection, row));
+        // Unreadable, but its conversation is known.
+        ok(connection.execute(
+            "INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
+            "VALUES (2, 'm2', '{\"conversation_id\":7}', 7)"));
+    }
+    store_session();
+    auto const before = sqlite3_tool("SELECT * FROM synced_messages; SELECT * FROM conversation_activity;");
+
+    HeldWrite const writer(path);
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+    EXPECT_EQ(sqlite3_tool("SELECT * FROM synced_messages; SELECT * FROM conversation_activity;"), before);
+    EXPECT_EQ(current_session_token(), "kept-token\n");
+}
+
+// Rows that a build without the columns wrote into a prepared file, or that
+// it could not read, get them at the next opening, and the activity counts
+// them; unreadable text keeps the conversation its JSON names, if any.
+TEST_F(LocalSchema, RowsWrittenWithoutTheirColumnsAreFilledAtTheNextOpening) {
+    std::string written;
+    domain::write_visible_message(
+        written, storvane::testing::message(7, domain::message_content::ConversationTextSent{"hi"}, 3));
+    {
+        auto connection = open();
+        ok(database::prepare_local_schema(connection));
+        ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES "
+                              "(1, 'm1', ?1), (2, 'm2', '{\"conversation_id\":9,\"content\":1}'), "
+                              "(3, 'm3', '{\"inbox_id\":'), (4, 'm4', '[]')",
+                              written));
+    }
+    ASSERT_EQ(sqlite3_tool("SELECT count(*) FROM conversation_activity;"), "0\n");
+
+    {
+        auto connection = open();
+        ok(database::prepare_local_schema(connection));
+    }
+    EXPECT_EQ(
+        sqlite3_tool("SELECT inbox_id, conversation_id, displayed FROM synced_messages ORDER BY inbox_id;"),
+        "1|7|1\n2|9|\n3||0\n4||0\n");
+    EXPECT_EQ(sqlite3_tool("SELECT conversation_id, inbox_count FROM conversation_activity;"), "7|1\n");
+
+    // Nothing is left to fill: the next opening writes nothing.
+    HeldWrite const writer(path);
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
 }
 
 TEST_F(LocalSchema, AFileOfALaterBuildIsLeftAlone) {

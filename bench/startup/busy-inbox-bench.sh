@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The program in its window with a busy merchant's inbox: the test service's
+# merchant world filled with a year of order and team traffic until it holds
+# --messages=N messages (200,000 unless told), under a virtual display. It
+# measures, with the program itself,
+#   - start to the sign-in card with an empty working folder,
+#   - sign-in to the populated workspace (the sidebar's badge),
+#   - the first synchronisation's rate, from sign-in until the program goes
+#     idle (the file is then checked to hold every message), with the
+#     dashboard open,
+#   - start to the sign-in card again, now with the file of N messages (the
+#     session removed from it, as after signing out),
+# and beside them, from the benchmarks at the same size, what the window
+# does not let a script click through: opening a conversation of about 100
+# shown messages against the indexed read of its rows (database_bench), and
+# the pass's rate with the program's chat loader open and without
+# (sync_bench). It prints the figures of one run and the goals: the card
+# with the file within 1.1 times the card with an empty folder, the
+# conversation within twice its indexed read, the pass with a chat open
+# within 1.1 times the pass without.
+#
+#   busy-inbox-bench.sh [--smoke] [--messages=N] <release build directory>
+#
+# --smoke: 2,000 messages, which proves that the benchmark works (as ctest
+# runs it); it judges no goal.
+set -euo pipefail
+source "$(dirname "$0")/../../tests/e2e/screen.sh"
+source "$(dirname "$0")/../../tests/e2e/program.sh"
+source "$(dirname "$0")/window-points.sh"
+
+smoke=false
+messages=200000
+positional=()
+for argument in "$@"; do
+  case $argument in
+    --smoke) smoke=true ;;
+    --messages=*) messages=${argument#--messages=} ;;
+    *) positional+=("$argument") ;;
+  esac
+done
+((${#positional[@]} == 1)) || {
+  echo "usage: busy-inbox-bench.sh [--smoke] [--messages=N] <release build directory>" >&2
+  exit 2
+}
+$smoke && messages=2000
+build=$(cd "${positional[0]}" && pwd)
+program=$build/frontend/storvane_for_tests
+service=$build/tests/support/storvane_test_service_main
+pixel_wait=$build/bench/startup/pixel_wait
+database_bench=$build/bench/database/database_bench
+sync_bench=$build/bench/sync/sync_bench
+
+work=$(mktemp -d)
+trap clean_up EXIT
+
+fail() {
+  echo "busy inbox bench: $*" >&2
+  [[ -f $work/program.log ]] && cat "$work/program.log" >&2
+  exit 1
+}
+
+ms() { echo $((($2 - $1) / 1000000)); }
+
+# The program's processor time so far, in clock ticks. Nothing else may
+# look at its file while it runs: a second process opening it has seen the
+# program stop with a bus error in the middle of the pass.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+
+# Waits until the program has used no more than a tick in a second, twice
+# in a row, and prints when it was last busy (the pass is what keeps it
+# busy after signing in).
+wait_until_idle() {
+  local previous current quiet=0 busy_at
+  previous=$(cpu_ticks "$program_pid")
+  busy_at=$(now_ns)
+  while ((quiet < 2)); do
+    sleep 1
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the pass"
+    current=$(cpu_ticks "$program_pid")
+    if ((current - previous > 1)); then
+      quiet=0
+      busy_at=$(now_ns)
+    else
+      quiet=$((quiet + 1))
+    fi
+    previous=$current
+  done
+  echo "$busy_at"
+}
+
+start_virtual_display 1280x800x24 || fail "no virtual display"
+
+start_with_lines 2 "$work/service.out" "$service" --world merchant --messages "$messages" 2>/dev/null ||
+  fail "the test service did not start"
+service_pid=$started_pid
+port=${first_lines[0]}
+read -r email password < <(printf '%s' "${first_lines[1]}" |
+  node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{const a=JSON.parse(s).account;console.log(a.email,a.password)})')
+
+# An empty folder: to the card, then signing in, the workspace and the pass.
+started=$(now_ns)
+start_program "$program" "$work/run" "$port" "$work/program.log"
+card=$("$pixel_wait" "${card_point[@]}" "$moss" 60) || fail "no sign-in card"
+type_sign_in "$email" "$password"
+signing_in=$(now_ns)
+xdotool key Return
+# shellcheck disable=SC2086
+populated=$("$pixel_wait" ${badge_point[merchant]} "${badge_colour[merchant]}" 120) || fail "the workspace did not fill"
+synchronised=$(wait_until_idle)
+# The program alone: the service stays for the second start.
+kill -TERM "$program_pid" 2>/dev/null || true
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
+
+# The same folder, signed out: to the card with the file.
+sqlite3 "$work/run/stov-local.db" "DELETE FROM local_session" || fail "the session could not be removed"
+stored=$(sqlite3 "$work/run/stov-local.db" "SELECT count(*) FROM synced_messages")
+# The world's category signals are not stored; every other message is.
+((stored >= messages - 10)) || fail "the pass stored $stored of $messages messages"
+again=$(now_ns)
+start_program "$program" "$work/run" "$port" "$work/program.log"
+card_with_file=$("$pixel_wait" "${card_point[@]}" "$moss" 60) || fail "no sign-in card with the file"
+stop_processes
+
+# What the benchmarks measure at the same size.
+open_line=$("$database_bench" --messages="$messages" --benchmark_filter=OpenConversation 2>/dev/null |
+  grep '^BM_OpenConversation') || fail "database_bench failed"
+sync_line=$("$sync_bench" --messages="$messages" 2>/dev/null | grep '^BM_SyncInbox') || fail "sync_bench failed"
+counter() { printf '%s' "$1" | tr ' ' '\n' | awk -F= -v name="$2" '$1 == name { print $2 }'; }
+
+card_empty_ms=$(ms "$started" "$card")
+card_file_ms=$(ms "$again" "$card_with_file")
+pass_ms=$(ms "$signing_in" "$synchronised")
+printf "\nbusy merchant inbox of %d messages (%d stored); load average %s\n" "$messages" "$stored" \
+  "$(cut -d " " -f 1-3 /proc/loadavg)"
+printf "  start to card, empty folder           %8d ms\n" "$card_empty_ms"
+printf "  start to card, with that file         %8d ms   (ratio %s)\n" "$card_file_ms" \
+  "$(awk -v a="$card_file_ms" -v b="$card_empty_ms" 'BEGIN { printf "%.2f", a / b }')"
+printf "  sign-in to populated workspace        %8d ms\n" "$(ms "$signing_in" "$populated")"
+printf "  first synchronisation, dashboard open %8d ms   (%s msg/s)\n" "$pass_ms" \
+  "$(awk -v n="$messages" -v t="$pass_ms" 'BEGIN { printf "%.0f", n * 1000 / t }')"
+printf "  opening the largest conversation      %8s ms   (indexed read %s ms, ratio %s)\n" \
+  "$(counter "$open_line" open_ms)" "$(counter "$open_line" indexed_ms)" "$(counter "$open_line" open_to_indexed)"
+printf "  pass without a page open              %8s msg/s\n" "$(counter "$sync_line" sync_per_s)"
+printf "  pass with a chat open                 %8s msg/s   (time ratio %s)\n" \
+  "$(counter "$sync_line" chat_sync_per_s)" "$(counter "$sync_line" chat_to_plain)"
+$smoke && exit 0
+missed=()
+awk -v a="$card_file_ms" -v b="$card_empty_ms" 'BEGIN { exit !(a <= 1.1 * b) }' ||
+  missed+=("the card with the file after $card_file_ms ms, $card_empty_ms ms without")
+awk -v r="$(counter "$open_line" open_to_indexed)" 'BEGIN { exit !(r <= 2) }' ||
+  missed+=("the conversation at $(counter "$open_line" open_to_indexed) times its indexed read")
+awk -v r="$(counter "$sync_line" chat_to_plain)" 'BEGIN { exit !(r <= 1.1) }' ||
+  missed+=("the pass with a chat open at $(counter "$sync_line" chat_to_plain) times the pass without")
+if ((${#missed[@]})); then
+  printf "goals missed:\n"
+  printf "  %s\n" "${missed[@]}"
+else
+  printf "goals met: the card with the file within 1.1x, the conversation within 2x its indexed read, the pass with a chat open within 1.1x\n"
+fi
