@@ -33,14 +33,15 @@ struct StoredMessage {
 
 // Writes one page in one transaction, projecting each newly stored message
 // when `project` is set.
-inline database::StoreStatus write_inbox_page(sqlite::Connection& connection, std::span<StoredMessage const> page,
-                                              bool project) {
+inline database::StoreStatus write_inbox_page(sqlite::Connection& connection,
+                                              std::span<StoredMessage const> page, bool project) {
     auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
     database::ProjectionTopicSet topics;
     database::ProjectionMemo memo;
     for (auto const& stored : page) {
         if (!SV_TRY(database::insert_synced_message(connection, stored.row)) || !project) continue;
-        if (auto applied = database::apply_message_to_projections(connection, stored.message, topics, memo); !applied)
+        if (auto applied = database::apply_message_to_projections(connection, stored.message, topics, memo);
+            !applied)
             return database::refuse("inbox id " + std::to_string(stored.message.inbox_id) + ": " +
                                     applied.error().message);
     }

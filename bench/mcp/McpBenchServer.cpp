@@ -10,12 +10,11 @@
 //   mcp_bench_server [<I/O threads>]
 
 #include "StandaloneServer.h"
-
 #include "database/ProjectionEvents.h"
-#include "json/Writer.h"
 #include "mcp/MerchantMcpServer.h"
 #include "messaging/MessageClient.h"
 
+#include "json/Writer.h"
 #include <cstdlib>
 
 namespace net = boost::asio;
@@ -32,7 +31,8 @@ int fail(std::string const& what) {
 // tools/call gets the handler's own answer.
 class StubbedToolServer final : public mcp::McpHandler {
   public:
-    explicit StubbedToolServer(std::shared_ptr<mcp::MerchantMcpServer> merchant) : merchant_(std::move(merchant)) {}
+    explicit StubbedToolServer(std::shared_ptr<mcp::MerchantMcpServer> merchant)
+        : merchant_(std::move(merchant)) {}
 
     net::awaitable<mcp::RpcOutcome> handle_request(std::string method, mcp::JsonValue params) override {
         if (method != "tools/call") {
@@ -40,13 +40,15 @@ class StubbedToolServer final : public mcp::McpHandler {
             co_return co_await std::move(handling);
         }
         auto const* name = params.find("name");
-        if (!name || name->kind() != json::Value::Kind::string || name->as_string() != mcp::upload_order_tool_name)
+        if (!name || name->kind() != json::Value::Kind::string ||
+            name->as_string() != mcp::upload_order_tool_name)
             co_return std::unexpected(mcp::RpcError{mcp::rpc_code::invalid_params, "tool not found"});
         auto const parameters = mcp::parse_upload_order_parameters(params.take("arguments"));
         if (!parameters) co_return std::unexpected(parameters.error());
         std::string result = R"({"content":[{"type":"text","text":)";
-        json::write_string(result, "Order " + parameters->definition.external_order_id + " was accepted for store " +
-                                       std::to_string(parameters->store_id) + ".");
+        json::write_string(result, "Order " + parameters->definition.external_order_id +
+                                       " was accepted for store " + std::to_string(parameters->store_id) +
+                                       ".");
         result += R"(}],"isError":false})";
         co_return result;
     }
@@ -76,10 +78,10 @@ int main(int argc, char** argv) {
         return status;
     };
 
-    messaging::ServiceSettings settings{"http://127.0.0.1:9/api/v3", "ws://127.0.0.1:9/api/v3/inbox/events", 500,
-                                        std::chrono::seconds(15), std::chrono::seconds(2)};
-    auto client = messaging::build_message_client("bench-token", *database, database::ProjectionEvents(), settings,
-                                                  threads.io().get_executor());
+    messaging::ServiceSettings settings{"http://127.0.0.1:9/api/v3", "ws://127.0.0.1:9/api/v3/inbox/events",
+                                        500, std::chrono::seconds(15), std::chrono::seconds(2)};
+    auto client = messaging::build_message_client("bench-token", *database, database::ProjectionEvents(),
+                                                  settings, threads.io().get_executor());
     if (!client) return finish(fail(client.error().message));
 
     mcp::McpHandlerFactory factory = [database = *database, client = *client] {

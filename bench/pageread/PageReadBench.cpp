@@ -47,13 +47,16 @@ void add_conversations(std::filesystem::path const& file) {
     auto const conversation_count = static_cast<std::int64_t>(bench::sizes().conversations);
     for (std::int64_t k = 0; k < conversation_count; ++k) {
         auto const id = 5'000'000 + k;
-        auto subject = domain::conversation_subject_to_json(domain::conversation_subject::StoreOrders{7'000 + k});
-        auto added = connection->execute("INSERT INTO conversation_projection (conversation_id, subject_json, "
-                                         "context_json) VALUES (?1, ?2, ?3)",
-                                         id, subject, context);
+        auto subject =
+            domain::conversation_subject_to_json(domain::conversation_subject::StoreOrders{7'000 + k});
+        auto added =
+            connection->execute("INSERT INTO conversation_projection (conversation_id, subject_json, "
+                                "context_json) VALUES (?1, ?2, ?3)",
+                                id, subject, context);
         if (!added) throw std::runtime_error(added.error().message);
     }
-    if (auto committed = transaction->commit(); !committed) throw std::runtime_error(committed.error().message);
+    if (auto committed = transaction->commit(); !committed)
+        throw std::runtime_error(committed.error().message);
 }
 
 struct Reads {
@@ -83,15 +86,16 @@ void BM_ReadConversationListDuringSync(benchmark::State& state) {
     std::size_t conversations = 0;
     try {
         auto& served = inbox();
-        messaging::ServiceSettings const settings{served.service().base_url(), served.service().inbox_events_url(),
-                                                  page_size, std::chrono::seconds(15), std::chrono::seconds(2)};
+        messaging::ServiceSettings const settings{served.service().base_url(),
+                                                  served.service().inbox_events_url(), page_size,
+                                                  std::chrono::seconds(15), std::chrono::seconds(2)};
         for (auto _ : state) {
             bench::TempDatabase file;
             add_conversations(file.file());
             auto database = database::Database::open(file.file(), workers.get_executor());
             if (!database) throw std::runtime_error(database.error().message);
-            auto client = messaging::build_message_client(bench::ServedInbox::token, *database,
-                                                          database::ProjectionEvents(), settings, runner.io());
+            auto client = messaging::build_message_client(
+                bench::ServedInbox::token, *database, database::ProjectionEvents(), settings, runner.io());
             if (!client) throw std::runtime_error(client.error().message);
 
             std::atomic<bool> pass_ended{false};
@@ -102,7 +106,8 @@ void BM_ReadConversationListDuringSync(benchmark::State& state) {
                                       pass_ended = true;
                                   });
             auto reads = runner.run(read_while(*database, pass_ended));
-            if (!pass || !*pass) throw std::runtime_error(pass ? (*pass).error().message : "the pass did not end");
+            if (!pass || !*pass)
+                throw std::runtime_error(pass ? (*pass).error().message : "the pass did not end");
             all.insert(all.end(), reads.milliseconds.begin(), reads.milliseconds.end());
             conversations = reads.conversations;
         }

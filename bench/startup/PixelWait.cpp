@@ -8,7 +8,6 @@
 // second or more per look, too coarse for the start-up times measured here.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -15,10 +15,10 @@
 #include "common/ServedInbox.h"
 #include "common/Sizes.h"
 #include "common/TempDatabase.h"
+#include "conversations/ChatLoader.h"
 #include "database/ConversationQueries.h"
 #include "database/LocalSchema.h"
 #include "messaging/MessageClient.h"
-#include "conversations/ChatLoader.h"
 #include "support/AsyncRunner.h"
 
 #include <atomic>
@@ -97,11 +97,11 @@ class OpenChat {
         state.loading_messages = ui::Signal<bool>(true);
         auto changes = database::subscribe_projection_changes(
             events, {database::ProjectionTopic::Messages, database::ProjectionTopic::ConversationMembers});
-        boost::asio::co_spawn(
-            io_,
-            conversations::run_conversation_loader(state, std::move(database), std::move(events),
-                                                        toasts_, conversation_id, std::move(changes)),
-            boost::asio::bind_cancellation_slot(stop_.slot(), [](std::exception_ptr) {}));
+        boost::asio::co_spawn(io_,
+                              conversations::run_conversation_loader(state, std::move(database),
+                                                                     std::move(events), toasts_,
+                                                                     conversation_id, std::move(changes)),
+                              boost::asio::bind_cancellation_slot(stop_.slot(), [](std::exception_ptr) {}));
         thread_ = std::thread([this] { io_.run(); });
     }
     ~OpenChat() {
@@ -126,8 +126,9 @@ std::string first_chat_toast;
 
 double synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& runner,
                    boost::asio::thread_pool& workers, std::optional<std::int64_t> chat) {
-    messaging::ServiceSettings const settings{served.service().base_url(), served.service().inbox_events_url(),
-                                              page_size, std::chrono::seconds(15), std::chrono::seconds(2)};
+    messaging::ServiceSettings const settings{served.service().base_url(),
+                                              served.service().inbox_events_url(), page_size,
+                                              std::chrono::seconds(15), std::chrono::seconds(2)};
     bench::TempDatabase file;
     auto database = database::Database::open(file.file(), workers.get_executor());
     if (!database) throw std::runtime_error(database.error().message);

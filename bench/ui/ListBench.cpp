@@ -1,15 +1,14 @@
 // A keyed list of rows: the first render, and a change of one row, with the
 // time and the size of the edits the host receives (as JSON text).
 
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "ui/Runtime.h"
 #include "ui/Scheduler.h"
 #include "ui/Ui.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 using namespace storvane::ui;
 
@@ -31,7 +30,8 @@ struct RowProps {
 Node Row(RowProps const& props) {
     return el("li").cls("flex items-center gap-3 rounded-xl px-3 py-2.5 text-sm")(
         el("span").cls("flex-1 truncate")(props.entry.label),
-        el("span").cls("min-w-5 rounded-full bg-emerald-200 px-1.5 py-0.5 text-center text-[10px] font-semibold")(
+        el("span").cls(
+            "min-w-5 rounded-full bg-emerald-200 px-1.5 py-0.5 text-center text-[10px] font-semibold")(
             props.entry.unread),
         el("button").cls("text-xs text-stone-500 hover:text-stone-800").on_click([] {})("Open"));
 }
@@ -55,7 +55,8 @@ struct LiveRowProps {
 Node LiveRow(LiveRowProps const& props) {
     return el("li").cls("flex items-center gap-3 rounded-xl px-3 py-2.5 text-sm")(
         el("span").cls("flex-1 truncate")("Conversation ", props.id),
-        el("span").cls("min-w-5 rounded-full bg-emerald-200 px-1.5 py-0.5 text-center text-[10px] font-semibold")(
+        el("span").cls(
+            "min-w-5 rounded-full bg-emerald-200 px-1.5 py-0.5 text-center text-[10px] font-semibold")(
             props.unread.get()));
 }
 
@@ -94,7 +95,8 @@ void initial_render(benchmark::State& state) {
         runtime.provide_root(Entries(data));
         runtime.mount(component<Table>());
     }
-    state.counters["edits"] = benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
+    state.counters["edits"] =
+        benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
     state.counters["json_bytes"] =
         benchmark::Counter(static_cast<double>(sink.bytes), benchmark::Counter::kAvgIterations);
 }
@@ -117,7 +119,8 @@ void one_row_update(benchmark::State& state) {
         scheduler.run_ready();
         ++turn;
     }
-    state.counters["edits"] = benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
+    state.counters["edits"] =
+        benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
     state.counters["json_bytes"] =
         benchmark::Counter(static_cast<double>(sink.bytes), benchmark::Counter::kAvgIterations);
 }
@@ -141,7 +144,8 @@ void one_row_signal_update(benchmark::State& state) {
         scheduler.run_ready();
         ++turn;
     }
-    state.counters["edits"] = benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
+    state.counters["edits"] =
+        benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
     state.counters["json_bytes"] =
         benchmark::Counter(static_cast<double>(sink.bytes), benchmark::Counter::kAvgIterations);
 }

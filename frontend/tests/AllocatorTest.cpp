@@ -1,9 +1,8 @@
 #include <cstdlib>
-#include <memory>
-#include <string>
-
 #include <gtest/gtest.h>
+#include <memory>
 #include <mimalloc.h>
+#include <string>
 
 // Every executable links mimalloc's shared library, which replaces malloc and
 // operator new for the whole process.

@@ -2,12 +2,11 @@
 
 #include "ReplyGate.h"
 #include "TestService.h"
-
 #include "domain/Codecs.h"
 #include "domain/Payloads.h"
-#include "json/Writer.h"
 #include "uuid/TimeOrdered.h"
 
+#include "json/Writer.h"
 #include <charconv>
 #include <chrono>
 #include <memory>
@@ -28,7 +27,8 @@ json::Value const* member(json::Value const& object, std::string_view key) {
 // inbox id; or why the body asks for none.
 std::expected<domain::VisibleMessage, std::string> requested_message(std::string const& body) {
     auto request = json::parse_value(body);
-    if (!request || request->kind() != json::Value::Kind::object) return std::unexpected("the body is no JSON object");
+    if (!request || request->kind() != json::Value::Kind::object)
+        return std::unexpected("the body is no JSON object");
     domain::VisibleMessage message;
     auto const* conversation = member(*request, "conversation_id");
     if (!conversation || conversation->kind() != json::Value::Kind::unsigned_integer)
@@ -36,7 +36,7 @@ std::expected<domain::VisibleMessage, std::string> requested_message(std::string
     message.conversation_id = static_cast<std::int64_t>(conversation->as_unsigned());
     if (auto const* author = member(*request, "author_user_id"); author && !author->is_null()) {
         auto id = author->kind() == json::Value::Kind::string ? uuid::Uuid::parse(author->as_string())
-                                                               : std::unexpected(std::string("not a string"));
+                                                              : std::unexpected(std::string("not a string"));
         if (!id) return std::unexpected("author_user_id: " + id.error());
         message.author_user_id = *id;
     }
@@ -70,11 +70,12 @@ ServiceReply append_requested_message(TestService& service, ServiceRequest const
     auto message = requested_message(request.body);
     if (!message) return ServiceReply::error(400, "bad_request", message.error());
     std::string stored;
-    auto appended = service.append_message([&](std::int64_t inbox_id) -> std::expected<std::string, std::string> {
-        message->inbox_id = inbox_id;
-        domain::write_visible_message(stored, *message);
-        return stored;
-    });
+    auto appended =
+        service.append_message([&](std::int64_t inbox_id) -> std::expected<std::string, std::string> {
+            message->inbox_id = inbox_id;
+            domain::write_visible_message(stored, *message);
+            return stored;
+        });
     if (!appended) return ServiceReply::error(400, "bad_request", appended.error());
     service.signal_inbox();
     return ServiceReply::json(200, std::move(stored));
@@ -134,8 +135,9 @@ void install_control_routes(TestService& service) {
     TestService* const self = &service;
     service.add_route("GET", "/control/commands", Access::open,
                       [self](ServiceRequest const&) { return list_commands(*self); });
-    service.add_route("POST", "/control/messages", Access::open,
-                      [self](ServiceRequest const& request) { return append_requested_message(*self, request); });
+    service.add_route("POST", "/control/messages", Access::open, [self](ServiceRequest const& request) {
+        return append_requested_message(*self, request);
+    });
     auto const holds = std::make_shared<Holds>();
     service.add_route("POST", "/control/holds", Access::open,
                       [self, holds](ServiceRequest const& request) { return holds->hold(*self, request); });

@@ -17,8 +17,8 @@ struct SelfSignedCertificate;
 
 // Each binds 127.0.0.1 on `port` (a free one when 0), starts accepting on
 // `io` and gives the port. The TLS listener presents the given certificate.
-std::expected<std::uint16_t, std::string> listen_plain(boost::asio::io_context& io,
-                                                       std::shared_ptr<ServiceCore> core, std::uint16_t port = 0);
+std::expected<std::uint16_t, std::string>
+listen_plain(boost::asio::io_context& io, std::shared_ptr<ServiceCore> core, std::uint16_t port = 0);
 std::expected<std::uint16_t, std::string> listen_tls(boost::asio::io_context& io,
                                                      std::shared_ptr<ServiceCore> core,
                                                      SelfSignedCertificate const& certificate,

@@ -24,8 +24,8 @@ net::awaitable<void> accept_plain(tcp::acceptor acceptor, std::shared_ptr<Servic
 
 } // namespace
 
-std::expected<std::uint16_t, std::string> listen_plain(net::io_context& io,
-                                                       std::shared_ptr<ServiceCore> core, std::uint16_t port) {
+std::expected<std::uint16_t, std::string> listen_plain(net::io_context& io, std::shared_ptr<ServiceCore> core,
+                                                       std::uint16_t port) {
     auto acceptor = listen_on_loopback(io, port);
     if (!acceptor) return std::unexpected(acceptor.error());
     auto const bound = acceptor->local_endpoint().port();

@@ -98,7 +98,8 @@ std::expected<std::int64_t, std::string> TestService::append_message(
         auto const inbox_id = data.messages.empty() ? 1 : data.messages.rbegin()->first + 1;
         auto message = write(inbox_id);
         if (!message) return std::unexpected(std::move(message.error()));
-        if (auto stored = store_message(data, std::move(*message)); !stored) return std::unexpected(stored.error());
+        if (auto stored = store_message(data, std::move(*message)); !stored)
+            return std::unexpected(stored.error());
         return inbox_id;
     });
 }

@@ -68,8 +68,8 @@ class TestService {
     // choosing its inbox id: `write` gets that id and gives the message's
     // VisibleMessage JSON, or why there is none (then nothing is added).
     // Gives the id. Signals nothing.
-    std::expected<std::int64_t, std::string>
-    append_message(std::function<std::expected<std::string, std::string>(std::int64_t inbox_id)> const& write);
+    std::expected<std::int64_t, std::string> append_message(
+        std::function<std::expected<std::string, std::string>(std::int64_t inbox_id)> const& write);
 
     // Categories: raw ProductCategory JSON by "id", changed at "revision".
     // A reply lists those whose revision is above `after_revision`, in

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         } else if (argument == "--account" && i + 1 < argc && parse_account(argv[i + 1], account)) {
             accounts.push_back(std::move(account));
             ++i;
-        } else if (argument == "--world" && i + 1 < argc && (world_role = support::parse_world_role(argv[i + 1]))) {
+        } else if (argument == "--world" && i + 1 < argc &&
+                   (world_role = support::parse_world_role(argv[i + 1]))) {
             ++i;
         } else if (std::size_t count = 0;
                    argument == "--messages" && i + 1 < argc && parse_count(argv[i + 1], count)) {

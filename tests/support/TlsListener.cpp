@@ -40,7 +40,8 @@ net::awaitable<void> accept_tls(tcp::acceptor acceptor, std::shared_ptr<ssl::con
 } // namespace
 
 std::expected<std::uint16_t, std::string> listen_tls(net::io_context& io, std::shared_ptr<ServiceCore> core,
-                                                     SelfSignedCertificate const& certificate, std::uint16_t port) {
+                                                     SelfSignedCertificate const& certificate,
+                                                     std::uint16_t port) {
     auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
     boost::system::error_code ec;
     context->use_certificate_chain(net::buffer(certificate.certificate_pem), ec);

@@ -31,10 +31,10 @@ struct World {
     // Signing in with these gives the service's token and the role.
     std::string email;
     std::string password;
-    std::vector<std::string> messages;   // VisibleMessage JSON, inbox ids 1, 2, ...
-    std::vector<std::string> categories; // ProductCategory JSON
+    std::vector<std::string> messages;                         // VisibleMessage JSON, inbox ids 1, 2, ...
+    std::vector<std::string> categories;                       // ProductCategory JSON
     std::vector<std::pair<std::string, std::string>> profiles; // user id, UserProfile JSON
-    std::string contact_inquiries = "[]";        // the administrator's lists, JSON arrays
+    std::string contact_inquiries = "[]";                      // the administrator's lists, JSON arrays
     std::string provider_certifications = "[]";
     // What the world holds, for tests to assert on: the credentials, the
     // people, stores, conversations (with their displayed and unread message

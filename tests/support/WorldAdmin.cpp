@@ -4,7 +4,6 @@
 // inquiries.
 
 #include "WorldBuilder.h"
-
 #include "domain/Codecs.h"
 
 namespace storvane::test_support::world {
@@ -37,22 +36,22 @@ World admin_world(time::Timestamp today) {
 
     std::vector<domain::ContactInquiry> const inquiries = {
         {501, "Hannah Cole", "hannah@colehome.example", std::nullopt, domain::PreferredContact::email,
-         domain::BusinessStage::planning_first_store, some("I make linen aprons and want to open my first shop."),
-         w.at(1, 16, 40)},
-        {500, "Marcus Reid", "marcus.reid@example.com", some("+1 503 555 0142"), domain::PreferredContact::phone,
-         domain::BusinessStage::managing_multiple_stores,
+         domain::BusinessStage::planning_first_store,
+         some("I make linen aprons and want to open my first shop."), w.at(1, 16, 40)},
+        {500, "Marcus Reid", "marcus.reid@example.com", some("+1 503 555 0142"),
+         domain::PreferredContact::phone, domain::BusinessStage::managing_multiple_stores,
          some("We run four Amazon stores and need an operations manager for two of them."), w.at(2, 11, 5)},
         {499, "Yuki Tanaka", "yuki@tanakatea.example", std::nullopt, domain::PreferredContact::email,
          domain::BusinessStage::selling_online, std::nullopt, w.at(4, 8, 30)},
-        {498, "Sofia Rossi", "sofia@rossiceramica.example", some("+39 055 555 0199"), domain::PreferredContact::email,
-         domain::BusinessStage::selling_online,
+        {498, "Sofia Rossi", "sofia@rossiceramica.example", some("+39 055 555 0199"),
+         domain::PreferredContact::email, domain::BusinessStage::selling_online,
          some("Can a supplier from Italy join Storvane? We ship to the US weekly."), w.at(9, 13, 20)},
         {497, "Daniel Okoro", "d.okoro@example.com", some("+1 212 555 0117"), domain::PreferredContact::phone,
-         domain::BusinessStage::planning_first_store, some("Looking for help choosing between Etsy and Shopify."),
-         w.at(15, 17, 0)},
+         domain::BusinessStage::planning_first_store,
+         some("Looking for help choosing between Etsy and Shopify."), w.at(15, 17, 0)},
         {496, "Grace Lin", "grace@linpaperco.example", std::nullopt, domain::PreferredContact::email,
-         domain::BusinessStage::managing_multiple_stores, some("Do you offer bookkeeping for multi-store sellers?"),
-         w.at(33, 10, 10)},
+         domain::BusinessStage::managing_multiple_stores,
+         some("Do you offer bookkeeping for multi-store sellers?"), w.at(33, 10, 10)},
     };
 
     json::Value::Array certification_facts;
@@ -60,11 +59,12 @@ World admin_world(time::Timestamp today) {
     for (auto const& item : state.certifications) {
         auto const status = json::parse_value(json::to_json(item.status)).value_or(json::Value());
         ++by_status[status.as_string()];
-        certification_facts.push_back(object({{"certification_id", number(item.certification_id)},
-                                              {"conversation_id", number(item.conversation_id)},
-                                              {"applicant", text(item.applicant.display_name)},
-                                              {"status", status},
-                                              {"assigned_to_me", json::Value(item.assigned_to_current_admin)}}));
+        certification_facts.push_back(
+            object({{"certification_id", number(item.certification_id)},
+                    {"conversation_id", number(item.conversation_id)},
+                    {"applicant", text(item.applicant.display_name)},
+                    {"status", status},
+                    {"assigned_to_me", json::Value(item.assigned_to_current_admin)}}));
     }
     json::Value::Object counts;
     for (auto const& [status, count] : by_status)
@@ -73,9 +73,8 @@ World admin_world(time::Timestamp today) {
                                      {"by_status", object(std::move(counts))}}));
     json::Value::Array inquiry_facts;
     for (auto const& inquiry : inquiries)
-        inquiry_facts.push_back(object({{"id", number(inquiry.id)},
-                                        {"name", text(inquiry.name)},
-                                        {"email", text(inquiry.email)}}));
+        inquiry_facts.push_back(object(
+            {{"id", number(inquiry.id)}, {"name", text(inquiry.name)}, {"email", text(inquiry.email)}}));
     w.fact("contact_inquiries", array(std::move(inquiry_facts)));
 
     state.next_conversation = 401;
@@ -83,7 +82,8 @@ World admin_world(time::Timestamp today) {
     w.hint("review_in_progress", object({{"certification_id", number(9002)},
                                          {"conversation_id", number(81)},
                                          {"applicant", person_value(c.ada)}}));
-    w.hint("category_to_edit", object({{"category_id", number(4)}, {"name", text("Candles & Home Fragrance")}}));
+    w.hint("category_to_edit",
+           object({{"category_id", number(4)}, {"name", text("Candles & Home Fragrance")}}));
     w.hint("realtime", object({{"conversation_id", number(81)}, {"author", person_value(c.ada)}}));
 
     auto world = w.finish();

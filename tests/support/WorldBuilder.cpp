@@ -30,24 +30,29 @@ template <class... Kinds, class Variant> bool holds_one_of(Variant const& value)
 }
 
 bool shows_in_history(domain::MessageContent const& message) {
-    return holds_one_of<content::StoreCreated, content::StoreCategoryCatalogPresented,
-                        content::StoreCategoriesConfirmed, content::OperationsManagerCandidatesPresented,
-                        content::OperationsManagerSelected, content::StoreServiceAgreementProposed,
-                        content::StoreServiceAgreementResponded, content::StoreConfigurationStarted,
-                        content::StoreActivated, content::OrderUploaded, content::ProviderCertificationCreated,
-                        content::ProviderCertificationReviewStarted, content::ProviderCertificationApproved,
-                        content::ProviderCertificationRejected, content::StoreTeamInvitation,
-                        content::StoreTeamInvitationIssued, content::ConversationTextSent,
-                        content::StoreTeamInvitationResponded, content::SubOrderCreated,
-                        content::SubOrderStatusChanged>(message);
+    return holds_one_of<
+        content::StoreCreated, content::StoreCategoryCatalogPresented, content::StoreCategoriesConfirmed,
+        content::OperationsManagerCandidatesPresented, content::OperationsManagerSelected,
+        content::StoreServiceAgreementProposed, content::StoreServiceAgreementResponded,
+        content::StoreConfigurationStarted, content::StoreActivated, content::OrderUploaded,
+        content::ProviderCertificationCreated, content::ProviderCertificationReviewStarted,
+        content::ProviderCertificationApproved, content::ProviderCertificationRejected,
+        content::StoreTeamInvitation, content::StoreTeamInvitationIssued, content::ConversationTextSent,
+        content::StoreTeamInvitationResponded, content::SubOrderCreated, content::SubOrderStatusChanged>(
+        message);
 }
 
-constexpr std::array<std::string_view, 7> notification_kind_names = {
-    "welcome",          "funds_action_required",          "order_mapping_requires_attention",
-    "conversation_access_lost", "user_disabled", "certification_result_available", "store_action_required"};
+constexpr std::array<std::string_view, 7> notification_kind_names = {"welcome",
+                                                                     "funds_action_required",
+                                                                     "order_mapping_requires_attention",
+                                                                     "conversation_access_lost",
+                                                                     "user_disabled",
+                                                                     "certification_result_available",
+                                                                     "store_action_required"};
 
-constexpr std::array<std::string_view, 9> bill_category_names = {
-    "commission", "task", "fixed_service_fee", "withdrawal", "sale", "shipping", "deposit", "refund", "adjustment"};
+constexpr std::array<std::string_view, 9> bill_category_names = {"commission", "task",   "fixed_service_fee",
+                                                                 "withdrawal", "sale",   "shipping",
+                                                                 "deposit",    "refund", "adjustment"};
 
 constexpr std::int64_t day_seconds = 86'400;
 
@@ -59,20 +64,28 @@ json::Value parsed(std::string const& text) {
 
 Cast const& cast() {
     static Cast const people{
-        .clara = person("3f6c2a1e-8b4d-4c7a-9e21-5d0b7a4c9e11", "Clara Whitfield", "clara@juniperclay.example"),
+        .clara =
+            person("3f6c2a1e-8b4d-4c7a-9e21-5d0b7a4c9e11", "Clara Whitfield", "clara@juniperclay.example"),
         .ada = person("a1d4e7c2-5b3f-4e8a-b6d1-2c9f0e7a3b52", "Ada Moreau", "ada.moreau@providers.example"),
         .sam = person("5b2e9d71-0c4a-4f3b-8d6e-1a7c2b9f4e03", "Sam Okafor", "sam.okafor@providers.example"),
-        .lena = person("c7e1b3a9-2d5f-4a6c-9b8e-3f0d1c2a5b64", "Lena Brandt", "lena.brandt@providers.example"),
+        .lena =
+            person("c7e1b3a9-2d5f-4a6c-9b8e-3f0d1c2a5b64", "Lena Brandt", "lena.brandt@providers.example"),
         .kenji = person("e9a2c4d6-7f1b-4e3a-a5c8-6d2b9f0e1a75", "Kenji Sato", "kenji.sato@providers.example"),
-        .maria = person("2d8f6b1c-9e3a-4d7f-b2c5-8a1e4f6d3c86", "Mar\xC3\xAD" "a Gonz\xC3\xA1lez",
+        .maria = person("2d8f6b1c-9e3a-4d7f-b2c5-8a1e4f6d3c86",
+                        "Mar\xC3\xAD"
+                        "a Gonz\xC3\xA1lez",
                         "maria.gonzalez@providers.example"),
         .tom = person("8c3a5e7f-1b9d-4c2e-8f6a-4b7d0e3c9a97", "Tom O'Neill", "tom.oneill@providers.example"),
-        .noor = person("9e5a7c3b-4f1d-4a2e-8c6b-3d9e1f7a5c5d", "Noor Haddad", "noor.haddad@providers.example"),
+        .noor =
+            person("9e5a7c3b-4f1d-4a2e-8c6b-3d9e1f7a5c5d", "Noor Haddad", "noor.haddad@providers.example"),
         .felix = person("0c8e2a6f-5d9b-4c1a-9f3e-7b4a6d2c8e6e", "Felix Baum", "felix.baum@providers.example"),
         .owen = person("6e4b8d2a-3c7f-4a1e-9d5b-7f2c1a8e6b08", "Owen Price", "owen@saltmarshcandles.example"),
-        .priya = person("b5f7a3d1-6e2c-4b9f-a8d4-9c3e5b1f7a19", "Priya Nair", "priya@bluebirdceramics.example"),
-        .jonas = person("4a9c1e5b-8d3f-4e6a-b7c2-0f5d8a2e4c2a", "Jonas Weber", "jonas@northwindpottery.example"),
-        .rosa = person("d2b6f8a4-1c5e-4d3b-8a9f-5e7c3b6d1f3b", "Rosa Lindqvist", "rosa.lindqvist@storvane.example"),
+        .priya =
+            person("b5f7a3d1-6e2c-4b9f-a8d4-9c3e5b1f7a19", "Priya Nair", "priya@bluebirdceramics.example"),
+        .jonas =
+            person("4a9c1e5b-8d3f-4e6a-b7c2-0f5d8a2e4c2a", "Jonas Weber", "jonas@northwindpottery.example"),
+        .rosa = person("d2b6f8a4-1c5e-4d3b-8a9f-5e7c3b6d1f3b", "Rosa Lindqvist",
+                       "rosa.lindqvist@storvane.example"),
         .ines = person("7f1d3b5e-9a2c-4f8d-b4e6-2a8f7c5e9d4c", "Ines Duarte", "ines.duarte@storvane.example"),
     };
     return people;
@@ -115,8 +128,8 @@ json::Value person_value(Person const& person) {
                    {"email", text(person.profile.email)}});
 }
 
-domain::StoreDefinition store_definition(domain::StorePlatform platform, std::string_view name, std::string_view url,
-                                         std::optional<std::string_view> direction) {
+domain::StoreDefinition store_definition(domain::StorePlatform platform, std::string_view name,
+                                         std::string_view url, std::optional<std::string_view> direction) {
     return {platform, std::string(name), std::string(url),
             direction ? std::optional<std::string>(*direction) : std::nullopt};
 }
@@ -154,59 +167,111 @@ std::vector<Certification> const& certifications() {
     using Status = domain::CertificationStatus;
     auto const& c = cast();
     static std::vector<Certification> const all = {
-        {9000, 83, &c.ada,
+        {9000,
+         83,
+         &c.ada,
          {kind::CustomerService{}, 1, "One year answering buyer messages for a friend's shop.", std::nullopt},
-         Status::rejected, &c.ines, 140, {},
+         Status::rejected,
+         &c.ines,
+         140,
+         {},
          "Customer service certification needs two years of documented experience. You are welcome to apply "
          "again."},
-        {9001, 82, &c.ada,
+        {9001,
+         82,
+         &c.ada,
          {kind::ListingSpecialist{}, 6,
           "Six years writing and photographing listings for home-textile shops on Etsy and Shopify.",
           std::string("Portfolio: https://portfolio.example/ada-moreau")},
-         Status::approved, &c.ines, 130,
+         Status::approved,
+         &c.ines,
+         130,
          {{128, 9, 45, &c.ines, "Thanks Ada. Could you share two listings you wrote end to end?"},
-          {128, 11, 0, &c.ada, "Of course: the linen duvet set and the waffle towels in the portfolio, pages 3 and 7."}},
+          {128, 11, 0, &c.ada,
+           "Of course: the linen duvet set and the waffle towels in the portfolio, pages 3 and 7."}},
          {}},
-        {9002, 81, &c.ada,
+        {9002,
+         81,
+         &c.ada,
          {kind::OperationsManager{domain::StorePlatform::etsy, {2, 1}}, 8,
-          "Eight years running ceramics and home stores: hiring, listings, fulfilment and accounts.", std::nullopt},
-         Status::reviewing, &c.rosa, 6,
-         {{4, 9, 20, &c.rosa, "Hello Ada, I'm reviewing your operations manager application for Etsy."},
-          {4, 9, 22, &c.rosa, "Could you tell me how many stores you manage today and their monthly order volume?"},
-          {3, 18, 5, &c.ada, "Two: Saltmarsh Candles (about 300 orders a month) and Harbor Linen, which opens soon."},
-          {2, 10, 40, &c.rosa, "Thank you. I'll check the Saltmarsh references and come back to you this week."}},
-         {}},
-        {9105, 305, &c.noor,
-         {kind::ProductSelectionAssistant{}, 3, "Three years sourcing scents and materials for candle and soap makers.",
+          "Eight years running ceramics and home stores: hiring, listings, fulfilment and accounts.",
           std::nullopt},
-         Status::approved, &c.rosa, 40,
+         Status::reviewing,
+         &c.rosa,
+         6,
+         {{4, 9, 20, &c.rosa, "Hello Ada, I'm reviewing your operations manager application for Etsy."},
+          {4, 9, 22, &c.rosa,
+           "Could you tell me how many stores you manage today and their monthly order volume?"},
+          {3, 18, 5, &c.ada,
+           "Two: Saltmarsh Candles (about 300 orders a month) and Harbor Linen, which opens soon."},
+          {2, 10, 40, &c.rosa,
+           "Thank you. I'll check the Saltmarsh references and come back to you this week."}},
+         {}},
+        {9105,
+         305,
+         &c.noor,
+         {kind::ProductSelectionAssistant{}, 3,
+          "Three years sourcing scents and materials for candle and soap makers.", std::nullopt},
+         Status::approved,
+         &c.rosa,
+         40,
          {{38, 9, 30, &c.rosa, "Welcome Noor. Which suppliers do you usually source from?"},
           {38, 14, 0, &c.noor, "Mostly Northwind and two local wax makers; I keep a sample library."}},
          {}},
-        {9106, 306, &c.felix,
-         {kind::ListingSpecialist{}, 1, "I have listed my own vintage finds on eBay for a year.", std::nullopt},
-         Status::rejected, &c.rosa, 25,
+        {9106,
+         306,
+         &c.felix,
+         {kind::ListingSpecialist{}, 1, "I have listed my own vintage finds on eBay for a year.",
+          std::nullopt},
+         Status::rejected,
+         &c.rosa,
+         25,
          {{23, 9, 30, &c.rosa, "Hi Felix, could you share a listing you wrote for someone else's store?"},
           {22, 20, 15, &c.felix, "I've only listed my own items so far."}},
-         "Listing specialists need experience with at least one store other than their own. Please apply again "
+         "Listing specialists need experience with at least one store other than their own. Please apply "
+         "again "
          "once you have it."},
-        {9104, 304, &c.sam,
+        {9104,
+         304,
+         &c.sam,
          {kind::CustomerService{}, 4, "Four years on the order desk of two Etsy shops, 60 messages a day.",
           std::nullopt},
-         Status::reviewing, &c.ines, 5, {}, {}},
-        {9103, 303, &c.lena,
+         Status::reviewing,
+         &c.ines,
+         5,
+         {},
+         {}},
+        {9103,
+         303,
+         &c.lena,
          {kind::ProductSelectionAssistant{}, 2, "Two years curating ceramics for Juniper & Clay's range.",
           std::nullopt},
-         Status::pending, nullptr, 3, {}, {}},
-        {9101, 301, &c.tom,
+         Status::pending,
+         nullptr,
+         3,
+         {},
+         {}},
+        {9101,
+         301,
+         &c.tom,
          {kind::OrderProcessingSpecialist{}, 3,
           "Three years of packing, shipping and returns for linen and homeware stores.",
           std::string("References from Harbor Linen Co. on request.")},
-         Status::pending, nullptr, 2, {}, {}},
-        {9102, 302, &c.maria,
+         Status::pending,
+         nullptr,
+         2,
+         {},
+         {}},
+        {9102,
+         302,
+         &c.maria,
          {kind::OperationsManager{domain::StorePlatform::shopify, {3}}, 5,
           "Five years managing a Shopify textile store with a team of three.", std::nullopt},
-         Status::pending, nullptr, 1, {}, {}},
+         Status::pending,
+         nullptr,
+         1,
+         {},
+         {}},
     };
     return all;
 }
@@ -214,12 +279,13 @@ std::vector<Certification> const& certifications() {
 void certification_story(WorldBuilder& w, Certification const& certification) {
     auto const id = certification.conversation_id;
     auto const& applicant = *certification.applicant;
-    w.open(id, subject::ProviderCertification{certification.certification_id}, w.at(certification.days, 10, 0),
-           {{&applicant, MemberRole::certification_applicant}});
+    w.open(id, subject::ProviderCertification{certification.certification_id},
+           w.at(certification.days, 10, 0), {{&applicant, MemberRole::certification_applicant}});
     w.post(id, &applicant, content::ProviderCertificationCreated{certification.application},
            w.at(certification.days, 10, 0));
     if (!certification.reviewer) return;
-    w.join(id, *certification.reviewer, MemberRole::certification_reviewer, w.at(certification.days - 2, 9, 0));
+    w.join(id, *certification.reviewer, MemberRole::certification_reviewer,
+           w.at(certification.days - 2, 9, 0));
     w.post(id, nullptr, content::ProviderCertificationReviewStarted{}, w.at(certification.days - 2, 9, 0));
     w.say(id, certification.talk);
     auto const decided = w.at(certification.days - 4, 10, 0);
@@ -283,10 +349,12 @@ void WorldBuilder::open(std::int64_t conversation, domain::ConversationSubject a
         join(conversation, *member, role, when);
 }
 
-void WorldBuilder::join(std::int64_t conversation, Person const& person, MemberRole role, time::Timestamp when) {
+void WorldBuilder::join(std::int64_t conversation, Person const& person, MemberRole role,
+                        time::Timestamp when) {
     know(person);
     domain::ConversationMembershipMetadata metadata{
-        role, {domain::ConversationScope::read, domain::ConversationScope::write},
+        role,
+        {domain::ConversationScope::read, domain::ConversationScope::write},
         domain::HistoryPolicy::full_conversation};
     post(conversation, nullptr, content::ConversationMemberAdded{person.id, metadata}, when);
 }
@@ -307,9 +375,9 @@ uuid::Uuid WorldBuilder::post(std::int64_t conversation, Person const* author, d
         facts.last_text = said->text;
     }
     auto const id = next_id();
-    pending_.push_back({when, domain::VisibleMessage{0, id, conversation,
-                                                     author ? std::optional(author->id) : std::nullopt,
-                                                     std::move(message), when}});
+    pending_.push_back(
+        {when, domain::VisibleMessage{0, id, conversation, author ? std::optional(author->id) : std::nullopt,
+                                      std::move(message), when}});
     return id;
 }
 
@@ -336,8 +404,8 @@ void WorldBuilder::bill_update(std::int64_t bill_id, domain::BillEvent event, st
     facts.frozen_minor = frozen_minor;
     facts.activity = when;
     ++facts.updates;
-    post(bills_conversation, nullptr, content::BillUpdated{bill_id, std::move(event), amount_minor, frozen_minor},
-         when);
+    post(bills_conversation, nullptr,
+         content::BillUpdated{bill_id, std::move(event), amount_minor, frozen_minor}, when);
 }
 
 void WorldBuilder::credit_limit(std::int64_t amount_minor, time::Timestamp when) {
@@ -427,9 +495,10 @@ json::Value WorldBuilder::summary() const {
         business_unread += !own;
         sub_orders_unread += std::holds_alternative<subject::SubOrder>(facts.about);
     }
-    out.emplace_back("badges", object({{"notifications", number(static_cast<std::int64_t>(notification_kinds_.size()))},
-                                       {"conversations_needing_attention", number(business_unread)},
-                                       {"sub_orders_needing_attention", number(sub_orders_unread)}}));
+    out.emplace_back("badges",
+                     object({{"notifications", number(static_cast<std::int64_t>(notification_kinds_.size()))},
+                             {"conversations_needing_attention", number(business_unread)},
+                             {"sub_orders_needing_attention", number(sub_orders_unread)}}));
 
     json::Value::Array kinds;
     for (auto const& kind : notification_kinds_)
@@ -442,7 +511,8 @@ json::Value WorldBuilder::summary() const {
     // Bills as the billing page counts them at any time of the world's day.
     auto const noon = today_.seconds + day_seconds / 2;
     std::int64_t balance = 0, frozen = 0, last_30 = 0, last_90 = 0;
-    std::map<std::string_view, std::array<std::int64_t, 4>> by_category; // count, 30-day count, expense, income
+    std::map<std::string_view, std::array<std::int64_t, 4>>
+        by_category; // count, 30-day count, expense, income
     for (auto const& [id, facts] : bills_) {
         balance += facts.amount_minor;
         frozen += facts.frozen_minor;
@@ -460,10 +530,11 @@ json::Value WorldBuilder::summary() const {
     }
     json::Value::Object categories;
     for (auto const& [name, figures] : by_category)
-        categories.emplace_back(std::string(name), object({{"count", number(figures[0])},
-                                                           {"last_30_days", number(figures[1])},
-                                                           {"last_30_days_expense_minor", number(figures[2])},
-                                                           {"last_30_days_income_minor", number(figures[3])}}));
+        categories.emplace_back(std::string(name),
+                                object({{"count", number(figures[0])},
+                                        {"last_30_days", number(figures[1])},
+                                        {"last_30_days_expense_minor", number(figures[2])},
+                                        {"last_30_days_income_minor", number(figures[3])}}));
     out.emplace_back("bills", object({{"total", number(static_cast<std::int64_t>(bills_.size()))},
                                       {"last_30_days", number(last_30)},
                                       {"last_90_days", number(last_90)},
@@ -523,17 +594,22 @@ std::optional<WorldRole> parse_world_role(std::string_view name) {
 
 std::string_view world_role_name(WorldRole role) {
     switch (role) {
-    case WorldRole::merchant: return "merchant";
-    case WorldRole::provider: return "provider";
-    case WorldRole::supplier: return "supplier";
-    case WorldRole::admin: return "admin";
+    case WorldRole::merchant:
+        return "merchant";
+    case WorldRole::provider:
+        return "provider";
+    case WorldRole::supplier:
+        return "supplier";
+    case WorldRole::admin:
+        return "admin";
     }
     return "";
 }
 
 time::Timestamp start_of_today() {
     auto const seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return {seconds - seconds % world::day_seconds, 0};
 }
 
@@ -544,10 +620,14 @@ std::expected<World, std::string> build_world(WorldRole role, time::Timestamp to
 
 World build_world(WorldRole role, time::Timestamp today) {
     switch (role) {
-    case WorldRole::merchant: return world::merchant_world(today);
-    case WorldRole::provider: return world::provider_world(today);
-    case WorldRole::supplier: return world::supplier_world(today);
-    case WorldRole::admin: return world::admin_world(today);
+    case WorldRole::merchant:
+        return world::merchant_world(today);
+    case WorldRole::provider:
+        return world::provider_world(today);
+    case WorldRole::supplier:
+        return world::supplier_world(today);
+    case WorldRole::admin:
+        return world::admin_world(today);
     }
     return {};
 }

@@ -4,13 +4,12 @@
 // four role worlds share.
 
 #include "World.h"
-
-#include "domain/VisibleMessage.h"
 #include "domain/Replies.h"
-#include "json/Value.h"
+#include "domain/VisibleMessage.h"
 #include "time/Timestamp.h"
 #include "uuid/Uuid.h"
 
+#include "json/Value.h"
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,7 +50,7 @@ struct Person {
 
 // Everybody who appears in some world.
 struct Cast {
-    Person clara; // merchant
+    Person clara;                                          // merchant
     Person ada, sam, lena, kenji, maria, tom, noor, felix; // providers
     Person owen, priya;                                    // merchants in the provider's world
     Person jonas;                                          // supplier
@@ -181,18 +180,16 @@ json::Value object(json::Value::Object members);
 json::Value array(json::Value::Array items);
 
 // Domain values the worlds write often.
-domain::StoreDefinition store_definition(domain::StorePlatform platform, std::string_view name, std::string_view url,
-                                         std::optional<std::string_view> direction);
+domain::StoreDefinition store_definition(domain::StorePlatform platform, std::string_view name,
+                                         std::string_view url, std::optional<std::string_view> direction);
 domain::StoreGroup store_group(std::int64_t id, domain::StoreGroupKind kind, std::string_view name,
                                std::vector<domain::StoreGroupMemberShare> members);
 // An order shipped in the US, with 8% tax on the goods and the shipping.
-domain::MerchantOrderDefinition merchant_order(std::string_view external_id, time::Timestamp placed_at,
-                                               std::string_view recipient, std::string_view line1,
-                                               std::string_view city, std::string_view region,
-                                               std::string_view postal_code,
-                                               std::vector<domain::MerchantOrderLine> lines,
-                                               std::int64_t shipping_minor,
-                                               std::optional<std::string> note = std::nullopt);
+domain::MerchantOrderDefinition
+merchant_order(std::string_view external_id, time::Timestamp placed_at, std::string_view recipient,
+               std::string_view line1, std::string_view city, std::string_view region,
+               std::string_view postal_code, std::vector<domain::MerchantOrderLine> lines,
+               std::int64_t shipping_minor, std::optional<std::string> note = std::nullopt);
 
 // A provider's certification application and, once an administrator has
 // claimed it, its review.

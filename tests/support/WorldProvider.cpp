@@ -17,7 +17,8 @@ namespace billed = domain::bill_category;
 
 constexpr std::int64_t harbor = 4102, saltmarsh = 4105, bluebird = 4106, tidewater = 4107;
 constexpr std::int64_t harbor_config = 32;
-constexpr std::int64_t saltmarsh_build = 34, saltmarsh_config = 35, saltmarsh_team = 36, saltmarsh_orders = 37;
+constexpr std::int64_t saltmarsh_build = 34, saltmarsh_config = 35, saltmarsh_team = 36,
+                       saltmarsh_orders = 37;
 constexpr std::int64_t bluebird_build = 45;
 constexpr std::int64_t kenji_contact = 71, maria_contact = 72, noor_contact = 73;
 constexpr std::int64_t review_open = 81, certification_open = 9002;
@@ -62,9 +63,11 @@ World provider_world(time::Timestamp today) {
     w.join(saltmarsh_build, *ada, MemberRole::prospective_supervisor, w.at(122, 11, 0));
     auto const saltmarsh_proposal =
         w.post(saltmarsh_build, ada,
-               content::StoreServiceAgreementProposed{{1500, 30000, "Store operations, listings and order handling."}},
+               content::StoreServiceAgreementProposed{
+                   {1500, 30000, "Store operations, listings and order handling."}},
                w.at(118, 10, 0));
-    w.post(saltmarsh_build, owen, content::StoreServiceAgreementResponded{saltmarsh_proposal, true}, w.at(117, 9, 0));
+    w.post(saltmarsh_build, owen, content::StoreServiceAgreementResponded{saltmarsh_proposal, true},
+           w.at(117, 9, 0));
     w.post(saltmarsh_build, nullptr, content::StoreCreationCompleted{saltmarsh}, w.at(110, 9, 0));
     w.post(saltmarsh_build, nullptr, content::ConversationClosed{}, w.at(110, 9, 0));
 
@@ -72,16 +75,16 @@ World provider_world(time::Timestamp today) {
            {{owen, MemberRole::owner}, {ada, MemberRole::supervisor}});
     w.post(saltmarsh_config, nullptr, content::StoreConfigurationStarted{saltmarsh_store}, w.at(110, 9, 0));
     w.post(saltmarsh_config, nullptr,
-           content::StoreGroupCreated{store_group(521, domain::StoreGroupKind::main, "Saltmarsh team",
-                                                  {{ada->id, 10000}})},
+           content::StoreGroupCreated{
+               store_group(521, domain::StoreGroupKind::main, "Saltmarsh team", {{ada->id, 10000}})},
            w.at(110, 9, 0));
     w.post(saltmarsh_config, ada, content::StoreActivated{}, w.at(104, 10, 0));
     w.join(saltmarsh_config, *noor, MemberRole::team_member, w.at(90, 12, 0));
     w.post(saltmarsh_config, ada, content::StoreGroupMembersChanged{521, {{ada->id, 6000}, {noor->id, 4000}}},
            w.at(90, 12, 5));
     w.post(saltmarsh_config, ada,
-           content::StoreGroupCreated{store_group(522, domain::StoreGroupKind::custom, "Scent lab",
-                                                  {{noor->id, 10000}})},
+           content::StoreGroupCreated{
+               store_group(522, domain::StoreGroupKind::custom, "Scent lab", {{noor->id, 10000}})},
            w.at(85, 15, 0));
     Line const saltmarsh_config_lines[] = {
         {110, 9, 30, owen, "Welcome Ada! The shop has 26 scents; the winter range launches in October."},
@@ -112,16 +115,16 @@ World provider_world(time::Timestamp today) {
            {{owen, MemberRole::owner}, {ada, MemberRole::order_operator}});
     w.post(saltmarsh_orders, owen,
            content::OrderUploaded{
-               881201, merchant_order("3195517700", w.at(12, 18, 0), "Julia Brooks", "9 Dune Road", "Cape May",
-                                      "NJ", "08204", {{"SM-CDR-8", "Cedar & sea salt candle, 8 oz", 3, 2400}}, 695)},
+               881201,
+               merchant_order("3195517700", w.at(12, 18, 0), "Julia Brooks", "9 Dune Road", "Cape May", "NJ",
+                              "08204", {{"SM-CDR-8", "Cedar & sea salt candle, 8 oz", 3, 2400}}, 695)},
            w.at(12, 18, 5));
     w.post(saltmarsh_orders, owen,
-           content::OrderUploaded{
-               881207, merchant_order("3195890412", w.at(5, 20, 30), "Ethan Park", "301 Lake Street", "Duluth",
-                                      "MN", "55802",
-                                      {{"SM-FIG-8", "Fig leaf candle, 8 oz", 2, 2400},
-                                       {"SM-GFT-3", "Travel tin gift set", 1, 3600}},
-                                      695, "Please include a gift receipt.")},
+           content::OrderUploaded{881207, merchant_order("3195890412", w.at(5, 20, 30), "Ethan Park",
+                                                         "301 Lake Street", "Duluth", "MN", "55802",
+                                                         {{"SM-FIG-8", "Fig leaf candle, 8 oz", 2, 2400},
+                                                          {"SM-GFT-3", "Travel tin gift set", 1, 3600}},
+                                                         695, "Please include a gift receipt.")},
            w.at(5, 20, 35));
     Line const saltmarsh_order_lines[] = {
         {11, 9, 0, ada, "Cape May order packed; three candles in the pulp insert."},
@@ -130,9 +133,9 @@ World provider_world(time::Timestamp today) {
     w.say(saltmarsh_orders, saltmarsh_order_lines);
 
     // ---- Bluebird Ceramics: Ada is to propose her service agreement ---------------------
-    auto const bluebird_store = store_definition(domain::StorePlatform::shopify, "Bluebird Ceramics",
-                                                 "https://bluebirdceramics.example",
-                                                 "Wheel-thrown porcelain in blues and whites.");
+    auto const bluebird_store =
+        store_definition(domain::StorePlatform::shopify, "Bluebird Ceramics",
+                         "https://bluebirdceramics.example", "Wheel-thrown porcelain in blues and whites.");
     w.open(bluebird_build, subject::BuildStore{bluebird}, w.at(9, 10, 0), {{priya, MemberRole::owner}});
     w.post(bluebird_build, nullptr, content::StoreCreated{bluebird_store}, w.at(9, 10, 0));
     w.post(bluebird_build, nullptr, content::StoreCategoryCatalogPresented{}, w.at(9, 10, 1));
@@ -158,9 +161,9 @@ World provider_world(time::Timestamp today) {
         {1, 15, 0, kenji, "I'm building the team for Tidewater Outfitters and would love you on listings."},
     };
     w.say(kenji_contact, kenji_lines);
-    auto const tidewater_store =
-        store_definition(domain::StorePlatform::amazon, "Tidewater Outfitters",
-                         "https://www.amazon.com/s?me=TIDEWATER", "Outdoor and garden gear for coastal homes.");
+    auto const tidewater_store = store_definition(domain::StorePlatform::amazon, "Tidewater Outfitters",
+                                                  "https://www.amazon.com/s?me=TIDEWATER",
+                                                  "Outdoor and garden gear for coastal homes.");
     w.post(kenji_contact, kenji, content::StoreTeamInvitation{tidewater, tidewater_store}, w.at(1, 15, 2));
 
     w.open(noor_contact, subject::ProviderContact{}, w.at(95, 9, 0),
@@ -186,7 +189,8 @@ World provider_world(time::Timestamp today) {
 
     // ---- notifications ------------------------------------------------------------------
     w.notify(notice::ConversationAccessLost{38}, w.at(44, 8, 0));
-    w.notify(notice::StoreActionRequired{harbor, "Harbor Linen Co. is configured and waits for you to activate it."},
+    w.notify(notice::StoreActionRequired{harbor,
+                                         "Harbor Linen Co. is configured and waits for you to activate it."},
              w.at(5, 14, 30));
 
     // ---- bills: revenue shares, withdrawals, a refund and an adjustment ------------------
@@ -208,8 +212,8 @@ World provider_world(time::Timestamp today) {
     w.bill_update(8106, event::OrderPaid{}, 1350, 1350, w.at(5, 20, 40));
     w.bill(8107, billed::Withdrawal{w.next_id()}, w.at(10, 10, 0));
     w.bill_update(8107, event::WithdrawalRequested{}, -50000, 50000, w.at(10, 10, 0));
-    w.bill_update(8107, event::WithdrawalRejected{"The bank account name does not match the account holder."}, 0, 0,
-                  w.at(9, 15, 0));
+    w.bill_update(8107, event::WithdrawalRejected{"The bank account name does not match the account holder."},
+                  0, 0, w.at(9, 15, 0));
     w.bill(8108, billed::Adjustment{w.next_id()}, w.at(3, 8, 0));
     w.bill_update(8108, event::Adjusted{"Referral bonus"}, 2500, 0, w.at(3, 8, 0));
 
@@ -230,12 +234,14 @@ World provider_world(time::Timestamp today) {
                                            {"merchant", person_value(*priya)}}));
     w.hint("activation", object({{"conversation_id", number(harbor_config)}, {"store_id", number(harbor)}}));
     w.hint("addable_contact", person_value(c.lena));
-    w.hint("text_conversation", object({{"conversation_id", number(maria_contact)}, {"with", person_value(*maria)}}));
+    w.hint("text_conversation",
+           object({{"conversation_id", number(maria_contact)}, {"with", person_value(*maria)}}));
     w.hint("certification_in_review", object({{"conversation_id", number(review_open)},
                                               {"certification_id", number(certification_open)},
                                               {"reviewer", person_value(*rosa)}}));
     w.hint("approved_qualification", text("Listing specialist"));
-    w.hint("realtime", object({{"conversation_id", number(saltmarsh_team)}, {"author", person_value(*owen)}}));
+    w.hint("realtime",
+           object({{"conversation_id", number(saltmarsh_team)}, {"author", person_value(*owen)}}));
     return w.finish();
 }
 

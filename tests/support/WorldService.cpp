@@ -5,7 +5,6 @@
 
 #include "TestService.h"
 #include "WorldBuilder.h"
-
 #include "domain/Codecs.h"
 #include "domain/Payloads.h"
 #include "uuid/TimeOrdered.h"
@@ -38,7 +37,8 @@ time::Timestamp now() {
 }
 
 domain::ConversationMembershipMetadata membership(MemberRole role) {
-    return {role, {domain::ConversationScope::read, domain::ConversationScope::write},
+    return {role,
+            {domain::ConversationScope::read, domain::ConversationScope::write},
             domain::HistoryPolicy::full_conversation};
 }
 
@@ -72,7 +72,9 @@ class Reactions {
     WorldState& world() { return *state_; }
     uuid::Uuid const& me() const { return state_->me; }
 
-    void mine(domain::MessageContent message) { replies_.push_back({conversation_, me(), std::move(message), {}}); }
+    void mine(domain::MessageContent message) {
+        replies_.push_back({conversation_, me(), std::move(message), {}});
+    }
     void system(std::int64_t conversation_id, domain::MessageContent message) {
         replies_.push_back({conversation_id, std::nullopt, std::move(message), {}});
     }
@@ -124,12 +126,13 @@ class Reactions {
                                        reply.author,
                                        std::move(reply.content),
                                        reply.at.value_or(now())};
-        auto appended = service_.append_message([&](std::int64_t inbox_id) -> std::expected<std::string, std::string> {
-            message.inbox_id = inbox_id;
-            std::string out;
-            domain::write_visible_message(out, message);
-            return out;
-        });
+        auto appended =
+            service_.append_message([&](std::int64_t inbox_id) -> std::expected<std::string, std::string> {
+                message.inbox_id = inbox_id;
+                std::string out;
+                domain::write_visible_message(out, message);
+                return out;
+            });
         if (appended) remember(message);
         return appended.has_value();
     }
@@ -166,8 +169,8 @@ class Reactions {
 
     void react(command::SelectOperationsManager const& selected) {
         system(conversation_, content::OperationsManagerSelected{selected.provider_user_id});
-        system(conversation_, content::ConversationMemberAdded{selected.provider_user_id,
-                                                               membership(MemberRole::prospective_supervisor)});
+        system(conversation_, content::ConversationMemberAdded{
+                                  selected.provider_user_id, membership(MemberRole::prospective_supervisor)});
     }
 
     void react(command::ProposeStoreServiceAgreement const& proposal) {
@@ -227,7 +230,9 @@ class Reactions {
         mine(content::StoreGroupRenamed{rename.group_id, rename.name});
     }
 
-    void react(command::DeleteStoreGroup const& deleted) { mine(content::StoreGroupDeleted{deleted.group_id}); }
+    void react(command::DeleteStoreGroup const& deleted) {
+        mine(content::StoreGroupDeleted{deleted.group_id});
+    }
 
     void react(command::SetStoreGroupMembers const& members) {
         mine(content::StoreGroupMembersChanged{members.group_id, members.members});
@@ -241,9 +246,11 @@ class Reactions {
     void react(command::ApplyForProviderCertification const& apply) {
         auto const certification = world().next_certification++;
         auto const conversation = world().next_conversation++;
-        system(world().account_conversation, content::ProviderCertificationApplicationSubmitted{certification});
+        system(world().account_conversation,
+               content::ProviderCertificationApplicationSubmitted{certification});
         system(conversation, content::ConversationCreated{subject::ProviderCertification{certification}});
-        system(conversation, content::ConversationMemberAdded{me(), membership(MemberRole::certification_applicant)});
+        system(conversation,
+               content::ConversationMemberAdded{me(), membership(MemberRole::certification_applicant)});
         replies_.push_back(
             {conversation, me(), content::ProviderCertificationCreated{apply.application}, std::nullopt});
     }
@@ -253,11 +260,13 @@ class Reactions {
     void react(command::ClaimProviderCertificationReview const& claim) {
         auto found = std::ranges::find(world().certifications, claim.certification_id,
                                        &domain::ProviderCertificationListItem::certification_id);
-        if (found == world().certifications.end() || found->status != domain::CertificationStatus::pending) return;
+        if (found == world().certifications.end() || found->status != domain::CertificationStatus::pending)
+            return;
         auto const conversation = found->conversation_id;
-        replies_.push_back({conversation, std::nullopt,
-                            content::ConversationCreated{subject::ProviderCertification{found->certification_id}},
-                            found->submitted_at});
+        replies_.push_back(
+            {conversation, std::nullopt,
+             content::ConversationCreated{subject::ProviderCertification{found->certification_id}},
+             found->submitted_at});
         replies_.push_back({conversation, std::nullopt,
                             content::ConversationMemberAdded{found->applicant_id,
                                                              membership(MemberRole::certification_applicant)},
@@ -266,7 +275,8 @@ class Reactions {
                             content::ProviderCertificationCreated{found->application}, found->submitted_at});
         system(world().account_conversation,
                content::ProviderCertificationReviewClaimed{found->certification_id, conversation});
-        system(conversation, content::ConversationMemberAdded{me(), membership(MemberRole::certification_reviewer)});
+        system(conversation,
+               content::ConversationMemberAdded{me(), membership(MemberRole::certification_reviewer)});
         system(conversation, content::ProviderCertificationReviewStarted{});
         world().people.emplace(found->applicant_id, found->applicant);
         found->status = domain::CertificationStatus::reviewing;
@@ -277,8 +287,8 @@ class Reactions {
     void react(command::ReviewProviderCertification const& review) {
         auto found = std::ranges::find(world().certifications, conversation_,
                                        &domain::ProviderCertificationListItem::conversation_id);
-        if (found == world().certifications.end() || found->status != domain::CertificationStatus::reviewing ||
-            !found->assigned_to_current_admin)
+        if (found == world().certifications.end() ||
+            found->status != domain::CertificationStatus::reviewing || !found->assigned_to_current_admin)
             return;
         if (auto const* rejected = std::get_if<domain::review_decision::Reject>(&review.decision)) {
             mine(content::ProviderCertificationRejected{rejected->reason});
@@ -341,15 +351,19 @@ class Reactions {
         namespace step = domain::supplier_sub_order_action;
         namespace detail = domain::sub_order_status_detail;
         if (auto const* refusal = std::get_if<step::ReportCannotShip>(&advance.action))
-            mine(content::SubOrderStatusChanged{domain::SubOrderStatus::cannot_ship, detail::CannotShip{refusal->reason}});
+            mine(content::SubOrderStatusChanged{domain::SubOrderStatus::cannot_ship,
+                                                detail::CannotShip{refusal->reason}});
         else if (auto const* shipment = std::get_if<step::MarkShipped>(&advance.action))
-            mine(content::SubOrderStatusChanged{domain::SubOrderStatus::shipped,
-                                                detail::Shipment{shipment->carrier, shipment->tracking_number}});
+            mine(content::SubOrderStatusChanged{
+                domain::SubOrderStatus::shipped,
+                detail::Shipment{shipment->carrier, shipment->tracking_number}});
         else
             mine(content::SubOrderStatusChanged{domain::SubOrderStatus::preparing, detail::None{}});
     }
 
-    void publish_certifications() { service_.set_provider_certifications(json::to_json(world().certifications)); }
+    void publish_certifications() {
+        service_.set_provider_certifications(json::to_json(world().certifications));
+    }
 
     // A new revision of the category, and the signal that makes the program
     // fetch it.
@@ -396,9 +410,10 @@ std::expected<void, std::string> serve_world(TestService& service, World world) 
         reactions->answer(conversation_id, body);
         return std::vector<std::string>{};
     });
-    service.add_route("GET", "/control/world", Access::open, [summary = std::move(world.summary)](ServiceRequest const&) {
-        return ServiceReply::json(200, summary);
-    });
+    service.add_route("GET", "/control/world", Access::open,
+                      [summary = std::move(world.summary)](ServiceRequest const&) {
+                          return ServiceReply::json(200, summary);
+                      });
     return {};
 }
 

@@ -3,7 +3,6 @@
 // its conversation with the store's order operator.
 
 #include "WorldBuilder.h"
-
 #include "domain/Codecs.h"
 
 namespace storvane::test_support::world {
@@ -29,18 +28,22 @@ struct Product {
 };
 
 constexpr Product products[] = {
-    {20001, 2, "Stoneware dinner plate, 27 cm", "NW-PLT-27", "Food-safe satin glaze. Oven and dishwasher safe.", 1850,
-     240, true, 140},
-    {20002, 2, "Speckled mug blank, 350 ml", "NW-MUG-350", "Bisque-fired, ready for your own glaze.", 790, 600, true,
-     140},
+    {20001, 2, "Stoneware dinner plate, 27 cm", "NW-PLT-27",
+     "Food-safe satin glaze. Oven and dishwasher safe.", 1850, 240, true, 140},
+    {20002, 2, "Speckled mug blank, 350 ml", "NW-MUG-350", "Bisque-fired, ready for your own glaze.", 790,
+     600, true, 140},
     {20003, 2, "Porcelain bud vase", "NW-VSE-P", std::nullopt, 1100, 85, true, 120},
-    {20004, 3, "Linen tea towel, natural", "NW-TT-NAT", "100% European flax, 50 x 70 cm, hemmed.", 640, 410, true,
+    {20004, 3, "Linen tea towel, natural", "NW-TT-NAT", "100% European flax, 50 x 70 cm, hemmed.", 640, 410,
+     true, 110},
+    {20005, 3, "Waffle hand towel, sage", "NW-WT-SAG", "Cotton waffle weave, 40 x 60 cm.", 980, 0, false,
      110},
-    {20005, 3, "Waffle hand towel, sage", "NW-WT-SAG", "Cotton waffle weave, 40 x 60 cm.", 980, 0, false, 110},
-    {20006, 3, "Stonewashed napkin set (4)", "NW-NAP-4", "Four linen napkins, 45 x 45 cm.", 1420, 130, true, 100},
-    {20007, 1, "Enamel saucepan, 1.5 l", "NW-PAN-15", "Induction-ready steel with cream enamel.", 2400, 6, true, 90},
+    {20006, 3, "Stonewashed napkin set (4)", "NW-NAP-4", "Four linen napkins, 45 x 45 cm.", 1420, 130, true,
+     100},
+    {20007, 1, "Enamel saucepan, 1.5 l", "NW-PAN-15", "Induction-ready steel with cream enamel.", 2400, 6,
+     true, 90},
     {20008, 1, "Beechwood spoon set (3)", "NW-SPN-3", std::nullopt, 850, 300, true, 90},
-    {20009, 4, "Soy wax flakes, 5 kg", "NW-WAX-5", "Container blend for candles up to 10 cm wide.", 3200, 40, true, 60},
+    {20009, 4, "Soy wax flakes, 5 kg", "NW-WAX-5", "Container blend for candles up to 10 cm wide.", 3200, 40,
+     true, 60},
     {20010, 4, "Cotton wick pack (100)", "NW-WCK-100", "Pre-waxed, 15 cm, with tabs.", 560, 900, true, 60},
 };
 
@@ -87,7 +90,8 @@ World supplier_world(time::Timestamp today) {
     w.notify(notice::Welcome{}, w.at(150, 9, 2));
 
     for (auto const& product : products)
-        w.post(products_conversation, jonas, content::SupplierProductCreated{product.product_id, definition_of(product)},
+        w.post(products_conversation, jonas,
+               content::SupplierProductCreated{product.product_id, definition_of(product)},
                w.at(product.days, 10, 0));
     // Price and stock changes since.
     auto updated = definition_of(products[0]);
@@ -98,41 +102,116 @@ World supplier_world(time::Timestamp today) {
     w.post(products_conversation, jonas, content::SupplierProductUpdated{20004, updated}, w.at(12, 9, 30));
 
     std::vector<SubOrder> const sub_orders = {
-        {606, 206, 880011, "Saltmarsh Candles", "Saltmarsh Candles studio", "4 Wharf Street, Rockport ME 04856, US",
-         {line_of(20010, 4)}, std::nullopt, &c.ada, 40, Status::completed},
-        {607, 207, 880098, "Juniper & Clay", "Juniper & Clay studio", "19 Kiln Lane, Asheville NC 28801, US",
-         {line_of(20003, 10)}, std::nullopt, &c.sam, 25, Status::cancelled},
-        {605, 205, 880115, "Juniper & Clay", "Juniper & Clay studio", "19 Kiln Lane, Asheville NC 28801, US",
-         {line_of(20001, 24)}, std::string_view("Stack with paper between plates."), &c.sam, 20, Status::delivered},
-        {603, 203, 880129, "Tidewater Outfitters", "Tidewater warehouse", "77 Pier Road, Newport RI 02840, US",
-         {line_of(20007, 12)}, std::nullopt, &c.kenji, 10, Status::cannot_ship},
-        {604, 204, 880140, "Harbor Linen Co.", "Harbor Linen Co.", "2 Sail Loft Way, Mystic CT 06355, US",
-         {line_of(20006, 20), line_of(20004, 40)}, std::nullopt, &c.tom, 8, Status::shipped},
-        {602, 202, 881207, "Saltmarsh Candles", "Saltmarsh Candles studio", "4 Wharf Street, Rockport ME 04856, US",
-         {line_of(20009, 3), line_of(20010, 2)}, std::string_view("Winter range pour next week."), &c.ada, 4,
+        {606,
+         206,
+         880011,
+         "Saltmarsh Candles",
+         "Saltmarsh Candles studio",
+         "4 Wharf Street, Rockport ME 04856, US",
+         {line_of(20010, 4)},
+         std::nullopt,
+         &c.ada,
+         40,
+         Status::completed},
+        {607,
+         207,
+         880098,
+         "Juniper & Clay",
+         "Juniper & Clay studio",
+         "19 Kiln Lane, Asheville NC 28801, US",
+         {line_of(20003, 10)},
+         std::nullopt,
+         &c.sam,
+         25,
+         Status::cancelled},
+        {605,
+         205,
+         880115,
+         "Juniper & Clay",
+         "Juniper & Clay studio",
+         "19 Kiln Lane, Asheville NC 28801, US",
+         {line_of(20001, 24)},
+         std::string_view("Stack with paper between plates."),
+         &c.sam,
+         20,
+         Status::delivered},
+        {603,
+         203,
+         880129,
+         "Tidewater Outfitters",
+         "Tidewater warehouse",
+         "77 Pier Road, Newport RI 02840, US",
+         {line_of(20007, 12)},
+         std::nullopt,
+         &c.kenji,
+         10,
+         Status::cannot_ship},
+        {604,
+         204,
+         880140,
+         "Harbor Linen Co.",
+         "Harbor Linen Co.",
+         "2 Sail Loft Way, Mystic CT 06355, US",
+         {line_of(20006, 20), line_of(20004, 40)},
+         std::nullopt,
+         &c.tom,
+         8,
+         Status::shipped},
+        {602,
+         202,
+         881207,
+         "Saltmarsh Candles",
+         "Saltmarsh Candles studio",
+         "4 Wharf Street, Rockport ME 04856, US",
+         {line_of(20009, 3), line_of(20010, 2)},
+         std::string_view("Winter range pour next week."),
+         &c.ada,
+         4,
          Status::preparing},
-        {608, 208, 880144, "Harbor Linen Co.", "Harbor Linen Co.", "2 Sail Loft Way, Mystic CT 06355, US",
-         {line_of(20004, 60)}, std::nullopt, &c.tom, 2, Status::pending},
-        {601, 201, 880131, "Juniper & Clay", "Margaret Osei", "27 Birch Road, Asheville NC 28801, US",
-         {line_of(20002, 6), line_of(20008, 1)}, std::nullopt, &c.sam, 1, Status::pending},
+        {608,
+         208,
+         880144,
+         "Harbor Linen Co.",
+         "Harbor Linen Co.",
+         "2 Sail Loft Way, Mystic CT 06355, US",
+         {line_of(20004, 60)},
+         std::nullopt,
+         &c.tom,
+         2,
+         Status::pending},
+        {601,
+         201,
+         880131,
+         "Juniper & Clay",
+         "Margaret Osei",
+         "27 Birch Road, Asheville NC 28801, US",
+         {line_of(20002, 6), line_of(20008, 1)},
+         std::nullopt,
+         &c.sam,
+         1,
+         Status::pending},
     };
     for (auto const& order : sub_orders) {
         auto const opened = w.at(order.days, 9, 0);
         w.open(order.conversation_id, subject::SubOrder{order.sub_order_id}, opened,
                {{jonas, MemberRole::supplier}, {order.operator_, MemberRole::order_operator}});
         w.post(order.conversation_id, nullptr,
-               content::SubOrderCreated{{order.order_id, std::string(order.store_name),
-                                         std::string(order.recipient_name), std::string(order.recipient_address),
-                                         order.lines,
-                                         order.note ? std::optional<std::string>(*order.note) : std::nullopt}},
+               content::SubOrderCreated{
+                   {order.order_id, std::string(order.store_name), std::string(order.recipient_name),
+                    std::string(order.recipient_address), order.lines,
+                    order.note ? std::optional<std::string>(*order.note) : std::nullopt}},
                opened);
-        auto const step = [&](int days_later, Person const* author, Status status, domain::SubOrderStatusDetail detail) {
+        auto const step = [&](int days_later, Person const* author, Status status,
+                              domain::SubOrderStatusDetail detail) {
             w.post(order.conversation_id, author, content::SubOrderStatusChanged{status, std::move(detail)},
                    w.at(order.days - days_later, 14, 0));
         };
         switch (order.status) {
-        case Status::pending: break;
-        case Status::preparing: step(1, jonas, Status::preparing, detail::None{}); break;
+        case Status::pending:
+            break;
+        case Status::preparing:
+            step(1, jonas, Status::preparing, detail::None{});
+            break;
         case Status::cannot_ship:
             step(0, jonas, Status::cannot_ship,
                  detail::CannotShip{"Only 6 saucepans are in stock until the next delivery on the 20th."});
@@ -152,7 +231,9 @@ World supplier_world(time::Timestamp today) {
             step(5, nullptr, Status::delivered, detail::None{});
             step(10, nullptr, Status::completed, detail::None{});
             break;
-        case Status::cancelled: step(0, order.operator_, Status::cancelled, detail::None{}); break;
+        case Status::cancelled:
+            step(0, order.operator_, Status::cancelled, detail::None{});
+            break;
         }
     }
     Line const completed_lines[] = {{35, 16, 0, &c.ada, "Wicks arrived, thanks Jonas!"}};
@@ -180,7 +261,8 @@ World supplier_world(time::Timestamp today) {
         {3, 14, 5, jonas, "Packing it now, it will leave tomorrow morning."},
     };
     w.say(202, preparing_lines);
-    Line const pending_lines[] = {{1, 9, 20, &c.sam, "Six mug blanks and a spoon set for a gift order, thanks!"}};
+    Line const pending_lines[] = {
+        {1, 9, 20, &c.sam, "Six mug blanks and a spoon set for a gift order, thanks!"}};
     w.say(201, pending_lines);
 
     w.notify(notice::ConversationAccessLost{209}, w.at(30, 8, 0));
@@ -210,11 +292,12 @@ World supplier_world(time::Timestamp today) {
 
     json::Value::Array sub_order_facts;
     for (auto const& order : sub_orders)
-        sub_order_facts.push_back(object({{"sub_order_id", number(order.sub_order_id)},
-                                          {"conversation_id", number(order.conversation_id)},
-                                          {"store_name", text(order.store_name)},
-                                          {"status", json::parse_value(json::to_json(order.status)).value_or(json::Value())},
-                                          {"operator", person_value(*order.operator_)}}));
+        sub_order_facts.push_back(
+            object({{"sub_order_id", number(order.sub_order_id)},
+                    {"conversation_id", number(order.conversation_id)},
+                    {"store_name", text(order.store_name)},
+                    {"status", json::parse_value(json::to_json(order.status)).value_or(json::Value())},
+                    {"operator", person_value(*order.operator_)}}));
     w.fact("sub_orders", array(std::move(sub_order_facts)));
     json::Value::Array product_facts;
     for (auto const& product : products)

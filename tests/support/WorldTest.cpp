@@ -3,10 +3,7 @@
 // what each world's summary says, and the service answers the workspaces'
 // commands with messages that project too.
 
-#include "support/ControlRoutes.h"
-#include "support/TestService.h"
 #include "support/World.h"
-#include "support/WorldBuilder.h"
 
 #include "billing/Billing.h"
 #include "database/BillingSummary.h"
@@ -21,6 +18,9 @@
 #include "http/Client.h"
 #include "stores/StoreLoaders.h"
 #include "support/AsyncRunner.h"
+#include "support/ControlRoutes.h"
+#include "support/TestService.h"
+#include "support/WorldBuilder.h"
 #include "updater/UpdateCheck.h"
 #include "uuid/TimeOrdered.h"
 #include "websocket/Connection.h"
@@ -30,8 +30,8 @@
 #include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 #include <unistd.h>
 
 using namespace storvane;
@@ -94,16 +94,18 @@ template <class Param> class WorldFixture : public ::testing::TestWithParam<Para
 
     database::SyncStatus sync() {
         auto client = ok(http::Client::create(runner.io(), http::Timeouts::whole_request(30s)));
-        auto pass = database::synchronize_user_data(database, events,
-                                                    {std::move(client), service->base_url(), "test-token", 500});
+        auto pass = database::synchronize_user_data(
+            database, events, {std::move(client), service->base_url(), "test-token", 500});
         return runner.run(std::move(pass));
     }
 
     template <class F> auto read(F work) { return ok(runner.run(database.run(std::move(work)))); }
 
-    http::Response call(http::Method method, std::string const& url, std::optional<std::string> body = std::nullopt) {
+    http::Response call(http::Method method, std::string const& url,
+                        std::optional<std::string> body = std::nullopt) {
         auto client = ok(http::Client::create(runner.io(), http::Timeouts::whole_request(30s)));
-        auto response = runner.run(client.send(http::Request{method, url, std::string("test-token"), std::move(body)}));
+        auto response =
+            runner.run(client.send(http::Request{method, url, std::string("test-token"), std::move(body)}));
         EXPECT_TRUE(response) << url << ": " << response.error().message;
         return response ? *response : http::Response{};
     }
@@ -111,10 +113,12 @@ template <class Param> class WorldFixture : public ::testing::TestWithParam<Para
     // Posts a command as the workspaces do.
     void send(std::int64_t conversation_id, domain::ClientMessageContent content) {
         std::string body;
-        domain::write_outgoing_message(body, domain::OutgoingMessage{uuid::new_time_ordered(), std::move(content)});
-        auto const reply = call(http::Method::post,
-                                service->base_url() + "/conversations/" + std::to_string(conversation_id) + "/messages",
-                                std::move(body));
+        domain::write_outgoing_message(body,
+                                       domain::OutgoingMessage{uuid::new_time_ordered(), std::move(content)});
+        auto const reply =
+            call(http::Method::post,
+                 service->base_url() + "/conversations/" + std::to_string(conversation_id) + "/messages",
+                 std::move(body));
         EXPECT_EQ(reply.status, 204u);
     }
 
@@ -157,8 +161,8 @@ template <class Param> class WorldFixture : public ::testing::TestWithParam<Para
     AsyncRunner runner;
     boost::asio::thread_pool workers{2};
     std::filesystem::path directory = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("storvane-world-" + std::to_string(::getpid()) + "-" + uuid::new_time_ordered().to_string());
+        auto path = std::filesystem::temp_directory_path() / ("storvane-world-" + std::to_string(::getpid()) +
+                                                              "-" + uuid::new_time_ordered().to_string());
         std::filesystem::create_directories(path);
         return path;
     }();
@@ -183,7 +187,8 @@ TEST_P(WorldTest, ProjectsWithoutRefusalAsItsSummarySays) {
     auto const user = read(&database::load_current_user);
     ASSERT_TRUE(user);
     EXPECT_EQ(user->profile.email, at(at(summary, "account"), "email").as_string());
-    EXPECT_EQ(read(&database::load_current_user_id)->to_string(), at(at(summary, "account"), "user_id").as_string());
+    EXPECT_EQ(read(&database::load_current_user_id)->to_string(),
+              at(at(summary, "account"), "user_id").as_string());
 
     // Every conversation, with the counts its list row shows.
     auto const conversations = read(&database::load_conversation_summaries);
@@ -191,13 +196,15 @@ TEST_P(WorldTest, ProjectsWithoutRefusalAsItsSummarySays) {
     ASSERT_EQ(conversations.size(), expected_conversations.size());
     for (auto const& expected : expected_conversations) {
         auto const id = integer(at(expected, "conversation_id"));
-        auto const found = std::ranges::find(conversations, id, &database::ConversationSummary::conversation_id);
+        auto const found =
+            std::ranges::find(conversations, id, &database::ConversationSummary::conversation_id);
         ASSERT_NE(found, conversations.end()) << id;
         EXPECT_EQ(static_cast<std::int64_t>(found->unread_count), integer(at(expected, "unread"))) << id;
         auto const messages = read([id](sqlite::Connection& connection) {
             return database::load_conversation_messages(connection, id);
         });
-        EXPECT_EQ(static_cast<std::int64_t>(messages.size()), integer(at(expected, "displayed_messages"))) << id;
+        EXPECT_EQ(static_cast<std::int64_t>(messages.size()), integer(at(expected, "displayed_messages")))
+            << id;
     }
 
     auto const& badges = at(summary, "badges");
@@ -228,10 +235,12 @@ TEST_P(WorldTest, ProjectsWithoutRefusalAsItsSummarySays) {
 
     // Each store's groups, with their members and shares.
     for (auto const& expected : at(summary, "groups").as_array()) {
-        auto const groups = read([store_id = integer(at(expected, "store_id"))](sqlite::Connection& connection) {
-            return stores::load_store_groups(connection, store_id);
-        });
-        auto const group = std::ranges::find(groups, integer(at(expected, "group_id")), &domain::StoreGroup::id);
+        auto const groups =
+            read([store_id = integer(at(expected, "store_id"))](sqlite::Connection& connection) {
+                return stores::load_store_groups(connection, store_id);
+            });
+        auto const group =
+            std::ranges::find(groups, integer(at(expected, "group_id")), &domain::StoreGroup::id);
         ASSERT_NE(group, groups.end());
         EXPECT_EQ(group->definition.name, at(expected, "name").as_string());
         auto const& members = at(expected, "members").as_array();
@@ -246,7 +255,8 @@ TEST_P(WorldTest, ProjectsWithoutRefusalAsItsSummarySays) {
     EXPECT_EQ(static_cast<std::int64_t>(categories.size()), integer(at(at(summary, "categories"), "total")));
 
     auto const notifications = read(&workspace::load_notifications);
-    EXPECT_EQ(static_cast<std::int64_t>(notifications.size()), integer(at(at(summary, "notifications"), "total")));
+    EXPECT_EQ(static_cast<std::int64_t>(notifications.size()),
+              integer(at(at(summary, "notifications"), "total")));
 
     // The billing page's figures.
     auto const& bills_summary = at(summary, "bills");
@@ -275,8 +285,8 @@ TEST_P(WorldTest, ProjectsWithoutRefusalAsItsSummarySays) {
     }
 
     // The administrator's lists read as the workspace reads them.
-    auto const inquiries =
-        domain::parse_contact_inquiry_list(call(http::Method::get, service->base_url() + "/admin/contact-inquiries").body);
+    auto const inquiries = domain::parse_contact_inquiry_list(
+        call(http::Method::get, service->base_url() + "/admin/contact-inquiries").body);
     ASSERT_TRUE(inquiries);
     auto const certifications = domain::parse_provider_certification_list(
         call(http::Method::get, service->base_url() + "/admin/provider-certifications").body);
@@ -290,7 +300,8 @@ TEST_P(WorldTest, ProjectsWithoutRefusalAsItsSummarySays) {
 TEST_P(WorldTest, SignsInWithTheSummarysCredentials) {
     auto const& account = at(summary, "account");
     std::string body;
-    domain::write_login_request(body, {at(account, "email").as_string(), at(account, "password").as_string()});
+    domain::write_login_request(body,
+                                {at(account, "email").as_string(), at(account, "password").as_string()});
     auto const reply = call(http::Method::post, service->base_url() + "/auth/login", body);
     ASSERT_EQ(reply.status, 200u) << reply.body;
     EXPECT_EQ(json::wire_name(ok(domain::parse_auth_response(reply.body)).role), world_role_name(GetParam()));
@@ -372,7 +383,8 @@ TEST_P(WorldCommandsTest, AnswersTheRolesMainCommands) {
     case WorldRole::merchant: {
         auto const conversation = integer(at(hint("text_conversation"), "conversation_id"));
         send(conversation, command::SendConversationText{"Packed and ready for pickup."});
-        send(11, command::CreateStore{{domain::StorePlatform::shopify, "Wren & Willow", "https://wren.example", std::nullopt}});
+        send(11, command::CreateStore{{domain::StorePlatform::shopify, "Wren & Willow",
+                                       "https://wren.example", std::nullopt}});
         auto const group = integer(at(hint("team_editor"), "custom_group_id"));
         send(integer(at(hint("team_editor"), "conversation_id")), command::RenameStoreGroup{group, "Studio"});
         ASSERT_TRUE(sync());
@@ -397,7 +409,8 @@ TEST_P(WorldCommandsTest, AnswersTheRolesMainCommands) {
     }
     case WorldRole::supplier: {
         auto const conversation = integer(at(hint("confirm_shipment"), "conversation_id"));
-        send(conversation, command::AdvanceSubOrder{domain::supplier_sub_order_action::MarkShipped{"UPS", "1Z42"}});
+        send(conversation,
+             command::AdvanceSubOrder{domain::supplier_sub_order_action::MarkShipped{"UPS", "1Z42"}});
         ASSERT_TRUE(sync());
         auto const sub_orders = read(&database::load_sub_orders_with_unread_counts);
         auto const found =
@@ -414,8 +427,8 @@ TEST_P(WorldCommandsTest, AnswersTheRolesMainCommands) {
                 call(http::Method::get, service->base_url() + "/admin/provider-certifications").body));
         };
         auto const items = list();
-        auto const found = std::ranges::find(items, certification,
-                                             &domain::ProviderCertificationListItem::certification_id);
+        auto const found =
+            std::ranges::find(items, certification, &domain::ProviderCertificationListItem::certification_id);
         ASSERT_NE(found, items.end());
         auto const item = *found;
         EXPECT_EQ(item.status, domain::CertificationStatus::reviewing);
@@ -425,15 +438,18 @@ TEST_P(WorldCommandsTest, AnswersTheRolesMainCommands) {
         send(11, command::UpdateProductCategory{category, {"Candles", "Candles and home scents."}, true});
         ASSERT_TRUE(sync());
         auto const decided = list();
-        EXPECT_EQ(std::ranges::find(decided, certification, &domain::ProviderCertificationListItem::certification_id)
+        EXPECT_EQ(std::ranges::find(decided, certification,
+                                    &domain::ProviderCertificationListItem::certification_id)
                       ->status,
                   domain::CertificationStatus::approved);
         EXPECT_EQ(read([conversation = item.conversation_id](sqlite::Connection& connection) {
                       return database::load_conversation_messages(connection, conversation);
                   }).size(),
-                  3u) << "the application, the review's start and the approval";
+                  3u)
+            << "the application, the review's start and the approval";
         auto const categories = read(&database::load_product_categories);
-        EXPECT_EQ(std::ranges::find(categories, category, &domain::ProductCategory::id)->definition.name, "Candles");
+        EXPECT_EQ(std::ranges::find(categories, category, &domain::ProductCategory::id)->definition.name,
+                  "Candles");
         break;
     }
     }
@@ -863,18 +879,21 @@ TEST_P(ControlRoutesTest, AppendsAMessageSignalsTheInboxAndListsTheCommands) {
         return database::load_conversation_messages(connection, conversation);
     });
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(std::get<domain::message_content::ConversationTextSent>(messages.back().content).text, "Just arrived!");
+    EXPECT_EQ(std::get<domain::message_content::ConversationTextSent>(messages.back().content).text,
+              "Just arrived!");
     EXPECT_EQ(messages.back().author_user_id->to_string(), author);
 
-    for (auto const* bad : {R"({"conversation_id":3})", R"({"conversation_id":3,"content":{"type":"nonsense"}})",
-                            R"({"conversation_id":3,"author_user_id":"x","content":{"type":"store_activated"}})",
-                            "not json"}) {
-        auto const refused = call(http::Method::post, service->origin() + "/control/messages", std::string(bad));
+    for (auto const* bad :
+         {R"({"conversation_id":3})", R"({"conversation_id":3,"content":{"type":"nonsense"}})",
+          R"({"conversation_id":3,"author_user_id":"x","content":{"type":"store_activated"}})", "not json"}) {
+        auto const refused =
+            call(http::Method::post, service->origin() + "/control/messages", std::string(bad));
         EXPECT_EQ(refused.status, 400u) << bad;
     }
 
     send(conversation, command::SendConversationText{"A \"quoted\" reply"});
-    auto const commands = json::parse_value(call(http::Method::get, service->origin() + "/control/commands").body);
+    auto const commands =
+        json::parse_value(call(http::Method::get, service->origin() + "/control/commands").body);
     ASSERT_TRUE(commands);
     ASSERT_EQ(commands->as_array().size(), 1u);
     EXPECT_EQ(integer(at(commands->as_array()[0], "conversation_id")), conversation);

@@ -1,20 +1,18 @@
 // Components as other developers write them, run on the in-memory host.
 
-#include <gtest/gtest.h>
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
 
 #include <barrier>
+#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <latch>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <boost/asio/thread_pool.hpp>
-
-#include "ui/MemoryHost.h"
-#include "ui/Ui.h"
 
 using namespace storvane::ui;
 using namespace std::chrono_literals;
@@ -31,9 +29,10 @@ struct CounterProps {
 
 Node Counter(CounterProps const& props) {
     auto count = use_signal(props.start);
-    return el("div").cls("flex gap-2")(
-        el("p").cls("text-sm")("Count: ", count.get()),
-        el("button").cls("rounded-lg px-3 py-2").on_click([count] { count.update([](int& n) { ++n; }); })("Add"));
+    return el("div").cls("flex gap-2")(el("p").cls("text-sm")("Count: ", count.get()),
+                                       el("button").cls("rounded-lg px-3 py-2").on_click([count] {
+                                           count.update([](int& n) { ++n; });
+                                       })("Add"));
 }
 
 TEST(UiComponent, CounterCountsClicks) {
@@ -51,8 +50,9 @@ TEST(UiComponent, CounterCountsClicks) {
     }
     MemoryHost host;
     host.render<Counter>({.start = 1});
-    EXPECT_EQ(host.html(),
-              R"(<div class="flex gap-2"><p class="text-sm">Count: 1</p><button class="rounded-lg px-3 py-2">Add</button></div>)");
+    EXPECT_EQ(
+        host.html(),
+        R"(<div class="flex gap-2"><p class="text-sm">Count: 1</p><button class="rounded-lg px-3 py-2">Add</button></div>)");
 }
 
 // ---- routing between three screens by a signal ---------------------------------
@@ -65,17 +65,27 @@ Node InboxScreen() {
                          el("button").on_click([opened] { opened.update([](int& n) { ++n; }); })("Open"),
                          el("p")("Opened ", opened.get()));
 }
-Node SettingsScreen() { return el("section")(el("h1")("Settings")); }
-Node HelpScreen() { return el("section")(el("h1")("Help")); }
+Node SettingsScreen() {
+    return el("section")(el("h1")("Settings"));
+}
+Node HelpScreen() {
+    return el("section")(el("h1")("Help"));
+}
 
 Node Router() {
     auto screen = use_signal(Screen::inbox);
     auto go = [screen](Screen to) { return [screen, to] { screen.set(to); }; };
     Node body;
     switch (screen.get()) {
-    case Screen::inbox: body = component<InboxScreen>(); break;
-    case Screen::settings: body = component<SettingsScreen>(); break;
-    case Screen::help: body = component<HelpScreen>(); break;
+    case Screen::inbox:
+        body = component<InboxScreen>();
+        break;
+    case Screen::settings:
+        body = component<SettingsScreen>();
+        break;
+    case Screen::help:
+        body = component<HelpScreen>();
+        break;
     }
     return el("main")(el("nav")(el("button").on_click(go(Screen::inbox))("To inbox"),
                                 el("button").on_click(go(Screen::settings))("To settings"),
@@ -145,9 +155,9 @@ TEST(UiComponent, KeyedRowsKeepTheirStateWhenReorderedAndFiltered) {
         char const* name;
         std::vector<std::uint64_t> next;
     };
-    for (auto const& c : {Case{"reversed", {5, 4, 3, 2, 1}}, Case{"filtered", {2, 4}},
-                          Case{"rotated", {3, 4, 5, 1, 2}}, Case{"shuffled with new rows", {4, 9, 1, 5, 8}},
-                          Case{"emptied", {}}}) {
+    for (auto const& c :
+         {Case{"reversed", {5, 4, 3, 2, 1}}, Case{"filtered", {2, 4}}, Case{"rotated", {3, 4, 5, 1, 2}},
+          Case{"shuffled with new rows", {4, 9, 1, 5, 8}}, Case{"emptied", {}}}) {
         MemoryHost host;
         Items items(items_of({1, 2, 3, 4, 5}));
         host.provide_root(items);
@@ -167,7 +177,8 @@ TEST(UiComponent, KeyedRowsKeepTheirStateWhenReorderedAndFiltered) {
             auto label = "row " + std::to_string(c.next[k]);
             EXPECT_EQ(rows[k]->children()[0]->text_content(), label) << c.name;
             bool kept = node_of.contains(label);
-            EXPECT_EQ(rows[k]->children()[1]->value(), kept ? "note for " + label : "") << c.name << " " << label;
+            EXPECT_EQ(rows[k]->children()[1]->value(), kept ? "note for " + label : "")
+                << c.name << " " << label;
             if (kept) {
                 EXPECT_EQ(rows[k]->id(), node_of[label]) << c.name << ": a kept row is moved, not rebuilt";
             }
@@ -189,8 +200,11 @@ Node SignUpForm() {
         el("input").attr("name", "name").flag("required").value(name.get()).on_input([name](Event const& e) {
             name.set(e.value);
         }),
-        el("select").value(role.get()).on_change([role](Event const& e) { role.set(e.value); })(
-            el("option").attr("value", "merchant")("Merchant"), el("option").attr("value", "provider")("Provider")),
+        el("select")
+            .value(role.get())
+            .on_change([role](Event const& e) { role.set(e.value); })(
+                el("option").attr("value", "merchant")("Merchant"),
+                el("option").attr("value", "provider")("Provider")),
         el("input").attr("type", "checkbox").checked(agreed.get()).on_change([agreed](Event const& e) {
             agreed.set(e.checked);
         }),
@@ -220,11 +234,12 @@ Node Composer() {
     auto fixed = use_signal(std::string("as rendered"));
     auto ticks = use_signal(0);
     return el("div")(el("textarea").attr("id", "stored").value(text.get()).on_input([text](Event const& e) {
-                         text.set(e.value);
-                     }),
+        text.set(e.value);
+    }),
                      el("input").attr("id", "ignored").value(fixed.get()).on_input([](Event const&) {}),
                      el("button").on_click([ticks] { ticks.update([](int& n) { ++n; }); })("Tick"),
-                     el("button").on_click([text] { text.set(""); })("Clear"), el("p")("Ticks ", ticks.get()));
+                     el("button").on_click([text] { text.set(""); })("Clear"),
+                     el("p")("Ticks ", ticks.get()));
 }
 
 TEST(UiComponent, ControlledInputIsNotResetByAnUnrelatedRender) {
@@ -272,20 +287,22 @@ Node TypingForm() {
     auto blurred = [blurs = typed.blurs](char const* name) {
         return [blurs, name] { blurs.update([&](auto& names) { names.push_back(name); }); };
     };
-    return el("div").on_blur(blurred("the enclosing block"))(
-        el("input")
-            .attr("name", "amount")
-            .value(amount.get())
-            .on_input([amount, counted](Event const& e) {
-                counted();
-                amount.set(with_two_decimals(e.value));
-            })
-            .on_blur(blurred("amount")),
-        el("textarea").value(note.get()).on_input([note, counted](Event const& e) {
-            counted();
-            note.set(e.value);
-        }).on_blur(blurred("note")),
-        el("button")("Done"), el("p")("Text"));
+    return el("div").on_blur(blurred("the enclosing block"))(el("input")
+                                                                 .attr("name", "amount")
+                                                                 .value(amount.get())
+                                                                 .on_input([amount, counted](Event const& e) {
+                                                                     counted();
+                                                                     amount.set(with_two_decimals(e.value));
+                                                                 })
+                                                                 .on_blur(blurred("amount")),
+                                                             el("textarea")
+                                                                 .value(note.get())
+                                                                 .on_input([note, counted](Event const& e) {
+                                                                     counted();
+                                                                     note.set(e.value);
+                                                                 })
+                                                                 .on_blur(blurred("note")),
+                                                             el("button")("Done"), el("p")("Text"));
 }
 
 TEST(UiComponent, TypingKeyByKeySendsOneInputPerKeyOnWhatTheFieldShows) {
@@ -294,8 +311,8 @@ TEST(UiComponent, TypingKeyByKeySendsOneInputPerKeyOnWhatTheFieldShows) {
         char const* amount; // after typing "27"
         int inputs;         // for "27" and "añb"
     };
-    for (auto const& c : {Case{MemoryHost::Typing::whole_text, "27.00", 2},
-                          Case{MemoryHost::Typing::per_key, "2.01", 5}}) {
+    for (auto const& c :
+         {Case{MemoryHost::Typing::whole_text, "27.00", 2}, Case{MemoryHost::Typing::per_key, "2.01", 5}}) {
         MemoryHost host;
         Typed typed;
         host.provide_root(typed);
@@ -362,16 +379,22 @@ Node DialogPage() {
             d.open.set(leaves);
         };
     };
-    auto first = el("section").attr(modal, "true").on(EventType::cancel, cancelled("first", 0))(
-        el("button")("Help"), el("input").attr("placeholder", "Name"), el("button").flag("disabled")("Disabled"),
-        el("button").on_click([d] { d.open.set(2); })("More"));
-    auto second = el("section").attr(modal, "true").on(EventType::cancel, cancelled("second", 1))(
-        el("button")("Yes"), el("button")("No"));
+    auto first = el("section")
+                     .attr(modal, "true")
+                     .on(EventType::cancel,
+                         cancelled("first", 0))(el("button")("Help"), el("input").attr("placeholder", "Name"),
+                                                el("button").flag("disabled")("Disabled"),
+                                                el("button").on_click([d] { d.open.set(2); })("More"));
+    auto second = el("section")
+                      .attr(modal, "true")
+                      .on(EventType::cancel, cancelled("second", 1))(el("button")("Yes"), el("button")("No"));
     return el("div").on(EventType::cancel, cancelled("the page", 0))(
         el("button").on_click([d] { d.open.set(1); })("Open"),
         el("button").on_click([d] { d.empty_open.set(true); })("Open empty"),
-        d.open.get() >= 1 ? Node(std::move(first)) : nothing(), d.open.get() >= 2 ? Node(std::move(second)) : nothing(),
-        d.empty_open.get() ? Node(el("section").attr(modal, "true")(el("p")("Nothing to press"))) : nothing());
+        d.open.get() >= 1 ? Node(std::move(first)) : nothing(),
+        d.open.get() >= 2 ? Node(std::move(second)) : nothing(),
+        d.empty_open.get() ? Node(el("section").attr(modal, "true")(el("p")("Nothing to press")))
+                           : nothing());
 }
 
 TEST(UiComponent, ADialogHoldsTheKeyboardAndGivesTheFocusBack) {
@@ -379,7 +402,11 @@ TEST(UiComponent, ADialogHoldsTheKeyboardAndGivesTheFocusBack) {
     Dialogs d;
     host.provide_root(d);
     host.render<DialogPage>();
-    auto focused = [&] { return host.focused() ? host.focused()->text_content() + host.focused()->attribute("placeholder").value_or("") : "nothing"; };
+    auto focused = [&] {
+        return host.focused()
+                   ? host.focused()->text_content() + host.focused()->attribute("placeholder").value_or("")
+                   : "nothing";
+    };
 
     host.press("Escape");
     EXPECT_TRUE(d.cancels.peek().empty()) << "no dialog: Escape is nobody's";
@@ -430,7 +457,9 @@ struct Theme {
     std::string name;
 };
 
-Node ThemeLabel() { return el("span")(use_context<Theme>().name); }
+Node ThemeLabel() {
+    return el("span")(use_context<Theme>().name);
+}
 
 Node DarkPanel() {
     use_context_provider<Theme>([] { return Theme{"dark"}; });
@@ -474,8 +503,7 @@ Node Log() {
     auto lines = use_signal(std::vector<std::string>());
     use_coroutine<std::string>([lines](Actions<std::string> actions) -> asio::awaitable<void> {
         while (auto action = co_await actions.next()) {
-            if (*action == "stop")
-                co_return;
+            if (*action == "stop") co_return;
             co_await sleep_for(10ms); // handled one at a time, however long each takes
             lines.update([&](auto& all) { all.push_back(*action); });
         }
@@ -535,11 +563,11 @@ Node PoolLoader(LoaderProps const& props) {
     return el("p")("loading");
 }
 
-template <auto Loader>
-Node LoaderParent(LoaderProps const& props) {
+template <auto Loader> Node LoaderParent(LoaderProps const& props) {
     auto shown = use_signal(true);
     return el("div")(shown.get() ? component<Loader>(props) : nothing(),
-                     el("button").on_click([shown] { shown.set(false); })("Leave"), el("p")(props.result.get()));
+                     el("button").on_click([shown] { shown.set(false); })("Leave"),
+                     el("p")(props.result.get()));
 }
 
 TEST(UiComponent, TaskOfAnUnmountedComponentNeverWritesItsSignal) {
@@ -600,9 +628,11 @@ TEST(UiComponent, MarkupInServiceStringsIsShownAsText) {
     EXPECT_EQ(host.find("a")->attribute("title"), name);
     EXPECT_FALSE(host.find("img")->attribute("src")) << "an unsafe URL is dropped";
     EXPECT_FALSE(host.find("a")->attribute("href"));
-    EXPECT_EQ(host.html(), "<div><img alt=\"&lt;img src=x onerror=&quot;alert(1)&quot;&gt; &amp; &quot;friends&quot;\">"
-                           "<p>&lt;img src=x onerror=\"alert(1)\"&gt; &amp; \"friends\"</p>"
-                           "<a title=\"&lt;img src=x onerror=&quot;alert(1)&quot;&gt; &amp; &quot;friends&quot;\">Avatar</a></div>");
+    EXPECT_EQ(host.html(),
+              "<div><img alt=\"&lt;img src=x onerror=&quot;alert(1)&quot;&gt; &amp; &quot;friends&quot;\">"
+              "<p>&lt;img src=x onerror=\"alert(1)\"&gt; &amp; \"friends\"</p>"
+              "<a title=\"&lt;img src=x onerror=&quot;alert(1)&quot;&gt; &amp; "
+              "&quot;friends&quot;\">Avatar</a></div>");
 }
 
 } // namespace

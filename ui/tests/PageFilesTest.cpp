@@ -18,16 +18,26 @@ TEST(PageFiles, OnlyThePageItsScriptTheStylesheetAndTheFontsHaveAnAddress) {
         char const* path;
         std::optional<PageFile> file;
     };
-    for (auto c : {Case{"/", PageFile::page}, Case{"/index.html", PageFile::page},
-                   Case{"/host.js", PageFile::script}, Case{"/app.css", PageFile::stylesheet},
-                   Case{"/inter.woff2", PageFile::font}, Case{"/../inter.woff2", std::nullopt},
-                   Case{"/fonts/inter.woff2", std::nullopt}, Case{"/inter.woff", std::nullopt},
+    for (auto c : {Case{"/", PageFile::page},
+                   Case{"/index.html", PageFile::page},
+                   Case{"/host.js", PageFile::script},
+                   Case{"/app.css", PageFile::stylesheet},
+                   Case{"/inter.woff2", PageFile::font},
+                   Case{"/../inter.woff2", std::nullopt},
+                   Case{"/fonts/inter.woff2", std::nullopt},
+                   Case{"/inter.woff", std::nullopt},
                    Case{"/noto-sans-jp-kana.woff2", PageFile::kana_font},
-                   Case{"/../noto-sans-jp-kana.woff2", std::nullopt}, Case{"noto-sans-jp-kana.woff2", std::nullopt},
-                   Case{"", std::nullopt}, Case{"app.css", std::nullopt}, Case{"//app.css", std::nullopt},
-                   Case{"/../app.css", std::nullopt}, Case{"/assets/app.css", std::nullopt},
-                   Case{"/APP.CSS", std::nullopt}, Case{"/app.css/", std::nullopt},
-                   Case{"/storvane", std::nullopt}, Case{"/etc/passwd", std::nullopt}}) {
+                   Case{"/../noto-sans-jp-kana.woff2", std::nullopt},
+                   Case{"noto-sans-jp-kana.woff2", std::nullopt},
+                   Case{"", std::nullopt},
+                   Case{"app.css", std::nullopt},
+                   Case{"//app.css", std::nullopt},
+                   Case{"/../app.css", std::nullopt},
+                   Case{"/assets/app.css", std::nullopt},
+                   Case{"/APP.CSS", std::nullopt},
+                   Case{"/app.css/", std::nullopt},
+                   Case{"/storvane", std::nullopt},
+                   Case{"/etc/passwd", std::nullopt}}) {
         EXPECT_EQ(page_file_at(c.path), c.file) << c.path;
     }
 }

@@ -1,15 +1,14 @@
 // The host protocol's wire forms and the rules that keep text from becoming
 // markup or code.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "ui/Edit.h"
 #include "ui/HostEvent.h"
 #include "ui/Markup.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 using namespace storvane::ui;
 
@@ -41,8 +40,7 @@ TEST(UiProtocol, EveryEditHasItsJsonForm) {
         one += c.json;
         one += ']';
         EXPECT_EQ(to_json({c.edit}), one);
-        if (!all.empty())
-            joined += ',';
+        if (!all.empty()) joined += ',';
         joined += c.json;
         all.push_back(c.edit);
     }
@@ -59,12 +57,13 @@ TEST(UiProtocol, TextIsEscapedAndInvalidUtf8BecomesAReplacementCharacter) {
         std::string text;
         char const* json;
     };
-    for (auto const& c : {Case{"say \"hi\" \\ </script>", R"("say \"hi\" \\ </script>")"},
-                          Case{"line\nbreak\ttab\x01", R"("line\nbreak\ttab\u0001")"},
-                          Case{"caf\xc3\xa9 \xe2\x80\xa6", "\"caf\xc3\xa9 \xe2\x80\xa6\""},
-                          Case{"bad \xff byte", "\"bad \xef\xbf\xbd byte\""},
-                          Case{"cut \xe2\x80", "\"cut \xef\xbf\xbd\xef\xbf\xbd\""},
-                          Case{"surrogate \xed\xa0\x80", "\"surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""}}) {
+    for (auto const& c :
+         {Case{"say \"hi\" \\ </script>", R"("say \"hi\" \\ </script>")"},
+          Case{"line\nbreak\ttab\x01", R"("line\nbreak\ttab\u0001")"},
+          Case{"caf\xc3\xa9 \xe2\x80\xa6", "\"caf\xc3\xa9 \xe2\x80\xa6\""},
+          Case{"bad \xff byte", "\"bad \xef\xbf\xbd byte\""},
+          Case{"cut \xe2\x80", "\"cut \xef\xbf\xbd\xef\xbf\xbd\""},
+          Case{"surrogate \xed\xa0\x80", "\"surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""}}) {
         auto json = to_json({{.op = EditOp::create_text, .id = 9, .value = c.text}});
         std::string expected = "[[3,9,";
         expected += c.json;
@@ -79,10 +78,11 @@ TEST(UiProtocol, MalformedBatchesAreRefused) {
         char const* json;
         char const* error;
     };
-    for (auto c : {Case{R"({"op":1})", "a batch of edits is an array"}, Case{R"([[99,3]])", "unknown edit 99"},
-                   Case{R"([[1,3]])", "edit item 2 is not a string"}, Case{R"([[10,3,4]])", "edit 10 has 3 items"},
-                   Case{R"([[9,1,"x",0]])", "edit item 2 is not a number"},
-                   Case{R"([[11,3,"click",8]])", "unknown listener flags 8"}}) {
+    for (auto c :
+         {Case{R"({"op":1})", "a batch of edits is an array"}, Case{R"([[99,3]])", "unknown edit 99"},
+          Case{R"([[1,3]])", "edit item 2 is not a string"}, Case{R"([[10,3,4]])", "edit 10 has 3 items"},
+          Case{R"([[9,1,"x",0]])", "edit item 2 is not a number"},
+          Case{R"([[11,3,"click",8]])", "unknown listener flags 8"}}) {
         auto parsed = parse_edits(c.json);
         ASSERT_FALSE(parsed) << c.json;
         EXPECT_EQ(parsed.error().to_string(), c.error) << c.json;

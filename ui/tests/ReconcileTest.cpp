@@ -1,16 +1,15 @@
 // The diff: keyed identity, props comparison, hooks, and the edits it sends.
 
-#include <gtest/gtest.h>
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
 
 #include <algorithm>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "ui/MemoryHost.h"
-#include "ui/Ui.h"
 
 using namespace storvane::ui;
 
@@ -31,17 +30,24 @@ struct LeafProps {
     std::string text;
     bool operator==(LeafProps const&) const = default;
 };
-Node Leaf(LeafProps const& props) { return el("li")(props.text); }
+Node Leaf(LeafProps const& props) {
+    return el("li")(props.text);
+}
 
 Node ShapedRow(Shaped const& row) {
     int mark = use_once([] { return ++serial; });
     auto name = std::to_string(row.id) + "#" + std::to_string(mark);
     switch (row.shape) {
-    case 0: return el("li")(name);
-    case 1: return fragment(el("li")(name + ".a"), el("li")(name + ".b"));
-    case 2: return nothing();
-    case 3: return component<Leaf>({.text = name + ".n"});
-    default: return text(name + ".t");
+    case 0:
+        return el("li")(name);
+    case 1:
+        return fragment(el("li")(name + ".a"), el("li")(name + ".b"));
+    case 2:
+        return nothing();
+    case 3:
+        return component<Leaf>({.text = name + ".n"});
+    default:
+        return text(name + ".t");
     }
 }
 
@@ -54,11 +60,16 @@ Node ShapedList() {
 
 std::vector<std::string> suffixes(int shape) {
     switch (shape) {
-    case 0: return {""};
-    case 1: return {".a", ".b"};
-    case 2: return {};
-    case 3: return {".n"};
-    default: return {".t"};
+    case 0:
+        return {""};
+    case 1:
+        return {".a", ".b"};
+    case 2:
+        return {};
+    case 3:
+        return {".n"};
+    default:
+        return {".t"};
     }
 }
 
@@ -111,11 +122,9 @@ TEST(UiReconcile, RandomKeyedUpdatesMatchTheListAndKeepEachRowsInstance) {
             // New rows' marks are not known before; read them from the page.
             auto html = host.html();
             for (auto& [id, mark] : kept) {
-                if (!mark.empty())
-                    continue;
+                if (!mark.empty()) continue;
                 auto at = find_id(html, std::to_string(id) + "#");
-                if (at == std::string::npos)
-                    continue; // a row that renders nothing shows no mark
+                if (at == std::string::npos) continue; // a row that renders nothing shows no mark
                 auto start = html.find('#', at);
                 auto end = html.find_first_not_of("0123456789", start + 1);
                 mark = html.substr(start, end - start);
@@ -153,14 +162,14 @@ Node Parent() {
     auto unrelated = use_signal(0);
     auto stable = use_callback<void()>([] {});
     auto probe = use_context<std::shared_ptr<Renders>>();
-    return el("div")(
-        component<Child>({.label = "fixed", .shared = shared, .on_pick = stable}),
-        component<Child>({.label = "stable callback", .shared = shared, .on_pick = stable}),
-        component<Child>({.label = "new callback", .shared = shared, .on_pick = [] {}}),
-        component<Child>({.label = label.get(), .shared = shared, .on_pick = stable}),
-        el("button").on_click([unrelated] { unrelated.update([](int& n) { ++n; }); })("Unrelated", unrelated.get()),
-        el("button").on_click([label] { label.set("b"); })("Relabel"),
-        el("button").on_click([shared] { shared.update([](int& n) { ++n; }); })("Shared"));
+    return el("div")(component<Child>({.label = "fixed", .shared = shared, .on_pick = stable}),
+                     component<Child>({.label = "stable callback", .shared = shared, .on_pick = stable}),
+                     component<Child>({.label = "new callback", .shared = shared, .on_pick = [] {}}),
+                     component<Child>({.label = label.get(), .shared = shared, .on_pick = stable}),
+                     el("button").on_click([unrelated] { unrelated.update([](int& n) { ++n; }); })(
+                         "Unrelated", unrelated.get()),
+                     el("button").on_click([label] { label.set("b"); })("Relabel"),
+                     el("button").on_click([shared] { shared.update([](int& n) { ++n; }); })("Shared"));
 }
 
 TEST(UiReconcile, ChildRendersAgainOnlyWhenItsPropsDifferOrASignalItReadChanges) {
@@ -189,17 +198,19 @@ Node Field() {
     auto text = use_signal(std::string());
     return el("input").value(text.get()).on_input([text](Event const& e) { text.set(e.value); });
 }
-Node OtherField() { return el("input").attr("class", "other"); }
+Node OtherField() {
+    return el("input").attr("class", "other");
+}
 
 Node Identity() {
     auto key = use_signal(std::string("one"));
     auto other = use_signal(false);
     auto bump = use_signal(0);
-    return el("div")(
-        component<Field>().key(key.get()), other.get() ? component<OtherField>() : component<Field>(),
-        el("button").on_click([key] { key.set("two"); })("Rekey"),
-        el("button").on_click([other] { other.set(true); })("Swap"),
-        el("button").on_click([bump] { bump.update([](int& n) { ++n; }); })("Bump", bump.get()));
+    return el("div")(component<Field>().key(key.get()),
+                     other.get() ? component<OtherField>() : component<Field>(),
+                     el("button").on_click([key] { key.set("two"); })("Rekey"),
+                     el("button").on_click([other] { other.set(true); })("Swap"),
+                     el("button").on_click([bump] { bump.update([](int& n) { ++n; }); })("Bump", bump.get()));
 }
 
 TEST(UiReconcile, ANewKeyOrTypeMountsAfreshAndAnUnkeyedChildKeepsItsState) {
@@ -239,7 +250,8 @@ TEST(UiReconcile, EditsOfAChangeDoNotGrowWithTheList) {
     };
     for (std::size_t size : {10u, 100u, 1000u}) {
         // A renamed item has a new key: its row is removed and built anew.
-        for (auto c : {Case{"rename", 8}, Case{"move last to front", 1}, Case{"drop one", 1}, Case{"add one", 7}}) {
+        for (auto c :
+             {Case{"rename", 8}, Case{"move last to front", 1}, Case{"drop one", 1}, Case{"add one", 7}}) {
             MemoryHost host;
             std::vector<std::string> items;
             for (std::size_t k = 0; k < size; ++k)
@@ -298,14 +310,13 @@ TEST(UiReconcile, HooksKeepStateRunEffectsAfterCommitAndCleanUpOnUnmount) {
     host.click(*host.find("b"));
     host.click(*host.find("b"));
     host.click(*host.find_by_role("button", "Hide"));
-    EXPECT_EQ(log->lines, (std::vector<std::string>{"made once", "effect sees 7", "effect sees 8", "effect sees 9",
-                                                    "cleanup after 2"}));
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"made once", "effect sees 7", "effect sees 8",
+                                                    "effect sees 9", "cleanup after 2"}));
 }
 
 Node Fickle() {
     auto flip = use_signal(false);
-    if (flip.get())
-        use_signal(1);
+    if (flip.get()) use_signal(1);
     return el("button").on_click([flip] { flip.set(true); })("Flip");
 }
 
@@ -361,23 +372,23 @@ Node Releasable() {
 TEST(UiReconcile, APropertyNoLongerControlledIsCleared) {
     struct Case {
         char const* name;
-        bool tick;        // the controlled check
-        bool user_ticks;  // the user's click on the controlled box
-        bool attributes;  // of the render that lets go
-        bool checked;     // then
+        bool tick;       // the controlled check
+        bool user_ticks; // the user's click on the controlled box
+        bool attributes; // of the render that lets go
+        bool checked;    // then
         char const* value;
     };
-    for (auto const& c : {Case{"a controlled tick", true, false, false, false, ""},
-                          Case{"the user's tick of a box rendered unticked", false, true, false, false, ""},
-                          Case{"the user's untick of a box rendered ticked", true, true, false, false, ""},
-                          Case{"the attributes of the render that lets go", true, false, true, true, "preset"}}) {
+    for (auto const& c :
+         {Case{"a controlled tick", true, false, false, false, ""},
+          Case{"the user's tick of a box rendered unticked", false, true, false, false, ""},
+          Case{"the user's untick of a box rendered ticked", true, true, false, false, ""},
+          Case{"the attributes of the render that lets go", true, false, true, true, "preset"}}) {
         MemoryHost host;
         host.set_typing(MemoryHost::Typing::per_key);
         Release release{.tick = c.tick, .attributes = c.attributes};
         host.provide_root(release);
         host.render<Releasable>();
-        if (c.user_ticks)
-            host.click(*host.find("input[type=checkbox]"));
+        if (c.user_ticks) host.click(*host.find("input[type=checkbox]"));
         host.type(*host.find("input[name=field]"), "typed");
         release.controlled.set(false);
         host.settle();
@@ -397,9 +408,10 @@ TEST(UiReconcile, APropertyNoLongerControlledIsCleared) {
 // ---- elements -----------------------------------------------------------------
 
 Node Document() {
-    return fragment(in_head(el("link").attr("rel", "stylesheet").attr("href", "app.css")),
-                    el("svg").attr("width", "17").attr("viewBox", "0 0 24 24")(el("path").attr("d", "M3 12h18")),
-                    el("main").cls("min-h-screen")("body"));
+    return fragment(
+        in_head(el("link").attr("rel", "stylesheet").attr("href", "app.css")),
+        el("svg").attr("width", "17").attr("viewBox", "0 0 24 24")(el("path").attr("d", "M3 12h18")),
+        el("main").cls("min-h-screen")("body"));
 }
 
 TEST(UiReconcile, HeadLinksAndSvgElements) {

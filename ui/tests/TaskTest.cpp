@@ -1,21 +1,19 @@
 // The UI executor and what tasks wait on: timers, action channels, one-shot
 // replies, watches, and work on other executors.
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
-
-#include "ui/MemoryHost.h"
-#include "ui/Ui.h"
+#include <chrono>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace storvane::ui;
 using namespace std::chrono_literals;
@@ -113,7 +111,8 @@ TEST(UiTask, AWatchDeliversTheLatestValueOnceAndEndsWithItsSender) {
     sender.send({4});
     { auto gone = std::move(sender); }
     host.settle();
-    EXPECT_EQ(seen, (std::vector<std::vector<int>>{{2, 3}, {4}})) << "a last value is delivered before the end";
+    EXPECT_EQ(seen, (std::vector<std::vector<int>>{{2, 3}, {4}}))
+        << "a last value is delivered before the end";
     EXPECT_TRUE(ended);
 }
 
@@ -132,15 +131,15 @@ TEST(UiTask, FirstOfTakesWhicheverSourceIsReadyAndStarvesNeither) {
     auto [sender, changes] = watch<int>(0);
     std::string order;
     bool ended = false;
-    host.tasks().spawn([&, actions = std::move(actions), changes = std::move(changes)]() mutable -> asio::awaitable<void> {
-        for (;;) {
-            auto next = co_await first_of(actions, changes);
-            if (next.is_ended())
-                break;
-            order += next.first() ? 'a' : 'c';
-        }
-        ended = true;
-    });
+    host.tasks().spawn(
+        [&, actions = std::move(actions), changes = std::move(changes)]() mutable -> asio::awaitable<void> {
+            for (;;) {
+                auto next = co_await first_of(actions, changes);
+                if (next.is_ended()) break;
+                order += next.first() ? 'a' : 'c';
+            }
+            ended = true;
+        });
     // A long queue of actions does not hold a change back: each wait picks
     // between the two ready sources at random.
     for (int k = 0; k < 100; ++k)
@@ -168,12 +167,12 @@ TEST(UiTask, AnAwaitedWaitRacesActionsWithoutLosingWhatItDelivered) {
     std::vector<int> changes;
     int handled = 0;
     bool ended = false;
-    host.tasks().spawn([&, actions = std::move(actions), receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
+    host.tasks().spawn([&, actions = std::move(actions),
+                        receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
         auto source = awaited<int>([receiver = std::move(receiver)]() mutable { return receiver.changed(); });
         for (;;) {
             auto next = co_await first_of(actions, source);
-            if (next.is_ended())
-                break;
+            if (next.is_ended()) break;
             if (next.first())
                 ++handled;
             else

@@ -31,8 +31,8 @@ boost::asio::awaitable<AdminListResult<T>> fetch_admin_list(AdminApi api, std::s
             bool const success = *error.status >= 200 && *error.status <= 299;
             co_return std::unexpected(std::string(success ? texts.invalid : texts.refused));
         }
-        co_return std::unexpected(
-            std::string(error.timed_out() ? "The request timed out. Try again." : "Unable to connect to the server."));
+        co_return std::unexpected(std::string(error.timed_out() ? "The request timed out. Try again."
+                                                                : "Unable to connect to the server."));
     }
     if (!reply->is_success()) {
         auto refusal = domain::parse_error_response(reply->body);
@@ -63,7 +63,8 @@ boost::asio::awaitable<AdminListResult<domain::ProviderCertificationListItem>>
 list_provider_certifications(AdminApi api) {
     return fetch_admin_list<domain::ProviderCertificationListItem>(
         std::move(api), "/admin/provider-certifications", &domain::parse_provider_certification_list,
-        {"Unable to load certification applications.", "The certification application response was invalid."});
+        {"Unable to load certification applications.",
+         "The certification application response was invalid."});
 }
 
 boost::asio::awaitable<AdminListResult<domain::ContactInquiry>> list_contact_inquiries(AdminApi api) {

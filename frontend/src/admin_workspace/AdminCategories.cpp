@@ -13,18 +13,20 @@ boost::asio::awaitable<bool> post_admin_command(database::Database database, mes
                                                 domain::OutgoingMessage message) {
     auto posting = workspace::post_to_account_conversation(
         std::move(database), std::move(client), std::move(toasts),
-        "The administrator account conversation has not synchronized. Try again shortly.", std::move(message));
+        "The administrator account conversation has not synchronized. Try again shortly.",
+        std::move(message));
     co_return co_await std::move(posting);
 }
 
 AdminCategoriesContext init_admin_categories_context() {
-    AdminCategoriesContext const context{ui::use_signal(std::vector<domain::ProductCategory>()), ui::use_signal(true),
-                                         ui::use_signal(false)};
+    AdminCategoriesContext const context{ui::use_signal(std::vector<domain::ProductCategory>()),
+                                         ui::use_signal(true), ui::use_signal(false)};
     ui::use_context_provider<AdminCategoriesContext>([&] { return context; });
     return context;
 }
 
-boost::asio::awaitable<void> load_admin_categories(AdminCategoriesContext context, database::Database database,
+boost::asio::awaitable<void> load_admin_categories(AdminCategoriesContext context,
+                                                   database::Database database,
                                                    std::shared_ptr<toast::ToastSink> toasts,
                                                    database::ProjectionChangeReceiver changes) {
     auto pass = [context, database, toasts]() -> boost::asio::awaitable<void> {
@@ -44,7 +46,8 @@ void start_admin_category_loader(AdminCategoriesContext context) {
     auto toasts = workspace::use_toasts();
     workspace::use_page_loader({database::ProjectionTopic::ProductCategories},
                                [context, database, toasts](database::ProjectionChangeReceiver changes) {
-                                   return load_admin_categories(context, database, toasts, std::move(changes));
+                                   return load_admin_categories(context, database, toasts,
+                                                                std::move(changes));
                                });
 }
 
@@ -58,11 +61,13 @@ boost::asio::awaitable<void> run_category_actions(ui::Signal<bool> saving, datab
         auto& save = *next;
         saving.set(true);
         domain::ClientMessageContent command =
-            save.category_id ? domain::ClientMessageContent(domain::client_message_content::UpdateProductCategory{
-                                   *save.category_id, save.definition, save.active})
-                             : domain::ClientMessageContent(
-                                   domain::client_message_content::CreateProductCategory{save.definition});
-        auto posting = post_admin_command(database, client, toasts, {uuid::new_time_ordered(), std::move(command)});
+            save.category_id
+                ? domain::ClientMessageContent(domain::client_message_content::UpdateProductCategory{
+                      *save.category_id, save.definition, save.active})
+                : domain::ClientMessageContent(
+                      domain::client_message_content::CreateProductCategory{save.definition});
+        auto posting =
+            post_admin_command(database, client, toasts, {uuid::new_time_ordered(), std::move(command)});
         bool const accepted = co_await std::move(posting);
         saving.set(false);
         save.reply.send(accepted);

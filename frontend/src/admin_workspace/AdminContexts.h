@@ -87,7 +87,8 @@ AdminCategoriesContext init_admin_categories_context();
 // Reads the cache into `categories` (a failure toasted "Unable to load
 // product categories: " keeps the list), clears `loading`, and reads again
 // after every change of the cache.
-boost::asio::awaitable<void> load_admin_categories(AdminCategoriesContext context, database::Database database,
+boost::asio::awaitable<void> load_admin_categories(AdminCategoriesContext context,
+                                                   database::Database database,
                                                    std::shared_ptr<toast::ToastSink> toasts,
                                                    database::ProjectionChangeReceiver changes);
 

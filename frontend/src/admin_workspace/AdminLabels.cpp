@@ -4,10 +4,14 @@ namespace storvane::admin_workspace {
 
 std::string_view certification_status_label(domain::CertificationStatus status) {
     switch (status) {
-    case domain::CertificationStatus::pending: return "Pending";
-    case domain::CertificationStatus::reviewing: return "Under review";
-    case domain::CertificationStatus::approved: return "Approved";
-    case domain::CertificationStatus::rejected: return "Rejected";
+    case domain::CertificationStatus::pending:
+        return "Pending";
+    case domain::CertificationStatus::reviewing:
+        return "Under review";
+    case domain::CertificationStatus::approved:
+        return "Approved";
+    case domain::CertificationStatus::rejected:
+        return "Rejected";
     }
     return "Pending";
 }
@@ -32,9 +36,12 @@ std::string_view preferred_contact_label(domain::PreferredContact contact) {
 
 std::string_view business_stage_label(domain::BusinessStage stage) {
     switch (stage) {
-    case domain::BusinessStage::planning_first_store: return "Planning my first store";
-    case domain::BusinessStage::selling_online: return "Already selling online";
-    case domain::BusinessStage::managing_multiple_stores: return "Managing multiple stores";
+    case domain::BusinessStage::planning_first_store:
+        return "Planning my first store";
+    case domain::BusinessStage::selling_online:
+        return "Already selling online";
+    case domain::BusinessStage::managing_multiple_stores:
+        return "Managing multiple stores";
     }
     return "Planning my first store";
 }

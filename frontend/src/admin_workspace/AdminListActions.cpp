@@ -9,10 +9,10 @@ namespace {
 // The coroutine of a list fetched from the service: a load at once, then
 // one per Refresh, in the order they came. A failed load keeps the list.
 template <class Item, class Action>
-boost::asio::awaitable<void> run_list_refreshes(ui::Signal<std::vector<Item>> list, ui::Signal<bool> loading,
-                                                AdminApi api, std::shared_ptr<toast::ToastSink> toasts,
-                                                ui::Actions<Action> actions,
-                                                boost::asio::awaitable<AdminListResult<Item>> (*fetch)(AdminApi)) {
+boost::asio::awaitable<void>
+run_list_refreshes(ui::Signal<std::vector<Item>> list, ui::Signal<bool> loading, AdminApi api,
+                   std::shared_ptr<toast::ToastSink> toasts, ui::Actions<Action> actions,
+                   boost::asio::awaitable<AdminListResult<Item>> (*fetch)(AdminApi)) {
     for (;;) {
         loading.set(true);
         auto fetching = fetch(api);
@@ -29,8 +29,8 @@ boost::asio::awaitable<void> run_list_refreshes(ui::Signal<std::vector<Item>> li
 } // namespace
 
 AdminCertificationsContext init_admin_certifications_context() {
-    AdminCertificationsContext const context{ui::use_signal(std::vector<domain::ProviderCertificationListItem>()),
-                                             ui::use_signal(true)};
+    AdminCertificationsContext const context{
+        ui::use_signal(std::vector<domain::ProviderCertificationListItem>()), ui::use_signal(true)};
     ui::use_context_provider<AdminCertificationsContext>([&] { return context; });
     return context;
 }
@@ -52,7 +52,8 @@ ui::Coroutine<AdminCertificationAction> start_certification_actions(AdminCertifi
 }
 
 AdminContactsContext init_admin_contacts_context() {
-    AdminContactsContext const context{ui::use_signal(std::vector<domain::ContactInquiry>()), ui::use_signal(true)};
+    AdminContactsContext const context{ui::use_signal(std::vector<domain::ContactInquiry>()),
+                                       ui::use_signal(true)};
     ui::use_context_provider<AdminContactsContext>([&] { return context; });
     return context;
 }
@@ -67,9 +68,10 @@ boost::asio::awaitable<void> run_contact_actions(AdminContactsContext context, A
 ui::Coroutine<AdminContactAction> start_contact_actions(AdminContactsContext context) {
     auto const& api = ui::use_context<AdminApi>();
     auto toasts = workspace::use_toasts();
-    return ui::use_coroutine<AdminContactAction>([context, api, toasts](ui::Actions<AdminContactAction> actions) {
-        return run_contact_actions(context, api, toasts, std::move(actions));
-    });
+    return ui::use_coroutine<AdminContactAction>(
+        [context, api, toasts](ui::Actions<AdminContactAction> actions) {
+            return run_contact_actions(context, api, toasts, std::move(actions));
+        });
 }
 
 } // namespace storvane::admin_workspace

@@ -1,7 +1,6 @@
-#include "admin_workspace/AdminWorkspace.h"
-
 #include "admin_workspace/AdminContexts.h"
 #include "admin_workspace/AdminPage.h"
+#include "admin_workspace/AdminWorkspace.h"
 #include "admin_workspace/CertificationClaims.h"
 #include "admin_workspace/CertificationConversation.h"
 #include "admin_workspace/CertificationList.h"
@@ -40,18 +39,21 @@ ui::Node filter_bar(ui::Signal<StatusFilter> const& filter) {
         char const* label;
         StatusFilter value;
     };
-    static constexpr std::array<Choice, 5> choices = {{{"Pending", domain::CertificationStatus::pending},
-                                                       {"Under review", domain::CertificationStatus::reviewing},
-                                                       {"Approved", domain::CertificationStatus::approved},
-                                                       {"Rejected", domain::CertificationStatus::rejected},
-                                                       {"All", std::nullopt}}};
+    static constexpr std::array<Choice, 5> choices = {
+        {{"Pending", domain::CertificationStatus::pending},
+         {"Under review", domain::CertificationStatus::reviewing},
+         {"Approved", domain::CertificationStatus::approved},
+         {"Rejected", domain::CertificationStatus::rejected},
+         {"All", std::nullopt}}};
     auto const current = filter.get();
     std::vector<ui::Node> buttons;
     for (auto const& choice : choices) {
-        auto button = choice.value == current
-                          ? ui::el("button").cls("rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium text-white")
-                          : ui::el("button").cls("rounded-lg px-4 py-2 text-xs text-stone-500 hover:bg-stone-100");
-        buttons.push_back(std::move(button).on_click([filter, value = choice.value] { filter.set(value); })(choice.label));
+        auto button =
+            choice.value == current
+                ? ui::el("button").cls("rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium text-white")
+                : ui::el("button").cls("rounded-lg px-4 py-2 text-xs text-stone-500 hover:bg-stone-100");
+        buttons.push_back(
+            std::move(button).on_click([filter, value = choice.value] { filter.set(value); })(choice.label));
     }
     return ui::el("div").cls("flex shrink-0 items-center gap-1 border-b border-stone-200 bg-white px-8 py-3")(
         std::move(buttons));
@@ -65,7 +67,8 @@ ui::Node certification_view(AdminCertificationsContext const& certifications,
     // A reload keeps the rows on screen, their actions disabled until it
     // ends; the loading text stands only while there is nothing to show.
     if (synchronizing || (loading && certifications.applications.get().empty())) {
-        body = ui::el("p").cls("py-16 text-center text-sm text-stone-400")("Loading certification applications…");
+        body = ui::el("p").cls("py-16 text-center text-sm text-stone-400")(
+            "Loading certification applications…");
     } else {
         auto const wanted = filter.get();
         std::vector<domain::ProviderCertificationListItem> shown;
@@ -74,12 +77,14 @@ ui::Node certification_view(AdminCertificationsContext const& certifications,
         body = ui::component<CertificationList>({std::move(shown), page});
     }
     return ui::fragment(
-        ui::el("header").cls("flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-8")(
+        ui::el("header").cls(
+            "flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-8")(
             ui::el("div")(ui::el("p").cls("text-sm font-medium")("Provider certifications"),
                           ui::el("p").cls("mt-0.5 text-xs text-stone-400")(
                               "Review applications and claim the ones you will handle")),
             ui::el("button")
-                .cls("rounded-lg border border-stone-200 px-4 py-2 text-xs text-stone-600 hover:bg-stone-50 disabled:opacity-50")
+                .cls("rounded-lg border border-stone-200 px-4 py-2 text-xs text-stone-600 hover:bg-stone-50 "
+                     "disabled:opacity-50")
                 .flag("disabled", loading)
                 .on_click([refresh] { refresh.send(AdminCertificationAction::Refresh); })("Refresh")),
         filter_bar(filter), ui::el("div").cls("min-h-0 flex-1 overflow-y-auto px-8 py-6")(std::move(body)));
@@ -119,9 +124,10 @@ ui::Node AdminWorkspace(AdminWorkspaceProps const& props) {
                                             &domain::ProviderCertificationListItem::status);
     auto const current_tab = page.tab.get();
     auto const review_id = page.review.get();
-    auto const open_application = review_id ? std::ranges::find(applications, *review_id,
-                                                                &domain::ProviderCertificationListItem::certification_id)
-                                            : applications.end();
+    auto const open_application =
+        review_id ? std::ranges::find(applications, *review_id,
+                                      &domain::ProviderCertificationListItem::certification_id)
+                  : applications.end();
 
     ui::Node main_area;
     if (current_tab == AdminTab::ContactInquiries)
@@ -129,24 +135,31 @@ ui::Node AdminWorkspace(AdminWorkspaceProps const& props) {
     else if (current_tab == AdminTab::ProductCategories)
         main_area = ui::component<ProductCategoriesPage>();
     else if (open_application != applications.end())
-        main_area = ui::component<CertificationConversation>({*open_application, close_review, review_changed})
-                        .key(open_application->certification_id);
+        main_area =
+            ui::component<CertificationConversation>({*open_application, close_review, review_changed})
+                .key(open_application->certification_id);
     else
         main_area =
             certification_view(certifications, filter, page, synchronizing.get(), refresh_certifications);
 
     auto certifications_entry =
         current_tab == AdminTab::Certifications
-            ? ui::el("button").cls("flex w-full items-center justify-between rounded-xl bg-white/12 px-3 py-3 text-left text-sm font-medium")
-            : ui::el("button").cls("flex w-full items-center justify-between rounded-xl px-3 py-3 text-left text-sm text-emerald-50/70 hover:bg-white/8");
+            ? ui::el("button").cls("flex w-full items-center justify-between rounded-xl bg-white/12 px-3 "
+                                   "py-3 text-left text-sm font-medium")
+            : ui::el("button").cls("flex w-full items-center justify-between rounded-xl px-3 py-3 text-left "
+                                   "text-sm text-emerald-50/70 hover:bg-white/8");
     auto categories_entry =
         current_tab == AdminTab::ProductCategories
-            ? ui::el("button").cls("mt-1 flex w-full items-center gap-3 rounded-xl bg-white/12 px-3 py-3 text-left text-sm font-medium")
-            : ui::el("button").cls("mt-1 flex w-full items-center gap-3 rounded-xl px-3 py-3 text-left text-sm text-emerald-50/70 hover:bg-white/8");
+            ? ui::el("button").cls("mt-1 flex w-full items-center gap-3 rounded-xl bg-white/12 px-3 py-3 "
+                                   "text-left text-sm font-medium")
+            : ui::el("button").cls("mt-1 flex w-full items-center gap-3 rounded-xl px-3 py-3 text-left "
+                                   "text-sm text-emerald-50/70 hover:bg-white/8");
     auto contacts_entry =
         current_tab == AdminTab::ContactInquiries
-            ? ui::el("button").cls("mt-1 flex w-full items-center gap-3 rounded-xl bg-white/12 px-3 py-3 text-left text-sm font-medium")
-            : ui::el("button").cls("mt-1 flex w-full items-center gap-3 rounded-xl px-3 py-3 text-left text-sm text-emerald-50/70 hover:bg-white/8");
+            ? ui::el("button").cls("mt-1 flex w-full items-center gap-3 rounded-xl bg-white/12 px-3 py-3 "
+                                   "text-left text-sm font-medium")
+            : ui::el("button").cls("mt-1 flex w-full items-center gap-3 rounded-xl px-3 py-3 text-left "
+                                   "text-sm text-emerald-50/70 hover:bg-white/8");
 
     auto const& current_user = shell.current_user.get();
     return ui::el("section").cls("flex h-screen overflow-hidden bg-[#f6f7f4] text-[#1d2721]")(
@@ -154,19 +167,22 @@ ui::Node AdminWorkspace(AdminWorkspaceProps const& props) {
             ui::el("div").cls("px-3 pb-7")(
                 ui::el("p").cls("text-[11px] font-semibold tracking-[.22em] text-emerald-200/70")("STOV"),
                 ui::el("h1").cls("mt-1 text-lg font-semibold")("Administrator workspace")),
-            ui::el("nav")(
-                std::move(certifications_entry)
-                    .on_click([page, refresh_certifications] {
-                        page.show(AdminTab::Certifications);
-                        refresh_certifications.send(AdminCertificationAction::Refresh);
-                    })(ui::el("span").cls("flex items-center gap-3")(ui::icon("badge-check", 18), "Provider certifications"),
-                       pending > 0 ? ui::Node(ui::el("span").cls("rounded-full bg-amber-300 px-2 py-0.5 text-xs font-semibold text-amber-950")(
-                                         std::to_string(pending)))
-                                   : ui::nothing()),
-                std::move(categories_entry).on_click([page] { page.show(AdminTab::ProductCategories); })(
-                    ui::icon("boxes", 18), "Product categories"),
-                std::move(contacts_entry).on_click([page] { page.show(AdminTab::ContactInquiries); })(
-                    ui::icon("mail", 18), "Contact inquiries")),
+            ui::el("nav")(std::move(certifications_entry)
+                              .on_click([page, refresh_certifications] {
+                                  page.show(AdminTab::Certifications);
+                                  refresh_certifications.send(AdminCertificationAction::Refresh);
+                              })(ui::el("span").cls("flex items-center gap-3")(ui::icon("badge-check", 18),
+                                                                               "Provider certifications"),
+                                 pending > 0 ? ui::Node(ui::el("span").cls(
+                                                   "rounded-full bg-amber-300 px-2 py-0.5 text-xs "
+                                                   "font-semibold text-amber-950")(std::to_string(pending)))
+                                             : ui::nothing()),
+                          std::move(categories_entry).on_click([page] {
+                              page.show(AdminTab::ProductCategories);
+                          })(ui::icon("boxes", 18), "Product categories"),
+                          std::move(contacts_entry).on_click([page] {
+                              page.show(AdminTab::ContactInquiries);
+                          })(ui::icon("mail", 18), "Contact inquiries")),
             ui::component<workspace::WorkspaceAccountFooter>(
                 {current_user ? std::optional<domain::UserProfile>(current_user->profile) : std::nullopt,
                  open_profile, shell.profile_loading.get(), synchronizing.get()})),

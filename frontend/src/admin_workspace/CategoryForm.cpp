@@ -10,7 +10,8 @@ ui::Node CategoryForm(CategoryFormProps const& props) {
     auto const tasks = ui::use_tasks();
     auto const* editing = props.category ? &*props.category : nullptr;
     auto const name = ui::use_signal([&] { return editing ? editing->definition.name : std::string(); });
-    auto const description = ui::use_signal([&] { return editing ? editing->definition.description : std::string(); });
+    auto const description =
+        ui::use_signal([&] { return editing ? editing->definition.description : std::string(); });
     auto const active = ui::use_signal([&] { return editing ? editing->active : true; });
     bool const saving = categories.saving.get();
 
@@ -18,8 +19,10 @@ ui::Node CategoryForm(CategoryFormProps const& props) {
         auto [reply, answer] = ui::oneshot<bool>();
         std::optional<std::int64_t> category_id;
         if (props.category) category_id = props.category->id;
-        actions.send(AdminCategoryAction{category_id, {name.peek(), description.peek()}, active.peek(), std::move(reply)});
-        tasks.spawn([answer = std::move(answer), on_close = props.on_close]() mutable -> boost::asio::awaitable<void> {
+        actions.send(AdminCategoryAction{
+            category_id, {name.peek(), description.peek()}, active.peek(), std::move(reply)});
+        tasks.spawn([answer = std::move(answer),
+                     on_close = props.on_close]() mutable -> boost::asio::awaitable<void> {
             auto accepted = co_await answer.wait();
             if (accepted && *accepted) on_close();
         });
@@ -28,17 +31,20 @@ ui::Node CategoryForm(CategoryFormProps const& props) {
     return ui::el("form").on_submit(std::move(submit), ui::prevent_default)(
         ui::el("h2").cls("text-base font-semibold")(editing ? "Edit category" : "Add category"),
         ui::el("p").cls("mt-2 text-xs leading-5 text-stone-400")(
-            "Deactivating a category does not affect existing products, but suppliers cannot assign it to new products."),
+            "Deactivating a category does not affect existing products, but suppliers cannot assign it to "
+            "new products."),
         ui::el("label").cls("mt-6 mb-2 block text-sm font-medium")("Category name"),
         ui::el("input")
-            .cls("w-full rounded-xl border border-stone-300 bg-white px-4 py-3 outline-none focus:border-emerald-700")
+            .cls("w-full rounded-xl border border-stone-300 bg-white px-4 py-3 outline-none "
+                 "focus:border-emerald-700")
             .attr("maxlength", "80")
             .flag("required")
             .value(name.get())
             .on_input([name](ui::Event const& event) { name.set(event.value); }),
         ui::el("label").cls("mt-5 mb-2 block text-sm font-medium")("Category description"),
         ui::el("textarea")
-            .cls("min-h-28 w-full resize-y rounded-xl border border-stone-300 bg-white px-4 py-3 outline-none focus:border-emerald-700")
+            .cls("min-h-28 w-full resize-y rounded-xl border border-stone-300 bg-white px-4 py-3 "
+                 "outline-none focus:border-emerald-700")
             .attr("minlength", "1")
             .attr("maxlength", "500")
             .flag("required")

@@ -19,8 +19,9 @@ boost::asio::awaitable<void> claim_certification_review(
     ui::Coroutine<AdminCertificationAction> certifications, ui::Signal<std::vector<std::int64_t>> claiming,
     CertificationSelection selected_certification, std::int64_t certification_id) {
     auto const started_on = selected_certification.change_count();
-    domain::OutgoingMessage message{uuid::new_time_ordered(),
-                                    domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
+    domain::OutgoingMessage message{
+        uuid::new_time_ordered(),
+        domain::client_message_content::ClaimProviderCertificationReview{certification_id}};
     auto posting = post_admin_command(database, client, toasts, std::move(message));
     bool const accepted = co_await std::move(posting);
     if (accepted && selected_certification.change_count() == started_on)

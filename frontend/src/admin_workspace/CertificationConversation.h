@@ -59,7 +59,8 @@ struct CertificationConversationProps {
     domain::ProviderCertificationListItem certification;
     ui::Callback<void()> on_back;
     ui::Callback<void()> on_changed;
-    friend bool operator==(CertificationConversationProps const&, CertificationConversationProps const&) = default;
+    friend bool operator==(CertificationConversationProps const&,
+                           CertificationConversationProps const&) = default;
 };
 ui::Node CertificationConversation(CertificationConversationProps const& props);
 

@@ -60,19 +60,24 @@ ui::Node CertificationRow(CertificationRowProps const& props) {
     // The status and action columns are as wide as their badge and button;
     // the room they leave goes to the applicant and the qualification, whose
     // texts wrap rather than being cut.
-    return ui::el("article").cls(
-        "grid grid-cols-[minmax(0,1.2fr)_minmax(0,1fr)_7rem_8rem] items-center gap-6 border-b border-stone-100 px-6 py-5 last:border-b-0")(
+    return ui::el("article").cls("grid grid-cols-[minmax(0,1.2fr)_minmax(0,1fr)_7rem_8rem] items-center "
+                                 "gap-6 border-b border-stone-100 px-6 py-5 last:border-b-0")(
         ui::el("div").cls("flex min-w-0 items-center gap-3")(
-            ui::el("div").cls("flex h-10 w-10 shrink-0 items-center justify-center rounded-full bg-emerald-100 text-sm font-semibold text-emerald-900")(
+            ui::el("div").cls("flex h-10 w-10 shrink-0 items-center justify-center rounded-full "
+                              "bg-emerald-100 text-sm font-semibold text-emerald-900")(
                 workspace::profile_initial(item.applicant.display_name)),
             ui::el("div").cls("min-w-0")(
-                ui::el("p").cls("text-sm font-semibold [overflow-wrap:anywhere]")(item.applicant.display_name),
-                ui::el("p").cls("mt-0.5 text-xs text-stone-400 [overflow-wrap:anywhere]")(item.applicant.email))),
-        ui::el("div").cls("min-w-0")(
-            ui::el("p").cls("text-sm font-medium")(label.title),
-            ui::el("p").cls("mt-1 text-xs text-stone-400 [overflow-wrap:anywhere]")(
-                label.detail + " · " + std::to_string(item.application.experience_years) + " years of experience"),
-            ui::el("p").cls("mt-1 text-[11px] text-stone-400")(workspace::format_utc(item.submitted_at, "%Y-%m-%d %H:%M"))),
+                ui::el("p").cls("text-sm font-semibold [overflow-wrap:anywhere]")(
+                    item.applicant.display_name),
+                ui::el("p").cls("mt-0.5 text-xs text-stone-400 [overflow-wrap:anywhere]")(
+                    item.applicant.email))),
+        ui::el("div").cls("min-w-0")(ui::el("p").cls("text-sm font-medium")(label.title),
+                                     ui::el("p").cls("mt-1 text-xs text-stone-400 [overflow-wrap:anywhere]")(
+                                         label.detail + " · " +
+                                         std::to_string(item.application.experience_years) +
+                                         " years of experience"),
+                                     ui::el("p").cls("mt-1 text-[11px] text-stone-400")(
+                                         workspace::format_utc(item.submitted_at, "%Y-%m-%d %H:%M"))),
         ui::el("div")(ui::el("span").cls(certification_status_badge_class(item.status))(
             certification_status_label(item.status))),
         ui::el("div").cls("text-right")(std::move(action)));
@@ -80,15 +85,18 @@ ui::Node CertificationRow(CertificationRowProps const& props) {
 
 ui::Node CertificationList(CertificationListProps const& props) {
     if (props.applications.empty())
-        return ui::el("div").cls("flex min-h-80 items-center justify-center border-y border-dashed border-stone-200 text-center")(
-            ui::el("div")(ui::icon("badge-check", 30, "mx-auto text-stone-300"),
-                          ui::el("p").cls("mt-3 text-sm font-medium text-stone-500")("No matching applications")));
+        return ui::el("div").cls(
+            "flex min-h-80 items-center justify-center border-y border-dashed border-stone-200 text-center")(
+            ui::el("div")(
+                ui::icon("badge-check", 30, "mx-auto text-stone-300"),
+                ui::el("p").cls("mt-3 text-sm font-medium text-stone-500")("No matching applications")));
     std::vector<ui::Node> rows;
     rows.reserve(props.applications.size());
     for (auto const& application : props.applications)
-        rows.push_back(workspace::render_certification_row<CertificationRow>(application, props.selected_certification));
-    return ui::el("div").cls("mx-auto max-w-6xl overflow-hidden rounded-2xl border border-stone-200 bg-white")(
-        std::move(rows));
+        rows.push_back(
+            workspace::render_certification_row<CertificationRow>(application, props.selected_certification));
+    return ui::el("div").cls(
+        "mx-auto max-w-6xl overflow-hidden rounded-2xl border border-stone-200 bg-white")(std::move(rows));
 }
 
 } // namespace storvane::admin_workspace

@@ -11,24 +11,29 @@ namespace {
 
 using Editing = ui::Signal<std::optional<domain::ProductCategory>>;
 
-std::vector<ui::Node> render_category_rows(std::vector<domain::ProductCategory> const& categories, Editing editing,
-                                           ui::Signal<bool> creating) {
+std::vector<ui::Node> render_category_rows(std::vector<domain::ProductCategory> const& categories,
+                                           Editing editing, ui::Signal<bool> creating) {
     std::vector<ui::Node> rows;
     rows.reserve(categories.size());
     for (auto const& category : categories)
-        rows.push_back(ui::el("tr").cls("border-t border-stone-100").key(category.id)(
-            ui::el("td").cls("px-5 py-4 font-medium")(category.definition.name),
-            ui::el("td").cls("max-w-sm px-5 py-4 text-xs leading-5 text-stone-500")(category.definition.description),
-            ui::el("td").cls("px-5 py-4")(category.active ? ui::el("span").cls("text-emerald-700")("Active")
-                                                          : ui::el("span").cls("text-stone-400")("Inactive")),
-            ui::el("td").cls("px-5 py-4 text-stone-400")(std::to_string(category.revision)),
-            ui::el("td").cls("px-5 py-4 text-right")(
-                ui::el("button")
-                    .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
-                    .on_click([editing, creating, category] {
-                        editing.set(category);
-                        creating.set(false);
-                    })(ui::icon("pencil", 14), "Edit"))));
+        rows.push_back(
+            ui::el("tr")
+                .cls("border-t border-stone-100")
+                .key(category.id)(
+                    ui::el("td").cls("px-5 py-4 font-medium")(category.definition.name),
+                    ui::el("td").cls("max-w-sm px-5 py-4 text-xs leading-5 text-stone-500")(
+                        category.definition.description),
+                    ui::el("td").cls("px-5 py-4")(category.active
+                                                      ? ui::el("span").cls("text-emerald-700")("Active")
+                                                      : ui::el("span").cls("text-stone-400")("Inactive")),
+                    ui::el("td").cls("px-5 py-4 text-stone-400")(std::to_string(category.revision)),
+                    ui::el("td").cls("px-5 py-4 text-right")(
+                        ui::el("button")
+                            .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
+                            .on_click([editing, creating, category] {
+                                editing.set(category);
+                                creating.set(false);
+                            })(ui::icon("pencil", 14), "Edit"))));
     return rows;
 }
 
@@ -38,8 +43,9 @@ ui::Node category_table(std::vector<domain::ProductCategory> const& categories, 
     // The table scrolls sideways only should an unusually long name not fit.
     return ui::el("div").cls("overflow-x-auto rounded-2xl border border-stone-200 bg-white")(
         ui::el("table").cls("w-full text-left text-sm")(
-            ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(ui::el("tr")(
-                head("Category"), head("Description"), head("Status"), head("Revision"), ui::el("th").cls("px-5 py-3"))),
+            ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(
+                ui::el("tr")(head("Category"), head("Description"), head("Status"), head("Revision"),
+                             ui::el("th").cls("px-5 py-3"))),
             ui::el("tbody")(render_category_rows(categories, editing, creating))));
 }
 
@@ -63,9 +69,11 @@ ui::Node ProductCategoriesPage() {
     auto const& categories = context.categories.get();
     ui::Node main_column;
     if (context.loading.get())
-        main_column = ui::el("p").cls("py-16 text-center text-sm text-stone-400")("Loading product categories…");
+        main_column =
+            ui::el("p").cls("py-16 text-center text-sm text-stone-400")("Loading product categories…");
     else if (categories.empty())
-        main_column = ui::el("div").cls("flex min-h-80 flex-col items-center justify-center border border-dashed border-stone-300 bg-white text-center")(
+        main_column = ui::el("div").cls("flex min-h-80 flex-col items-center justify-center border "
+                                        "border-dashed border-stone-300 bg-white text-center")(
             ui::icon("boxes", 30, "text-stone-300"),
             ui::el("p").cls("mt-3 text-sm font-medium text-stone-500")("No product categories yet"),
             ui::el("p").cls("mt-1 text-xs text-stone-400")(
@@ -86,27 +94,29 @@ ui::Node ProductCategoriesPage() {
         prompt = ui::el("p").cls("mt-6 text-center text-sm leading-6 text-stone-400")(
             "Select a category to edit, or add a new one.");
     else
-        panel = ui::el("aside")
-                    .cls("absolute inset-y-0 right-0 z-10 w-[24rem] min-h-0 overflow-y-auto border-l border-stone-200 bg-white px-6 py-8 shadow-xl xl:static xl:z-auto xl:w-auto xl:shadow-none")(
-                        ui::component<CategoryForm>({edited, close_category_form})
-                            .key(std::to_string(edited ? edited->id : 0) + (is_creating ? "-true" : "-false")));
+        panel = ui::el("aside").cls(
+            "absolute inset-y-0 right-0 z-10 w-[24rem] min-h-0 overflow-y-auto border-l border-stone-200 "
+            "bg-white px-6 py-8 shadow-xl xl:static xl:z-auto xl:w-auto xl:shadow-none")(
+            ui::component<CategoryForm>({edited, close_category_form})
+                .key(std::to_string(edited ? edited->id : 0) + (is_creating ? "-true" : "-false")));
 
     return ui::el("section").cls("flex h-full min-h-0 flex-col")(
-        ui::el("header").cls("flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-8")(
+        ui::el("header").cls(
+            "flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-8")(
             ui::el("div")(ui::el("p").cls("text-sm font-medium")("Product categories"),
                           ui::el("p").cls("mt-0.5 text-xs text-stone-400")(
                               "Manage the flat category list available to supplier products")),
             ui::el("button")
-                .cls("flex items-center gap-2 rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium text-white")
+                .cls("flex items-center gap-2 rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium "
+                     "text-white")
                 .on_click([editing, creating] {
                     editing.set(std::nullopt);
                     creating.set(true);
                 })(ui::icon("circle-plus", 16), "Add category")),
-        ui::el("div")
-            .cls(open ? "relative grid min-h-0 flex-1 grid-cols-1 xl:grid-cols-[minmax(0,1fr)_24rem]"
-                      : "relative grid min-h-0 flex-1 grid-cols-1")(
-                ui::el("div").cls("min-h-0 overflow-y-auto px-8 py-8")(std::move(main_column), std::move(prompt)),
-                std::move(panel)));
+        ui::el("div").cls(open ? "relative grid min-h-0 flex-1 grid-cols-1 xl:grid-cols-[minmax(0,1fr)_24rem]"
+                               : "relative grid min-h-0 flex-1 grid-cols-1")(
+            ui::el("div").cls("min-h-0 overflow-y-auto px-8 py-8")(std::move(main_column), std::move(prompt)),
+            std::move(panel)));
 }
 
 } // namespace storvane::admin_workspace

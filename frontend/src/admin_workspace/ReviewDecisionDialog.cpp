@@ -26,8 +26,9 @@ ui::Node ReviewDecisionDialog(ReviewDecisionDialogProps const& props) {
         domain::ReviewDecision decision = domain::review_decision::Approve{};
         if (!props.approve) decision = domain::review_decision::Reject{props.rejection_reason.peek()};
         tasks.spawn([props, client, toasts, submitting, decision]() -> boost::asio::awaitable<void> {
-            domain::OutgoingMessage message{uuid::new_time_ordered(),
-                                            domain::client_message_content::ReviewProviderCertification{decision}};
+            domain::OutgoingMessage message{
+                uuid::new_time_ordered(),
+                domain::client_message_content::ReviewProviderCertification{decision}};
             auto posting = workspace::post_command(client, toasts, props.conversation_id, std::move(message));
             if (co_await std::move(posting)) {
                 props.decision_dialog.set(DecisionDialog::none);
@@ -41,10 +42,13 @@ ui::Node ReviewDecisionDialog(ReviewDecisionDialogProps const& props) {
     bool const busy = submitting.get();
     auto const& reason_text = reason.get();
     bool const confirmable = !busy && (props.approve || !workspace::trim_white_space(reason_text).empty());
-    auto confirm_button = props.approve
-                              ? ui::el("button").cls("rounded-lg bg-[#173f30] px-4 py-2 text-sm text-white disabled:opacity-50")
-                              : ui::el("button").cls("rounded-lg bg-red-600 px-4 py-2 text-sm text-white disabled:opacity-50");
-    char const* confirm_label = busy ? "Submitting…" : props.approve ? "Confirm approval" : "Confirm rejection";
+    auto confirm_button =
+        props.approve
+            ? ui::el("button").cls("rounded-lg bg-[#173f30] px-4 py-2 text-sm text-white disabled:opacity-50")
+            : ui::el("button").cls("rounded-lg bg-red-600 px-4 py-2 text-sm text-white disabled:opacity-50");
+    char const* confirm_label = busy            ? "Submitting…"
+                                : props.approve ? "Confirm approval"
+                                                : "Confirm rejection";
 
     return workspace::modal_dialog(
         ui::el("div").cls("absolute inset-0 z-40 flex items-center justify-center bg-black/25 px-6"),
@@ -55,7 +59,8 @@ ui::Node ReviewDecisionDialog(ReviewDecisionDialogProps const& props) {
                                                                             : "Reject certification"),
                     ui::el("p").cls("mt-2 text-sm leading-6 text-stone-500")(
                         props.approve ? "This provider qualification will become active immediately."
-                                      : "Explain the decision. The applicant will see the reason in this conversation.")),
+                                      : "Explain the decision. The applicant will see the reason in this "
+                                        "conversation.")),
                 ui::el("button")
                     .cls("text-stone-400 hover:text-stone-700")
                     .attr("type", "button")
@@ -63,7 +68,8 @@ ui::Node ReviewDecisionDialog(ReviewDecisionDialogProps const& props) {
             props.approve
                 ? ui::nothing()
                 : ui::Node(ui::el("textarea")
-                               .cls("mt-5 min-h-28 w-full resize-y rounded-xl border border-stone-300 px-4 py-3 text-sm outline-none focus:border-red-500")
+                               .cls("mt-5 min-h-28 w-full resize-y rounded-xl border border-stone-300 px-4 "
+                                    "py-3 text-sm outline-none focus:border-red-500")
                                .attr("placeholder", "Reason for rejection")
                                .attr("maxlength", "1000")
                                .value(reason_text)

@@ -22,7 +22,8 @@ namespace storvane::async {
 // with it.
 class IoThread {
   public:
-    IoThread() : context_(std::make_shared<Context>()), thread_([context = context_] { context->io.run(); }) {}
+    IoThread()
+        : context_(std::make_shared<Context>()), thread_([context = context_] { context->io.run(); }) {}
     ~IoThread() {
         context_->work.reset();
         context_->io.stop();

@@ -5,8 +5,8 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 namespace storvane::auth {
@@ -65,13 +65,16 @@ net::awaitable<void> AccountWork::wait_until_idle() const {
                     slot.assign([weak = std::weak_ptr<State>(state)](net::cancellation_type) {
                         if (auto cancelled = weak.lock()) cancelled->wake();
                     });
-                state->waiter = [handler = std::move(handler)]() mutable { State::resume(std::move(handler)); };
+                state->waiter = [handler = std::move(handler)]() mutable {
+                    State::resume(std::move(handler));
+                };
                 return;
             }
         }
         State::resume(std::move(handler));
     };
-    co_await net::async_initiate<decltype(net::use_awaitable), void()>(std::move(initiation), net::use_awaitable);
+    co_await net::async_initiate<decltype(net::use_awaitable), void()>(std::move(initiation),
+                                                                       net::use_awaitable);
 }
 
 } // namespace storvane::auth

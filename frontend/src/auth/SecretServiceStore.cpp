@@ -35,9 +35,9 @@ class SecretServiceStore final : public SecretStore {
   public:
     VaultResult<bool> find_session_key(std::span<unsigned char, session_key_size> key) override {
         GError* error = nullptr;
-        SecretValue* value = secret_password_lookup_binary_sync(&schema, nullptr, &error, "application",
-                                                                application, "purpose", purpose,
-                                                                static_cast<char const*>(nullptr));
+        SecretValue* value =
+            secret_password_lookup_binary_sync(&schema, nullptr, &error, "application", application,
+                                               "purpose", purpose, static_cast<char const*>(nullptr));
         if (error) {
             if (value) secret_value_unref(value);
             return failure("the keyring could not be asked for the session key", error);

@@ -6,17 +6,25 @@ namespace storvane::billing {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> wire_names = {
-    "commission", "task", "fixed_service_fee", "withdrawal", "sale", "shipping", "deposit", "refund", "adjustment"};
+constexpr std::array<std::string_view, 9> wire_names = {"commission", "task",   "fixed_service_fee",
+                                                        "withdrawal", "sale",   "shipping",
+                                                        "deposit",    "refund", "adjustment"};
 
 constexpr std::array<std::string_view, 9> labels = {"Revenue share", "Task fee",     "Fixed service fee",
-                                                     "Withdrawal",    "Sales income", "Shipping fee",
-                                                     "Deposit",       "Refund",       "Other adjustment"};
+                                                    "Withdrawal",    "Sales income", "Shipping fee",
+                                                    "Deposit",       "Refund",       "Other adjustment"};
 
-constexpr std::array<std::string_view, 11> event_labels = {
-    "Merchant approved the task", "Order paid",         "Funds frozen",        "Funds released",
-    "Bill settled",               "Withdrawal requested", "Withdrawal completed", "Withdrawal rejected",
-    "Bill refunded",              "Bill cancelled",     "Bill adjusted"};
+constexpr std::array<std::string_view, 11> event_labels = {"Merchant approved the task",
+                                                           "Order paid",
+                                                           "Funds frozen",
+                                                           "Funds released",
+                                                           "Bill settled",
+                                                           "Withdrawal requested",
+                                                           "Withdrawal completed",
+                                                           "Withdrawal rejected",
+                                                           "Bill refunded",
+                                                           "Bill cancelled",
+                                                           "Bill adjusted"};
 
 static_assert(std::variant_size_v<domain::BillCategory::variant> == wire_names.size());
 static_assert(std::variant_size_v<domain::BillEvent::variant> == event_labels.size());
@@ -45,25 +53,30 @@ std::vector<ui::Node> bill_category_label(std::span<BillCategoryKind const> kind
     std::vector<ui::Node> options;
     options.reserve(kinds.size());
     for (auto kind : kinds)
-        options.emplace_back(
-            ui::el("option").attr("value", bill_category_wire_name(kind))(std::string(bill_category_label(kind))));
+        options.emplace_back(ui::el("option").attr("value", bill_category_wire_name(kind))(
+            std::string(bill_category_label(kind))));
     return options;
 }
 
 std::string_view billing_period_label(BillingPeriod period) {
     switch (period) {
-    case BillingPeriod::all_time: return "All time";
-    case BillingPeriod::last_30_days: return "Last 30 days";
-    case BillingPeriod::last_90_days: return "Last 90 days";
+    case BillingPeriod::all_time:
+        return "All time";
+    case BillingPeriod::last_30_days:
+        return "Last 30 days";
+    case BillingPeriod::last_90_days:
+        return "Last 90 days";
     }
     return "";
 }
 
-std::vector<ui::Node> render_billing_select_options(std::span<std::pair<std::string_view, BillingPeriod> const> items) {
+std::vector<ui::Node>
+render_billing_select_options(std::span<std::pair<std::string_view, BillingPeriod> const> items) {
     std::vector<ui::Node> options;
     options.reserve(items.size());
     for (auto const& [value, period] : items)
-        options.emplace_back(ui::el("option").attr("value", value)(std::string(billing_period_label(period))));
+        options.emplace_back(
+            ui::el("option").attr("value", value)(std::string(billing_period_label(period))));
     return options;
 }
 
@@ -72,7 +85,8 @@ std::string_view bill_event_label(domain::BillEvent const& event) {
 }
 
 std::string_view bill_latest_event_label(domain::BillProjection const& bill) {
-    return bill.history.empty() ? std::string_view("Bill created") : bill_event_label(bill.history.back().event);
+    return bill.history.empty() ? std::string_view("Bill created")
+                                : bill_event_label(bill.history.back().event);
 }
 
 std::string bill_source_text(domain::BillCategory const& category) {

@@ -53,7 +53,8 @@ enum class BillingPeriod : std::uint8_t { all_time, last_30_days, last_90_days }
 std::string_view billing_period_label(BillingPeriod period);
 
 // One option per (value, period) pair, in the given order.
-std::vector<ui::Node> render_billing_select_options(std::span<std::pair<std::string_view, BillingPeriod> const> items);
+std::vector<ui::Node>
+render_billing_select_options(std::span<std::pair<std::string_view, BillingPeriod> const> items);
 
 // What happened last to a bill: "Funds frozen", "Bill settled", ...; the
 // reason some events carry is not part of it.

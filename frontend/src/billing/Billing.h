@@ -29,9 +29,9 @@ using BillingBalances = domain::AccountBalances;
 
 // One per role shell; written by the billing loader only.
 struct BillingContext {
-    ui::Signal<std::optional<BillingBalances>> balances; // none until the first good load
+    ui::Signal<std::optional<BillingBalances>> balances;   // none until the first good load
     ui::Signal<std::vector<domain::BillProjection>> bills; // latest activity first
-    ui::Signal<bool> loading;                               // until the first load attempt has ended
+    ui::Signal<bool> loading;                              // until the first load attempt has ended
 };
 
 // A hook: the three signals, made on the shell's first render.
@@ -77,7 +77,8 @@ struct BillFilters {
 // Whether the bill passes the category, the period (counted back from
 // `now`) and the search (trimmed, case-insensitive, in the source text, the
 // latest event's label and the bill number).
-bool bill_matches_filters(domain::BillProjection const& bill, BillFilters const& filters, time::Timestamp now);
+bool bill_matches_filters(domain::BillProjection const& bill, BillFilters const& filters,
+                          time::Timestamp now);
 
 // The categories a role may filter by, in the select's order.
 std::span<BillCategoryKind const> bill_categories_offered(domain::UserRole role);

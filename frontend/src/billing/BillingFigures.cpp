@@ -1,5 +1,4 @@
 #include "billing/Billing.h"
-
 #include "workspace/AmountText.h"
 #include "workspace/TextInput.h"
 
@@ -30,8 +29,8 @@ enum class Direction { expense, income };
 // way: the magnitudes of the negative ones, or the positive ones. Bills
 // without history count for nothing; with `since`, neither do bills last
 // touched before it.
-std::int64_t sum_latest(std::span<domain::BillProjection const> bills, BillCategoryKind kind, Direction direction,
-                        std::optional<time::Timestamp> since) {
+std::int64_t sum_latest(std::span<domain::BillProjection const> bills, BillCategoryKind kind,
+                        Direction direction, std::optional<time::Timestamp> since) {
     std::int64_t sum = 0;
     for (auto const& bill : bills) {
         if (bill.history.empty() || bill_category_kind(bill.category) != kind) continue;
@@ -59,9 +58,9 @@ std::string ascii_lower(std::string_view text) {
     return lower;
 }
 
-constexpr std::array merchant_categories = {BillCategoryKind::commission, BillCategoryKind::task,
-                                            BillCategoryKind::fixed_service_fee, BillCategoryKind::deposit,
-                                            BillCategoryKind::refund, BillCategoryKind::adjustment};
+constexpr std::array merchant_categories = {
+    BillCategoryKind::commission, BillCategoryKind::task,   BillCategoryKind::fixed_service_fee,
+    BillCategoryKind::deposit,    BillCategoryKind::refund, BillCategoryKind::adjustment};
 constexpr std::array provider_categories = {BillCategoryKind::commission, BillCategoryKind::withdrawal,
                                             BillCategoryKind::refund, BillCategoryKind::adjustment};
 constexpr std::array supplier_categories = {BillCategoryKind::sale, BillCategoryKind::shipping,
@@ -75,7 +74,9 @@ std::vector<BillingSummaryCard> billing_summary_cards(domain::UserRole role, Bil
                                                       time::Timestamp now) {
     auto const window = seconds_before(now, thirty_days);
     auto const balance = balances.balance.amount_minor;
-    auto const withdrawals = [&] { return sum_latest(bills, BillCategoryKind::withdrawal, Direction::expense, {}); };
+    auto const withdrawals = [&] {
+        return sum_latest(bills, BillCategoryKind::withdrawal, Direction::expense, {});
+    };
     switch (role) {
     case domain::UserRole::merchant:
         return {
@@ -84,34 +85,38 @@ std::vector<BillingSummaryCard> billing_summary_cards(domain::UserRole role, Bil
             {"Cash balance", balance, std::nullopt, false},
             {"Frozen funds", balances.frozen_amount.amount_minor, std::nullopt, false},
             {"30-day revenue share expense",
-             sum_latest(bills, BillCategoryKind::commission, Direction::expense, window), std::nullopt, false},
+             sum_latest(bills, BillCategoryKind::commission, Direction::expense, window), std::nullopt,
+             false},
             {"30-day task expense", sum_latest(bills, BillCategoryKind::task, Direction::expense, window),
              std::nullopt, false},
-            {"30-day fixed fees", sum_latest(bills, BillCategoryKind::fixed_service_fee, Direction::expense, window),
+            {"30-day fixed fees",
+             sum_latest(bills, BillCategoryKind::fixed_service_fee, Direction::expense, window),
              "Monthly fixed service fees by store", false},
         };
     case domain::UserRole::provider:
         return {
             {"Available to withdraw", balance, std::nullopt, true},
             {"Total withdrawals", withdrawals(), std::nullopt, false},
-            {"30-day revenue share", sum_latest(bills, BillCategoryKind::commission, Direction::income, window),
-             std::nullopt, false},
+            {"30-day revenue share",
+             sum_latest(bills, BillCategoryKind::commission, Direction::income, window), std::nullopt, false},
         };
     case domain::UserRole::supplier:
         return {
             {"Available to withdraw", balance, std::nullopt, true},
             {"Total withdrawals", withdrawals(), std::nullopt, false},
-            {"30-day sales", sum_latest(bills, BillCategoryKind::sale, Direction::income, window), std::nullopt,
-             false},
+            {"30-day sales", sum_latest(bills, BillCategoryKind::sale, Direction::income, window),
+             std::nullopt, false},
             {"30-day shipping fees", sum_latest(bills, BillCategoryKind::shipping, Direction::income, window),
              std::nullopt, false},
         };
-    case domain::UserRole::admin: break;
+    case domain::UserRole::admin:
+        break;
     }
     return {};
 }
 
-bool bill_matches_filters(domain::BillProjection const& bill, BillFilters const& filters, time::Timestamp now) {
+bool bill_matches_filters(domain::BillProjection const& bill, BillFilters const& filters,
+                          time::Timestamp now) {
     if (filters.category && *filters.category != bill_category_kind(bill.category)) return false;
     if (filters.period != BillingPeriod::all_time) {
         auto const cutoff =
@@ -127,10 +132,14 @@ bool bill_matches_filters(domain::BillProjection const& bill, BillFilters const&
 
 std::span<BillCategoryKind const> bill_categories_offered(domain::UserRole role) {
     switch (role) {
-    case domain::UserRole::merchant: return merchant_categories;
-    case domain::UserRole::provider: return provider_categories;
-    case domain::UserRole::supplier: return supplier_categories;
-    case domain::UserRole::admin: break;
+    case domain::UserRole::merchant:
+        return merchant_categories;
+    case domain::UserRole::provider:
+        return provider_categories;
+    case domain::UserRole::supplier:
+        return supplier_categories;
+    case domain::UserRole::admin:
+        break;
     }
     return {};
 }

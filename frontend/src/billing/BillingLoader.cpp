@@ -1,5 +1,4 @@
 #include "billing/Billing.h"
-
 #include "ui/Hooks.h"
 #include "workspace/PageLoader.h"
 #include "workspace/WorkspaceContexts.h"
@@ -7,8 +6,8 @@
 namespace storvane::billing {
 
 BillingContext new_billing_context() {
-    return {ui::use_signal(std::optional<BillingBalances>()), ui::use_signal(std::vector<domain::BillProjection>()),
-            ui::use_signal(true)};
+    return {ui::use_signal(std::optional<BillingBalances>()),
+            ui::use_signal(std::vector<domain::BillProjection>()), ui::use_signal(true)};
 }
 
 boost::asio::awaitable<void> run_billing_loader(BillingContext context, database::Database database,

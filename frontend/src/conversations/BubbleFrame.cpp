@@ -23,26 +23,40 @@ ui::Node special_bubble_frame(BubbleHead const& head, ui::Node card) {
 ui::Element bubble_card(CardColour colour, bool is_own) {
     switch (colour) {
     case CardColour::amber:
-        return is_own ? ui::el("div").cls("rounded-2xl rounded-br-md border border-amber-200 bg-amber-50 px-5 py-4")
-                      : ui::el("div").cls("rounded-2xl rounded-bl-md border border-amber-200 bg-amber-50 px-5 py-4");
+        return is_own ? ui::el("div").cls(
+                            "rounded-2xl rounded-br-md border border-amber-200 bg-amber-50 px-5 py-4")
+                      : ui::el("div").cls(
+                            "rounded-2xl rounded-bl-md border border-amber-200 bg-amber-50 px-5 py-4");
     case CardColour::emerald:
-        return is_own ? ui::el("div").cls("rounded-2xl rounded-br-md border border-emerald-200 bg-emerald-50 px-5 py-4")
-                      : ui::el("div").cls("rounded-2xl rounded-bl-md border border-emerald-200 bg-emerald-50 px-5 py-4");
+        return is_own ? ui::el("div").cls(
+                            "rounded-2xl rounded-br-md border border-emerald-200 bg-emerald-50 px-5 py-4")
+                      : ui::el("div").cls(
+                            "rounded-2xl rounded-bl-md border border-emerald-200 bg-emerald-50 px-5 py-4");
     case CardColour::stone:
-        return is_own ? ui::el("div").cls("rounded-2xl rounded-br-md border border-stone-300 bg-stone-100 px-5 py-4")
-                      : ui::el("div").cls("rounded-2xl rounded-bl-md border border-stone-300 bg-stone-100 px-5 py-4");
+        return is_own ? ui::el("div").cls(
+                            "rounded-2xl rounded-br-md border border-stone-300 bg-stone-100 px-5 py-4")
+                      : ui::el("div").cls(
+                            "rounded-2xl rounded-bl-md border border-stone-300 bg-stone-100 px-5 py-4");
     case CardColour::cyan:
-        return is_own ? ui::el("div").cls("rounded-2xl rounded-br-md border border-cyan-200 bg-cyan-50 px-5 py-4")
-                      : ui::el("div").cls("rounded-2xl rounded-bl-md border border-cyan-200 bg-cyan-50 px-5 py-4");
+        return is_own ? ui::el("div").cls(
+                            "rounded-2xl rounded-br-md border border-cyan-200 bg-cyan-50 px-5 py-4")
+                      : ui::el("div").cls(
+                            "rounded-2xl rounded-bl-md border border-cyan-200 bg-cyan-50 px-5 py-4");
     case CardColour::blue:
-        return is_own ? ui::el("div").cls("rounded-2xl rounded-br-md border border-blue-200 bg-blue-50 px-5 py-4")
-                      : ui::el("div").cls("rounded-2xl rounded-bl-md border border-blue-200 bg-blue-50 px-5 py-4");
+        return is_own ? ui::el("div").cls(
+                            "rounded-2xl rounded-br-md border border-blue-200 bg-blue-50 px-5 py-4")
+                      : ui::el("div").cls(
+                            "rounded-2xl rounded-bl-md border border-blue-200 bg-blue-50 px-5 py-4");
     case CardColour::violet:
-        return is_own ? ui::el("div").cls("rounded-2xl rounded-br-md border border-violet-200 bg-violet-50 px-5 py-4")
-                      : ui::el("div").cls("rounded-2xl rounded-bl-md border border-violet-200 bg-violet-50 px-5 py-4");
+        return is_own ? ui::el("div").cls(
+                            "rounded-2xl rounded-br-md border border-violet-200 bg-violet-50 px-5 py-4")
+                      : ui::el("div").cls(
+                            "rounded-2xl rounded-bl-md border border-violet-200 bg-violet-50 px-5 py-4");
     case CardColour::red:
-        return is_own ? ui::el("div").cls("rounded-2xl rounded-br-md border border-red-200 bg-red-100 px-5 py-4")
-                      : ui::el("div").cls("rounded-2xl rounded-bl-md border border-red-200 bg-red-100 px-5 py-4");
+        return is_own
+                   ? ui::el("div").cls("rounded-2xl rounded-br-md border border-red-200 bg-red-100 px-5 py-4")
+                   : ui::el("div").cls(
+                         "rounded-2xl rounded-bl-md border border-red-200 bg-red-100 px-5 py-4");
     }
     return ui::el("div");
 }
@@ -77,7 +91,8 @@ ui::Node OrderUploadedBubble(OrderUploadedBubbleProps const& props) {
                 ui::el("span").cls("rounded-full bg-white/80 px-2.5 py-1 text-xs font-medium text-blue-700")(
                     "#" + std::to_string(props.order_id))),
             ui::el("p").cls("mt-4 text-sm text-stone-700")(workspace::unit_count_text(order.lines, " items") +
-                                                           " · $" + workspace::hundredths_text(order.total_minor)),
+                                                           " · $" +
+                                                           workspace::hundredths_text(order.total_minor)),
             ui::el("p").cls("mt-2 text-xs text-stone-500")("Ship to " + ship_to.recipient_name + " · " +
                                                            ship_to.city + ", " + ship_to.state_or_region),
             ui::el("p").cls("mt-3 text-[11px] text-blue-600")(

@@ -18,9 +18,9 @@ namespace storvane::conversations {
 // One card per active category. The card's frame shows whether its id is
 // in `selected_category_ids`; only when `interactive` does its check box
 // show the selection and change it (toggle_category_selection).
-std::vector<ui::Node> render_category_catalog_cards(std::span<domain::ProductCategory const> categories,
-                                                    bool interactive,
-                                                    ui::Signal<std::vector<std::int64_t>> selected_category_ids);
+std::vector<ui::Node>
+render_category_catalog_cards(std::span<domain::ProductCategory const> categories, bool interactive,
+                              ui::Signal<std::vector<std::int64_t>> selected_category_ids);
 
 // A ticked box appends `category_id` unless it is there already; an
 // unticked one removes it; the other ids keep their order.

@@ -110,12 +110,12 @@ void use_chat_loaders(ChatState const& state, std::int64_t conversation_id) {
     auto database = workspace::use_database();
     auto events = workspace::use_projection_events();
     auto toasts = workspace::use_toasts();
-    workspace::use_page_loader({database::ProjectionTopic::Messages, database::ProjectionTopic::ConversationMembers},
-                               [state, database, events, toasts, conversation_id](
-                                   database::ProjectionChangeReceiver changes) {
-                                   return run_conversation_loader(state, database, events, toasts, conversation_id,
-                                                                  std::move(changes));
-                               });
+    workspace::use_page_loader(
+        {database::ProjectionTopic::Messages, database::ProjectionTopic::ConversationMembers},
+        [state, database, events, toasts, conversation_id](database::ProjectionChangeReceiver changes) {
+            return run_conversation_loader(state, database, events, toasts, conversation_id,
+                                           std::move(changes));
+        });
     ui::use_task([state, database]() { return run_chat_category_loader(state, database); });
 }
 

@@ -41,7 +41,8 @@ bool ChatPrompts::any() const {
 ChatPrompts chat_prompts(std::span<domain::ConversationAction const> actions) {
     ChatPrompts prompts;
     prompts.can_send = domain::conversation_actions_contains(actions, action::SendConversationText{});
-    prompts.can_propose = domain::conversation_actions_contains(actions, action::ProposeStoreServiceAgreement{});
+    prompts.can_propose =
+        domain::conversation_actions_contains(actions, action::ProposeStoreServiceAgreement{});
     prompts.can_activate = domain::conversation_actions_contains(actions, action::ActivateStore{});
     for (auto const& offered : actions) {
         if (auto const* confirm = std::get_if<action::ConfirmStoreCategories>(&offered)) {

@@ -28,13 +28,14 @@ struct PendingInvitation {
 
 // Every signal of the chat, made when it mounts and dropped with it.
 struct ChatState {
-    ui::Signal<std::vector<domain::VisibleMessage>> messages;     // oldest first
+    ui::Signal<std::vector<domain::VisibleMessage>> messages;      // oldest first
     ui::Signal<std::vector<database::ConversationMember>> members; // by user id
     ui::Signal<std::optional<uuid::Uuid>> current_user_id;
     ui::Signal<bool> loading_messages; // until the first load has ended
     ui::Signal<bool> members_open;
     ui::Signal<std::string> message_text;
-    ui::Signal<workspace::RetryMessageId> next_message_id; // of the text messages; kept for a retry of the same text
+    ui::Signal<workspace::RetryMessageId>
+        next_message_id; // of the text messages; kept for a retry of the same text
     ui::Signal<bool> sending_message;
     ui::Signal<std::optional<PendingInvitation>> pending_invitation; // its dialog is shown while set
     ui::Signal<bool> catalog_open;
@@ -45,8 +46,10 @@ struct ChatState {
     ui::Signal<std::string> agreement_share_percent;
     ui::Signal<std::string> agreement_monthly_fee;
     ui::Signal<std::string> agreement_terms;
-    ui::Signal<workspace::RetryMessageId> invitation_response_id; // of the invitation answers; kept for a retry of the same answer
-    ui::Signal<int> invitation_answers_sending; // answers on their way: Escape leaves the dialog open meanwhile
+    ui::Signal<workspace::RetryMessageId>
+        invitation_response_id; // of the invitation answers; kept for a retry of the same answer
+    ui::Signal<int>
+        invitation_answers_sending; // answers on their way: Escape leaves the dialog open meanwhile
 };
 
 // A hook: the chat's signals with their first values (share "20", fee "0",

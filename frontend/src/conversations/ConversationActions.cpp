@@ -16,11 +16,13 @@ namespace {
 // runs `succeeded` and lets the next command have a new id, on failure
 // toasts.
 template <class Succeeded>
-void send_with_kept_id(workspace::ConversationCommands const& commands, ui::Signal<workspace::RetryMessageId> kept,
-                       domain::ClientMessageContent content, Succeeded succeeded) {
+void send_with_kept_id(workspace::ConversationCommands const& commands,
+                       ui::Signal<workspace::RetryMessageId> kept, domain::ClientMessageContent content,
+                       Succeeded succeeded) {
     auto const message_id = workspace::retry_id_for(kept, content);
     commands.tasks.spawn([client = commands.client, toasts = commands.toasts,
-                          conversation_id = commands.conversation_id, kept, message_id, content = std::move(content),
+                          conversation_id = commands.conversation_id, kept, message_id,
+                          content = std::move(content),
                           succeeded = std::move(succeeded)]() -> boost::asio::awaitable<void> {
         auto posting = workspace::post_command(client, toasts, conversation_id, {message_id, content});
         bool const accepted = co_await std::move(posting);
@@ -40,7 +42,8 @@ void send_message_text(ChatState const& state, workspace::ConversationCommands c
     // it stays in the composer.
     send_with_kept_id(commands, state.next_message_id, command::SendConversationText{std::string(text)},
                       [state, typed](bool sent) {
-                          if (sent && state.message_text.peek() == typed) state.message_text.set(std::string());
+                          if (sent && state.message_text.peek() == typed)
+                              state.message_text.set(std::string());
                           state.sending_message.set(false);
                       });
 }
@@ -48,19 +51,20 @@ void send_message_text(ChatState const& state, workspace::ConversationCommands c
 void send_invitation_response(ChatState const& state, workspace::ConversationCommands const& commands,
                               PendingInvitation invitation, bool accept) {
     state.invitation_answers_sending.update([](int& sending) { ++sending; });
-    send_with_kept_id(commands, state.invitation_response_id,
-                      command::RespondToStoreTeamInvitation{invitation.invitation_message_id, accept},
-                      [pending = state.pending_invitation, sending = state.invitation_answers_sending](bool sent) {
-                          sending.update([](int& count) { --count; });
-                          if (sent) pending.set(std::nullopt);
-                      });
+    send_with_kept_id(
+        commands, state.invitation_response_id,
+        command::RespondToStoreTeamInvitation{invitation.invitation_message_id, accept},
+        [pending = state.pending_invitation, sending = state.invitation_answers_sending](bool sent) {
+            sending.update([](int& count) { --count; });
+            if (sent) pending.set(std::nullopt);
+        });
 }
 
 void propose_service_agreement(ChatState const& state, workspace::ConversationCommands const& commands) {
     workspace::send_store_command(commands,
                                   command::ProposeStoreServiceAgreement{agreement_from_inputs(
-                                      state.agreement_share_percent.peek(), state.agreement_monthly_fee.peek(),
-                                      state.agreement_terms.peek())});
+                                      state.agreement_share_percent.peek(),
+                                      state.agreement_monthly_fee.peek(), state.agreement_terms.peek())});
     state.agreement_form_open.set(false);
 }
 
@@ -73,9 +77,10 @@ std::int64_t fee_input_to_minor(std::string_view text) {
     return static_cast<std::int64_t>(cents);
 }
 
-domain::StoreServiceAgreement agreement_from_inputs(std::string_view share_percent, std::string_view monthly_fee,
-                                                    std::string_view terms) {
-    return {workspace::percent_input_to_bps(share_percent), fee_input_to_minor(monthly_fee), std::string(terms)};
+domain::StoreServiceAgreement agreement_from_inputs(std::string_view share_percent,
+                                                    std::string_view monthly_fee, std::string_view terms) {
+    return {workspace::percent_input_to_bps(share_percent), fee_input_to_minor(monthly_fee),
+            std::string(terms)};
 }
 
 } // namespace storvane::conversations

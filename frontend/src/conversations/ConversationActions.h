@@ -38,7 +38,7 @@ void propose_service_agreement(ChatState const& state, workspace::ConversationCo
 std::int64_t fee_input_to_minor(std::string_view text);
 
 // The proposal the three fields describe; the terms go as typed.
-domain::StoreServiceAgreement agreement_from_inputs(std::string_view share_percent, std::string_view monthly_fee,
-                                                    std::string_view terms);
+domain::StoreServiceAgreement agreement_from_inputs(std::string_view share_percent,
+                                                    std::string_view monthly_fee, std::string_view terms);
 
 } // namespace storvane::conversations

@@ -19,33 +19,39 @@ namespace {
 
 ui::Node message_area(ChatState const& state, stores::ConversationChatProps const& props,
                       ui::Callback<void(ui::Event const&)> const& open_catalog) {
-    if (state.loading_messages.get()) return ui::el("p").cls("text-center text-sm text-stone-400")("Loading messages…");
+    if (state.loading_messages.get())
+        return ui::el("p").cls("text-center text-sm text-stone-400")("Loading messages…");
     auto const& messages = state.messages.get();
     if (messages.empty())
-        return ui::el("div").cls("flex min-h-64 items-center justify-center text-sm text-stone-400")("No messages yet");
+        return ui::el("div").cls("flex min-h-64 items-center justify-center text-sm text-stone-400")(
+            "No messages yet");
     return ui::el("div").cls("mx-auto flex max-w-3xl flex-col gap-4")(render_message_bubbles(
         messages, state.current_user_id.get(), state.members.get(), props.contacts, open_catalog));
 }
 
 ui::Element prompt_button(std::string_view label) {
-    return ui::el("button").cls(
-        "rounded-lg border border-emerald-700 px-3 py-2 text-xs font-medium text-emerald-800 hover:bg-emerald-50")(label);
+    return ui::el("button").cls("rounded-lg border border-emerald-700 px-3 py-2 text-xs font-medium "
+                                "text-emerald-800 hover:bg-emerald-50")(label);
 }
 
-ui::Node footer(ChatState const& state, ChatPrompts const& prompts, workspace::ConversationCommands const& commands) {
+ui::Node footer(ChatState const& state, ChatPrompts const& prompts,
+                workspace::ConversationCommands const& commands) {
     std::vector<ui::Node> actions;
     if (prompts.catalog_message_id)
-        actions.emplace_back(prompt_button("Confirm product categories").on_click([open = state.catalog_open] {
-            open.set(true);
-        }));
+        actions.emplace_back(
+            prompt_button("Confirm product categories").on_click([open = state.catalog_open] {
+                open.set(true);
+            }));
     if (prompts.manager_selection)
-        actions.emplace_back(prompt_button("Select operations manager").on_click([open = state.manager_selection_open] {
-            open.set(true);
-        }));
+        actions.emplace_back(
+            prompt_button("Select operations manager").on_click([open = state.manager_selection_open] {
+                open.set(true);
+            }));
     if (prompts.can_propose)
-        actions.emplace_back(prompt_button("Submit service agreement").on_click([open = state.agreement_form_open] {
-            open.set(true);
-        }));
+        actions.emplace_back(
+            prompt_button("Submit service agreement").on_click([open = state.agreement_form_open] {
+                open.set(true);
+            }));
     if (auto const proposal = prompts.proposal_message_id) {
         actions.emplace_back(ui::el("button")
                                  .cls("rounded-lg border border-red-200 px-3 py-2 text-xs text-red-700")
@@ -63,17 +69,20 @@ ui::Node footer(ChatState const& state, ChatPrompts const& prompts, workspace::C
     if (prompts.can_activate)
         actions.emplace_back(ui::el("button")
                                  .cls("rounded-lg bg-[#173f30] px-3 py-2 text-xs font-medium text-white")
-                                 .on_click([commands] { workspace::send_store_command(commands, command::ActivateStore{}); })(
-                                     "Activate store"));
+                                 .on_click([commands] {
+                                     workspace::send_store_command(commands, command::ActivateStore{});
+                                 })("Activate store"));
 
     ui::Node invitations;
     if (!prompts.invitations.empty()) {
         std::vector<ui::Node> buttons;
         for (auto const& invitation : prompts.invitations)
-            buttons.emplace_back(ui::el("button")
-                                     .cls("rounded-lg border border-emerald-700 px-3 py-2 text-xs font-medium text-emerald-800 hover:bg-emerald-50")
-                                     .on_click([pending = state.pending_invitation, invitation] { pending.set(invitation); })(
-                                         "Respond to store #" + std::to_string(invitation.store_id) + " invitation"));
+            buttons.emplace_back(
+                ui::el("button")
+                    .cls("rounded-lg border border-emerald-700 px-3 py-2 text-xs font-medium "
+                         "text-emerald-800 hover:bg-emerald-50")
+                    .on_click([pending = state.pending_invitation, invitation] { pending.set(invitation); })(
+                        "Respond to store #" + std::to_string(invitation.store_id) + " invitation"));
         invitations = ui::el("div").cls("mb-3 flex flex-wrap gap-2")(std::move(buttons));
     }
 
@@ -86,7 +95,8 @@ ui::Node footer(ChatState const& state, ChatPrompts const& prompts, workspace::C
                 .cls("mx-auto flex max-w-3xl items-end gap-3")
                 .on_submit([state, commands] { send_message_text(state, commands); }, ui::prevent_default)(
                     ui::el("textarea")
-                        .cls("max-h-32 min-h-11 flex-1 resize-y rounded-xl border border-stone-300 bg-white px-4 py-3 text-sm outline-none focus:border-emerald-700")
+                        .cls("max-h-32 min-h-11 flex-1 resize-y rounded-xl border border-stone-300 bg-white "
+                             "px-4 py-3 text-sm outline-none focus:border-emerald-700")
                         .attr("maxlength", "4000")
                         .attr("placeholder", "Write a message…")
                         .value(text)
@@ -94,14 +104,15 @@ ui::Node footer(ChatState const& state, ChatPrompts const& prompts, workspace::C
                             message_text.set(event.value);
                         }),
                     ui::el("button")
-                        .cls("flex h-11 w-11 items-center justify-center rounded-xl bg-[#173f30] text-white disabled:opacity-40")
+                        .cls("flex h-11 w-11 items-center justify-center rounded-xl bg-[#173f30] text-white "
+                             "disabled:opacity-40")
                         .attr("type", "submit")
                         .attr("title", "Send")
                         .flag("disabled", blocked)(ui::icon("send", 18)));
     }
     return ui::el("footer").cls("shrink-0 border-t border-stone-200 bg-white px-6 py-4")(
-        ui::el("div").cls("mx-auto mb-3 flex max-w-3xl flex-wrap gap-2")(std::move(actions)), std::move(invitations),
-        std::move(composer));
+        ui::el("div").cls("mx-auto mb-3 flex max-w-3xl flex-wrap gap-2")(std::move(actions)),
+        std::move(invitations), std::move(composer));
 }
 
 } // namespace
@@ -123,27 +134,34 @@ ui::Node ConversationChat(stores::ConversationChatProps const& props) {
     auto const viewer = viewer_membership(members, current_user_id);
     std::vector<domain::ConversationAction> actions;
     if (viewer)
-        actions = domain::available_conversation_actions(conversation.subject, *viewer,
-                                                         conversation.context.active_interactions, props.viewer_role,
-                                                         *current_user_id, conversation.is_closed);
+        actions = domain::available_conversation_actions(
+            conversation.subject, *viewer, conversation.context.active_interactions, props.viewer_role,
+            *current_user_id, conversation.is_closed);
     auto const prompts = chat_prompts(actions);
 
-    auto section = conversation.is_closed
-                       ? ui::el("section").cls("relative flex h-full min-h-0 flex-col bg-stone-100 text-stone-500")
-                       : ui::el("section").cls("relative flex h-full min-h-0 flex-col bg-[#f7f8f5]");
+    auto section =
+        conversation.is_closed
+            ? ui::el("section").cls("relative flex h-full min-h-0 flex-col bg-stone-100 text-stone-500")
+            : ui::el("section").cls("relative flex h-full min-h-0 flex-col bg-[#f7f8f5]");
     return std::move(section)(
-        ui::el("header").cls("flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-6")(
-            ui::el("div").cls("min-w-0")(
-                ui::el("h2").cls("truncate text-sm font-semibold")(chat_title(conversation, viewer, props.contacts)),
-                ui::el("p").cls("mt-1 text-xs text-stone-400")(
-                    conversation.is_closed ? std::string("Conversation closed · History is read-only")
-                                           : std::to_string(members.size()) + " members")),
+        ui::el("header").cls(
+            "flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-6")(
+            ui::el("div").cls("min-w-0")(ui::el("h2").cls("truncate text-sm font-semibold")(
+                                             chat_title(conversation, viewer, props.contacts)),
+                                         ui::el("p").cls("mt-1 text-xs text-stone-400")(
+                                             conversation.is_closed
+                                                 ? std::string("Conversation closed · History is read-only")
+                                                 : std::to_string(members.size()) + " members")),
             ui::el("div").cls("flex items-center gap-2")(
                 ui::el("button")
-                    .cls("flex items-center gap-2 rounded-lg border border-stone-200 px-3 py-2 text-xs text-stone-600 hover:border-emerald-700")
-                    .on_click([open = state.members_open] { open.update([](bool& shown) { shown = !shown; }); })(
-                        ui::icon("users", 16), "Members"))),
-        ui::el("div").cls("min-h-0 flex-1 overflow-y-auto px-6 py-5").flag(ui::follow_end)(message_area(state, props, open_catalog)),
+                    .cls("flex items-center gap-2 rounded-lg border border-stone-200 px-3 py-2 text-xs "
+                         "text-stone-600 hover:border-emerald-700")
+                    .on_click([open = state.members_open] {
+                        open.update([](bool& shown) { shown = !shown; });
+                    })(ui::icon("users", 16), "Members"))),
+        ui::el("div")
+            .cls("min-h-0 flex-1 overflow-y-auto px-6 py-5")
+            .flag(ui::follow_end)(message_area(state, props, open_catalog)),
         !conversation.is_closed && prompts.any() ? footer(state, prompts, commands) : ui::nothing(),
         render_chat_dialogs(state, prompts, commands));
 }

@@ -33,7 +33,8 @@ ui::Node StoreTeamInvitationResponseBubble(StoreTeamInvitationResponseBubbleProp
 
 struct ProviderCertificationBubbleProps : BubbleHead {
     domain::ProviderCertificationApplication application;
-    friend bool operator==(ProviderCertificationBubbleProps const&, ProviderCertificationBubbleProps const&) = default;
+    friend bool operator==(ProviderCertificationBubbleProps const&,
+                           ProviderCertificationBubbleProps const&) = default;
 };
 // provider_certification_created: the application with a "Pending" badge (violet).
 ui::Node ProviderCertificationBubble(ProviderCertificationBubbleProps const& props);

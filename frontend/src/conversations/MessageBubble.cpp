@@ -19,9 +19,13 @@ namespace {
 // inside it rather than running out of it.
 ui::Node text_bubble(BubbleHead const& head, std::string const& text) {
     auto card = head.is_own
-                    ? ui::el("div").cls("whitespace-pre-wrap rounded-2xl rounded-br-md bg-[#173f30] px-4 py-3 text-sm leading-6 text-white [overflow-wrap:anywhere]")
-                    : ui::el("div").cls("whitespace-pre-wrap rounded-2xl rounded-bl-md border border-stone-200 bg-white px-4 py-3 text-sm leading-6 text-stone-700 [overflow-wrap:anywhere]");
-    return bubble_row(head.is_own)(ui::el("div").cls("max-w-[75%]")(bubble_header(head), std::move(card)(text)));
+                    ? ui::el("div").cls("whitespace-pre-wrap rounded-2xl rounded-br-md bg-[#173f30] px-4 "
+                                        "py-3 text-sm leading-6 text-white [overflow-wrap:anywhere]")
+                    : ui::el("div").cls(
+                          "whitespace-pre-wrap rounded-2xl rounded-bl-md border border-stone-200 bg-white "
+                          "px-4 py-3 text-sm leading-6 text-stone-700 [overflow-wrap:anywhere]");
+    return bubble_row(head.is_own)(
+        ui::el("div").cls("max-w-[75%]")(bubble_header(head), std::move(card)(text)));
 }
 
 // Always on the left, whoever sent it: it is the service's catalogue.
@@ -30,7 +34,8 @@ ui::Node catalog_card(BubbleHead head, ui::Callback<void(ui::Event const&)> cons
     return bubble_row(false)(ui::el("div").cls("max-w-[75%]")(
         bubble_header(head),
         ui::el("button")
-            .cls("w-full rounded-2xl rounded-bl-md border border-emerald-200 bg-emerald-50 px-5 py-4 text-left hover:border-emerald-500")
+            .cls("w-full rounded-2xl rounded-bl-md border border-emerald-200 bg-emerald-50 px-5 py-4 "
+                 "text-left hover:border-emerald-500")
             .on_click([on_open_catalog](ui::Event const& event) { on_open_catalog(event); })(
                 ui::el("p").cls("text-sm font-semibold text-emerald-900")("Product category catalog"),
                 ui::el("p").cls("mt-2 text-sm leading-6 text-emerald-800")(
@@ -67,22 +72,27 @@ ui::Node bubble_for(MessageBubbleProps const& props, BubbleHead const& head) {
                             "Found " + std::to_string(payload.candidates.size()) +
                                 " approved managers who cover the store platform and categories.");
             } else if constexpr (std::is_same_v<K, kind::OperationsManagerSelected>) {
-                return flow(head, "Prospective manager selected",
-                            "The manager joined this conversation and can discuss and submit a service agreement.");
+                return flow(
+                    head, "Prospective manager selected",
+                    "The manager joined this conversation and can discuss and submit a service agreement.");
             } else if constexpr (std::is_same_v<K, kind::StoreServiceAgreementProposed>) {
                 auto const& agreement = payload.agreement;
-                return flow(head, "Service agreement",
-                            "Team revenue share " + workspace::hundredths_text(agreement.team_revenue_share_bps) +
-                                "% · Monthly service fee $" + workspace::hundredths_text(agreement.monthly_fee_minor) +
-                                "\n" + agreement.summary);
+                return flow(
+                    head, "Service agreement",
+                    "Team revenue share " + workspace::hundredths_text(agreement.team_revenue_share_bps) +
+                        "% · Monthly service fee $" +
+                        workspace::hundredths_text(agreement.monthly_fee_minor) + "\n" + agreement.summary);
             } else if constexpr (std::is_same_v<K, kind::StoreServiceAgreementResponded>) {
                 if (payload.accepted)
-                    return flow(head, "Service agreement accepted", "Store setup has moved to team configuration.");
-                return flow(head, "Service agreement returned", "The operations manager can revise and resubmit it.");
+                    return flow(head, "Service agreement accepted",
+                                "Store setup has moved to team configuration.");
+                return flow(head, "Service agreement returned",
+                            "The operations manager can revise and resubmit it.");
             } else if constexpr (std::is_same_v<K, kind::StoreConfigurationStarted>) {
                 return ui::component<StoreConfigurationStartedBubble>({head, payload.definition});
             } else if constexpr (std::is_same_v<K, kind::StoreActivated>) {
-                return flow(head, "Store activated", "Orders, products, conversations, and tasks are now available.");
+                return flow(head, "Store activated",
+                            "Orders, products, conversations, and tasks are now available.");
             } else if constexpr (std::is_same_v<K, kind::OrderUploaded>) {
                 return ui::component<OrderUploadedBubble>({head, payload.order_id, payload.definition});
             } else if constexpr (std::is_same_v<K, kind::ProviderCertificationCreated>) {

@@ -49,7 +49,8 @@ constexpr std::string_view conversation_rows_condition =
 StoreResult<std::int64_t> latest_conversation_message_position(sqlite::Connection& connection,
                                                                std::int64_t conversation_id) {
     auto query = SV_TRY(connection.prepare(
-        "SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = ?1 AND displayed = 1", conversation_id));
+        "SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = ?1 AND displayed = 1",
+        conversation_id));
     if (!SV_TRY(query.step())) return 0;
     return SV_TRY(query.column_optional_int64(0)).value_or(0);
 }
@@ -70,9 +71,11 @@ std::optional<std::string> author_text(std::optional<uuid::Uuid> const& viewer) 
 
 // The latest creation time among a conversation's displayed messages, read
 // from the messages themselves.
-StoreResult<time::Timestamp> latest_message_time(sqlite::Connection& connection, std::int64_t conversation_id) {
+StoreResult<time::Timestamp> latest_message_time(sqlite::Connection& connection,
+                                                 std::int64_t conversation_id) {
     auto query = SV_TRY(connection.prepare(
-        "SELECT message_json FROM synced_messages WHERE conversation_id = ?1 AND displayed = 1", conversation_id));
+        "SELECT message_json FROM synced_messages WHERE conversation_id = ?1 AND displayed = 1",
+        conversation_id));
     std::optional<time::Timestamp> latest;
     while (SV_TRY(query.step())) {
         auto message = SV_TRY(domain::parse_visible_message_column(SV_TRY(query.column_text_view(0))));
@@ -85,19 +88,20 @@ StoreResult<time::Timestamp> latest_message_time(sqlite::Connection& connection,
 // conversation and the index of displayed messages by author (see
 // LocalSchema.cpp): no message is read, unless a creation time is not kept
 // beside the message (see SyncedMessages.h).
-StoreResult<std::vector<ConversationActivity>> load_conversation_activity(sqlite::Connection& connection,
-                                                                          std::optional<uuid::Uuid> const& viewer) {
+StoreResult<std::vector<ConversationActivity>>
+load_conversation_activity(sqlite::Connection& connection, std::optional<uuid::Uuid> const& viewer) {
     std::unordered_map<std::int64_t, std::int64_t> own_counts;
     {
-        auto query = SV_TRY(connection.prepare("SELECT conversation_id, count(*) FROM synced_messages WHERE "
-                                               "author_user_id IS ?1 AND displayed = 1 AND inbox_id > 0 GROUP BY "
-                                               "conversation_id",
-                                               author_text(viewer)));
+        auto query =
+            SV_TRY(connection.prepare("SELECT conversation_id, count(*) FROM synced_messages WHERE "
+                                      "author_user_id IS ?1 AND displayed = 1 AND inbox_id > 0 GROUP BY "
+                                      "conversation_id",
+                                      author_text(viewer)));
         while (SV_TRY(query.step()))
             own_counts[SV_TRY(query.column_int64(0))] = SV_TRY(query.column_int64(1));
     }
-    auto query = SV_TRY(connection.prepare(
-        "SELECT conversation_id, latest_created_at_ns, untimed_count, inbox_count FROM conversation_activity"));
+    auto query = SV_TRY(connection.prepare("SELECT conversation_id, latest_created_at_ns, untimed_count, "
+                                           "inbox_count FROM conversation_activity"));
     std::vector<ConversationActivity> activities;
     while (SV_TRY(query.step())) {
         ConversationActivity activity;
@@ -116,9 +120,10 @@ StoreResult<std::vector<ConversationActivity>> load_conversation_activity(sqlite
 // Displayed messages after the read position that others wrote.
 StoreResult<std::uint64_t> count_unread(sqlite::Connection& connection, std::int64_t conversation_id,
                                         std::int64_t read_position, std::optional<uuid::Uuid> const& viewer) {
-    auto query = SV_TRY(connection.prepare("SELECT count(*) FROM synced_messages WHERE conversation_id = ?1 AND "
-                                           "inbox_id > ?2 AND displayed = 1 AND author_user_id IS NOT ?3",
-                                           conversation_id, read_position, author_text(viewer)));
+    auto query =
+        SV_TRY(connection.prepare("SELECT count(*) FROM synced_messages WHERE conversation_id = ?1 AND "
+                                  "inbox_id > ?2 AND displayed = 1 AND author_user_id IS NOT ?3",
+                                  conversation_id, read_position, author_text(viewer)));
     if (!SV_TRY(query.step())) return 0;
     return static_cast<std::uint64_t>(SV_TRY(query.column_int64(0)));
 }
@@ -195,9 +200,10 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
         auto& summary = *entry->second;
         summary.last_message_at = activity.latest;
         auto read = read_positions.find(activity.conversation_id);
-        summary.unread_count = read == read_positions.end()
-                                   ? activity.unread_when_none_read
-                                   : SV_TRY(count_unread(connection, activity.conversation_id, read->second, viewer));
+        summary.unread_count =
+            read == read_positions.end()
+                ? activity.unread_when_none_read
+                : SV_TRY(count_unread(connection, activity.conversation_id, read->second, viewer));
     }
 
     sort_conversation_summaries(summaries);

@@ -152,25 +152,23 @@ void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, JobKind k
     auto caller =
         asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
     auto workers = state->workers;
-    asio::post(workers,
-               [state = std::move(state), cancelled, &job, kind, handler = std::move(handler),
-                caller]() mutable {
-                   std::exception_ptr failure;
-                   try {
-                       if (kind == JobKind::checkpoint)
-                           state->run_checkpoint_job(job, *cancelled);
-                       else
-                           state->run_job(job, *cancelled);
-                   } catch (...) {
-                       failure = std::current_exception();
-                   }
-                   if (state->start_checkpoint())
-                       asio::post(state->workers, [state] { state->checkpoint(); });
-                   asio::post(caller, [handler = std::move(handler), failure]() mutable {
-                       asio::get_associated_cancellation_slot(handler).clear();
-                       std::move(handler)(failure);
-                   });
-               });
+    asio::post(workers, [state = std::move(state), cancelled, &job, kind, handler = std::move(handler),
+                         caller]() mutable {
+        std::exception_ptr failure;
+        try {
+            if (kind == JobKind::checkpoint)
+                state->run_checkpoint_job(job, *cancelled);
+            else
+                state->run_job(job, *cancelled);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (state->start_checkpoint()) asio::post(state->workers, [state] { state->checkpoint(); });
+        asio::post(caller, [handler = std::move(handler), failure]() mutable {
+            asio::get_associated_cancellation_slot(handler).clear();
+            std::move(handler)(failure);
+        });
+    });
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 
 #include "database/SyncedMessages.h"
 #include "domain/Payloads.h"
-#include "json/JsonReadError.h"
 #include "sqlite/Transaction.h"
+
+#include "json/JsonReadError.h"
 #include <optional>
 #include <vector>
 
@@ -187,8 +188,9 @@ constexpr std::string_view message_column_sql =
 constexpr std::string_view index_messages_sql =
     "CREATE INDEX IF NOT EXISTS synced_messages_by_conversation ON synced_messages "
     "(conversation_id, inbox_id, displayed, author_user_id, created_at_ns)";
-constexpr std::string_view index_members_sql = "CREATE INDEX IF NOT EXISTS conversation_members_without_profile ON "
-                                               "conversation_member_projection (user_id) WHERE profile_json IS NULL";
+constexpr std::string_view index_members_sql =
+    "CREATE INDEX IF NOT EXISTS conversation_members_without_profile ON "
+    "conversation_member_projection (user_id) WHERE profile_json IS NULL";
 // Rows that no build with the columns has looked at: both unknown.
 constexpr std::string_view unfilled_messages_sql =
     "SELECT inbox_id, message_json FROM synced_messages WHERE conversation_id IS NULL AND displayed IS NULL";
@@ -202,9 +204,9 @@ constexpr std::string_view fill_unreadable_sql =
     "displayed = CASE WHEN json_valid(message_json) AND json_type(message_json, '$.conversation_id') = "
     "'integer' THEN NULL ELSE 0 END "
     "WHERE inbox_id = ?1";
-constexpr std::string_view fill_message_sql =
-    "UPDATE synced_messages SET conversation_id = ?1, displayed = ?2, author_user_id = ?3, created_at_ns = ?4 "
-    "WHERE inbox_id = ?5";
+constexpr std::string_view fill_message_sql = "UPDATE synced_messages SET conversation_id = ?1, displayed = "
+                                              "?2, author_user_id = ?3, created_at_ns = ?4 "
+                                              "WHERE inbox_id = ?5";
 
 constexpr std::string_view activity_table_sql = R"sql(CREATE TABLE IF NOT EXISTS conversation_activity (
     conversation_id INTEGER PRIMARY KEY,
@@ -226,11 +228,14 @@ WHEN NEW.displayed = 1 AND NEW.conversation_id IS NOT NULL BEGIN
 END)sql";
 constexpr std::string_view clear_activity_sql = "DELETE FROM conversation_activity";
 constexpr std::string_view fill_activity_sql =
-    "INSERT INTO conversation_activity (conversation_id, inbox_count, untimed_count, latest_created_at_ns) SELECT "
-    "conversation_id, count(*) FILTER (WHERE inbox_id > 0), count(*) - count(created_at_ns), max(created_at_ns) "
+    "INSERT INTO conversation_activity (conversation_id, inbox_count, untimed_count, latest_created_at_ns) "
+    "SELECT "
+    "conversation_id, count(*) FILTER (WHERE inbox_id > 0), count(*) - count(created_at_ns), "
+    "max(created_at_ns) "
     "FROM synced_messages WHERE displayed = 1 AND conversation_id IS NOT NULL GROUP BY conversation_id";
 constexpr std::string_view index_own_messages_sql =
-    "CREATE INDEX IF NOT EXISTS synced_messages_by_author ON synced_messages (author_user_id, conversation_id, "
+    "CREATE INDEX IF NOT EXISTS synced_messages_by_author ON synced_messages (author_user_id, "
+    "conversation_id, "
     "displayed, inbox_id) WHERE displayed = 1 AND inbox_id > 0";
 
 // What the version query reads: the version and whether everything above is

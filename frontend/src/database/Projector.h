@@ -24,11 +24,12 @@ struct ProjectionMemo {
 // writing only through the page transaction open on `connection`. On success
 // the topics of the tables it changed have been added to `topics`; on error
 // nothing has been added.
-StoreStatus apply_message_to_projections(sqlite::Connection& connection, domain::VisibleMessage const& message,
-                                         ProjectionTopicSet& topics, ProjectionMemo& memo);
+StoreStatus apply_message_to_projections(sqlite::Connection& connection,
+                                         domain::VisibleMessage const& message, ProjectionTopicSet& topics,
+                                         ProjectionMemo& memo);
 
 // The same for a message on its own.
-StoreStatus apply_message_to_projections(sqlite::Connection& connection, domain::VisibleMessage const& message,
-                                         ProjectionTopicSet& topics);
+StoreStatus apply_message_to_projections(sqlite::Connection& connection,
+                                         domain::VisibleMessage const& message, ProjectionTopicSet& topics);
 
 } // namespace storvane::database

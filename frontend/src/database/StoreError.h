@@ -1,10 +1,10 @@
 #pragma once
 
-#include <expected>
-#include <string>
+#include "sqlite/Error.h"
 
 #include "json/JsonReadError.h"
-#include "sqlite/Error.h"
+#include <expected>
+#include <string>
 
 namespace storvane::database {
 
@@ -22,10 +22,11 @@ struct StoreError {
     friend bool operator==(StoreError const&, StoreError const&) = default;
 };
 
-template <class T>
-using StoreResult = std::expected<T, StoreError>;
+template <class T> using StoreResult = std::expected<T, StoreError>;
 using StoreStatus = std::expected<void, StoreError>;
 
-inline std::unexpected<StoreError> refuse(std::string text) { return std::unexpected(StoreError(std::move(text))); }
+inline std::unexpected<StoreError> refuse(std::string text) {
+    return std::unexpected(StoreError(std::move(text)));
+}
 
 } // namespace storvane::database

@@ -55,11 +55,13 @@ StoreResult<std::vector<SubOrderProjection>> load_sub_orders(sqlite::Connection&
 
 // The conversation list's unread counts, then the sub-orders with them: a
 // list that cannot be read fails the sub-orders too.
-StoreResult<std::vector<SubOrderProjection>> load_sub_orders_with_unread_counts(sqlite::Connection& connection);
+StoreResult<std::vector<SubOrderProjection>>
+load_sub_orders_with_unread_counts(sqlite::Connection& connection);
 
 // The supplier's product workspace conversation: the first conversation of
 // the list whose subject is supplier_products; none before the inbox has
 // brought it.
-StoreResult<std::optional<std::int64_t>> load_product_workspace_conversation_id(sqlite::Connection& connection);
+StoreResult<std::optional<std::int64_t>>
+load_product_workspace_conversation_id(sqlite::Connection& connection);
 
 } // namespace storvane::database

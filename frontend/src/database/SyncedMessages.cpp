@@ -43,11 +43,12 @@ SyncedMessageRow synced_message_row(domain::VisibleMessage const& message) {
 }
 
 StoreResult<bool> insert_synced_message(sqlite::Connection& connection, SyncedMessageRow const& row) {
-    auto const inserted = SV_TRY(connection.execute(
-        "INSERT OR IGNORE INTO synced_messages (inbox_id, message_id, message_json, conversation_id, displayed, "
-        "author_user_id, created_at_ns) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-        row.inbox_id, row.message_id, row.message_json, row.conversation_id, std::int64_t{row.displayed},
-        row.author_user_id, row.created_at_ns));
+    auto const inserted =
+        SV_TRY(connection.execute("INSERT OR IGNORE INTO synced_messages (inbox_id, message_id, "
+                                  "message_json, conversation_id, displayed, "
+                                  "author_user_id, created_at_ns) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                                  row.inbox_id, row.message_id, row.message_json, row.conversation_id,
+                                  std::int64_t{row.displayed}, row.author_user_id, row.created_at_ns));
     return inserted > 0;
 }
 

@@ -26,7 +26,8 @@ namespace {
 constexpr FetchTexts page_texts{"unable to connect to the server", "failed to synchronize user data",
                                 "the synchronization response was invalid"};
 
-constexpr std::string_view inbox_cursor_sql = "SELECT last_inbox_id FROM message_sync_progress WHERE slot = 1";
+constexpr std::string_view inbox_cursor_sql =
+    "SELECT last_inbox_id FROM message_sync_progress WHERE slot = 1";
 
 std::string page_url(SyncService const& service, std::int64_t cursor) {
     return service.base_url + "/message-sync?after_inbox_id=" + std::to_string(cursor) +
@@ -50,10 +51,12 @@ struct StopWhenTheWriteFails {
 // both results once both have ended. After a failed write the other result
 // is empty: it was stopped, and how it ended does not matter.
 template <class T>
-net::awaitable<std::pair<SyncStatus, T>> write_beside(net::awaitable<SyncStatus> writing, net::awaitable<T> beside) {
+net::awaitable<std::pair<SyncStatus, T>> write_beside(net::awaitable<SyncStatus> writing,
+                                                      net::awaitable<T> beside) {
     auto const executor = co_await net::this_coro::executor;
-    auto group = net::experimental::make_parallel_group(net::co_spawn(executor, std::move(writing), net::deferred),
-                                                        net::co_spawn(executor, std::move(beside), net::deferred));
+    auto group =
+        net::experimental::make_parallel_group(net::co_spawn(executor, std::move(writing), net::deferred),
+                                               net::co_spawn(executor, std::move(beside), net::deferred));
     auto waiting = group.async_wait(StopWhenTheWriteFails{}, net::use_awaitable);
     auto [order, write_failure, written, other_failure, other] = co_await std::move(waiting);
     if (write_failure) std::rethrow_exception(write_failure);
@@ -74,7 +77,8 @@ struct FetchedPage {
 // commit: the revision after that commit is known beforehand, as only a page
 // with category changes moves it, to the revision of its changes.
 net::awaitable<SyncResult<FetchedPage>> fetch_page(Database const& database, SyncService const& service,
-                                                   std::int64_t cursor, std::optional<std::int64_t> revision) {
+                                                   std::int64_t cursor,
+                                                   std::optional<std::int64_t> revision) {
     auto fetching = fetch_sync_page(service, cursor);
     auto page = co_await std::move(fetching);
     if (!page) co_return std::unexpected(std::move(page.error()));
@@ -103,7 +107,8 @@ net::awaitable<SyncStatus> commit_page(Database const& database, ProjectionEvent
 // stored cursor moves only with the commit of a whole page, as the next pass
 // starts from there.
 net::awaitable<SyncStatus> pull_pages(Database const& database, ProjectionEvents const& events,
-                                      SyncService const& service, std::int64_t cursor, PageProgress& progress) {
+                                      SyncService const& service, std::int64_t cursor,
+                                      PageProgress& progress) {
     // The category revision once the page being written is committed; none
     // while that is the stored one.
     std::optional<std::int64_t> revision;
@@ -145,7 +150,8 @@ net::awaitable<SyncStatus> run_pass(Database database, ProjectionEvents events, 
 
 // Cancellation reaches the pass at whatever it waits for; Asio then throws
 // at the pass's next suspension, which ends here as an error value.
-net::awaitable<SyncStatus> run_pass_to_its_end(Database database, ProjectionEvents events, SyncService service) {
+net::awaitable<SyncStatus> run_pass_to_its_end(Database database, ProjectionEvents events,
+                                               SyncService service) {
     try {
         auto pass = run_pass(std::move(database), std::move(events), std::move(service));
         co_return co_await std::move(pass);
@@ -184,7 +190,8 @@ net::awaitable<SyncResult<SyncPage>> fetch_sync_page(SyncService const& service,
     co_return SyncPage(std::move(*page));
 }
 
-net::awaitable<SyncStatus> synchronize_user_data(Database database, ProjectionEvents events, SyncService service) {
+net::awaitable<SyncStatus> synchronize_user_data(Database database, ProjectionEvents events,
+                                                 SyncService service) {
     // A coroutine thread of its own, so that the way the pass ends on
     // cancellation does not depend on the caller's settings; a strand, as
     // the pass's pages and profiles share its state.

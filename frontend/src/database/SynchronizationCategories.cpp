@@ -29,9 +29,9 @@ fetch_product_category_changes(Database const& database, SyncService const& serv
     }
     if (!revision) co_return std::unexpected(std::move(revision.error()));
 
-    auto fetching = fetch_body(service.http,
-                               service.base_url + "/product-categories?after_revision=" + std::to_string(*revision),
-                               service.session_token, category_texts);
+    auto fetching = fetch_body(
+        service.http, service.base_url + "/product-categories?after_revision=" + std::to_string(*revision),
+        service.session_token, category_texts);
     auto body = co_await std::move(fetching);
     if (!body) co_return std::unexpected(std::move(body.error()));
     co_return read_body(*body, &domain::parse_product_category_changes, category_texts);

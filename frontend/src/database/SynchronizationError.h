@@ -19,7 +19,8 @@ struct SyncError {
     std::string cause;
 
     SyncError() = default;
-    SyncError(std::string message, std::string cause) : message(std::move(message)), cause(std::move(cause)) {}
+    SyncError(std::string message, std::string cause)
+        : message(std::move(message)), cause(std::move(cause)) {}
     SyncError(sqlite::Error const& error) : message(error.message) {}
     SyncError(StoreError const& error) : message(error.message) {}
 

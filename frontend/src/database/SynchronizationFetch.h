@@ -2,8 +2,8 @@
 
 #include "database/SynchronizationError.h"
 #include "http/Client.h"
-#include "json/JsonReadError.h"
 
+#include "json/JsonReadError.h"
 #include <boost/asio/awaitable.hpp>
 #include <string>
 #include <string_view>
@@ -25,7 +25,8 @@ boost::asio::awaitable<SyncResult<std::string>> fetch_body(http::Client const& c
 
 // Reads a fetched body with one of the domain's parse_* entry points.
 template <class T>
-SyncResult<T> read_body(std::string_view body, json::Result<T> (*parse)(std::string_view), FetchTexts const& texts) {
+SyncResult<T> read_body(std::string_view body, json::Result<T> (*parse)(std::string_view),
+                        FetchTexts const& texts) {
     auto parsed = parse(body);
     if (!parsed) return std::unexpected(SyncError(std::string(texts.invalid), parsed.error().to_string()));
     return std::move(*parsed);

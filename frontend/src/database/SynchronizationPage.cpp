@@ -35,7 +35,8 @@ SyncResult<ProjectionTopicSet> write_page(sqlite::Connection& connection, SyncPa
     }
     if (categories) {
         for (auto const& category : categories->items)
-            SV_CHECK(connection.execute(upsert_category_sql, category.id, domain::product_category_to_json(category)));
+            SV_CHECK(connection.execute(upsert_category_sql, category.id,
+                                        domain::product_category_to_json(category)));
         SV_CHECK(connection.execute(update_category_revision_sql, categories->next_revision));
         topics.insert(ProjectionTopic::ProductCategories);
     }

@@ -4,13 +4,13 @@
 #include "sqlite/Transaction.h"
 #include "uuid/Uuid.h"
 
+#include <algorithm>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <unordered_set>
@@ -26,13 +26,15 @@ constexpr FetchTexts profile_texts{"unable to request conversation member profil
                                    "the conversation member profile response was invalid"};
 
 // Ordered, so that every pass asks in the same order.
-constexpr std::string_view missing_profiles_sql = "SELECT DISTINCT user_id FROM conversation_member_projection "
-                                                  "WHERE profile_json IS NULL ORDER BY user_id";
+constexpr std::string_view missing_profiles_sql =
+    "SELECT DISTINCT user_id FROM conversation_member_projection "
+    "WHERE profile_json IS NULL ORDER BY user_id";
 // The rows added since an earlier look, while pages are still being
 // written; the last look reads them all, as a row may take the place of a
 // removed one below the mark.
 constexpr std::string_view new_missing_profiles_sql =
-    "SELECT user_id, max(rowid) FROM conversation_member_projection WHERE rowid > ?1 AND profile_json IS NULL "
+    "SELECT user_id, max(rowid) FROM conversation_member_projection WHERE rowid > ?1 AND profile_json IS "
+    "NULL "
     "GROUP BY user_id ORDER BY user_id";
 constexpr std::string_view store_profile_sql =
     "UPDATE conversation_member_projection SET profile_json = ?1 WHERE user_id = ?2 AND profile_json IS NULL";
@@ -64,7 +66,8 @@ SyncResult<MissingProfiles> read_missing_profiles(sqlite::Connection& connection
 }
 
 // Stores fetched profiles in one transaction; the number of rows changed.
-SyncResult<std::int64_t> store_profiles(sqlite::Connection& connection, std::span<FetchedProfile const> fetched) {
+SyncResult<std::int64_t> store_profiles(sqlite::Connection& connection,
+                                        std::span<FetchedProfile const> fetched) {
     auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
     std::int64_t changed = 0;
     for (auto const& profile : fetched)
@@ -79,8 +82,8 @@ constexpr std::size_t profiles_per_commit = 100;
 
 net::awaitable<SyncResult<std::string>> fetch_profile(SyncService const& service, uuid::Uuid const& id) {
     // Profiles are public: this request carries no token.
-    auto fetching = fetch_body(service.http, service.base_url + "/users/" + id.to_string(), std::nullopt,
-                               profile_texts);
+    auto fetching =
+        fetch_body(service.http, service.base_url + "/users/" + id.to_string(), std::nullopt, profile_texts);
     auto body = co_await std::move(fetching);
     if (!body) co_return std::unexpected(std::move(body.error()));
     auto profile = read_body(*body, &domain::parse_user_profile, profile_texts);
@@ -202,7 +205,8 @@ net::awaitable<SyncStatus> store_member_profiles(Database const& database, Proje
     // next pass that stores a profile.
     if (fetched.failure) co_return std::unexpected(std::move(*fetched.failure));
     if (stored_any)
-        publish_projection_change(events, {ProjectionTopic::Conversations, ProjectionTopic::ConversationMembers});
+        publish_projection_change(events,
+                                  {ProjectionTopic::Conversations, ProjectionTopic::ConversationMembers});
     co_return SyncStatus{};
 }
 

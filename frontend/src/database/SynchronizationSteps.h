@@ -27,7 +27,8 @@ inline bool is_category_change(domain::VisibleMessage const& message) {
 }
 
 // Column 0 of the first row of `sql` as an integer; 0 when there is no row.
-boost::asio::awaitable<SyncResult<std::int64_t>> read_progress(Database const& database, std::string_view sql);
+boost::asio::awaitable<SyncResult<std::int64_t>> read_progress(Database const& database,
+                                                               std::string_view sql);
 
 // The stored inbox position after which the next page starts; 0 when none
 // is stored.
@@ -58,9 +59,9 @@ fetch_product_category_changes(Database const& database, SyncService const& serv
 
 // Writes one non-empty page in one immediate transaction, then publishes
 // the topics it changed.
-boost::asio::awaitable<SyncStatus> apply_sync_page(Database const& database, ProjectionEvents const& events,
-                                                   SyncPage const& page,
-                                                   std::optional<domain::ProductCategoryChanges> const& categories);
+boost::asio::awaitable<SyncStatus>
+apply_sync_page(Database const& database, ProjectionEvents const& events, SyncPage const& page,
+                std::optional<domain::ProductCategoryChanges> const& categories);
 
 // How far the pages of a pass have got, for the profile step that runs
 // beside them. Both sides run on the pass's strand.
@@ -104,13 +105,13 @@ struct FetchedProfiles {
 // the pages are finished and the members after the last page are done. Each
 // user is asked for once. Stops at the first failure, keeping what came
 // before it.
-boost::asio::awaitable<FetchedProfiles> fetch_missing_profiles(Database const& database,
-                                                               SyncService const& service, PageProgress& pages);
+boost::asio::awaitable<FetchedProfiles>
+fetch_missing_profiles(Database const& database, SyncService const& service, PageProgress& pages);
 
 // Stores the fetched profiles, a batch per transaction, and then gives the
 // fetching's failure, if any. The member topics are published when a
 // profile was stored and the fetching did not fail.
-boost::asio::awaitable<SyncStatus> store_member_profiles(Database const& database, ProjectionEvents const& events,
-                                                         FetchedProfiles fetched);
+boost::asio::awaitable<SyncStatus>
+store_member_profiles(Database const& database, ProjectionEvents const& events, FetchedProfiles fetched);
 
 } // namespace storvane::database

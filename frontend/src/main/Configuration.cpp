@@ -23,7 +23,8 @@ std::expected<ServiceUrls, std::string> service_urls() {
         if (char const* given = std::getenv("STORVANE_TEST_SERVICE_URL")) {
             std::string_view const url(given);
             if (!url.starts_with("http://") && !url.starts_with("https://"))
-                return std::unexpected("STORVANE_TEST_SERVICE_URL is not an http or https URL: " + std::string(url));
+                return std::unexpected("STORVANE_TEST_SERVICE_URL is not an http or https URL: " +
+                                       std::string(url));
             return ServiceUrls{std::string(url), "ws" + std::string(url.substr(4)) + "/inbox-events"};
         }
     }

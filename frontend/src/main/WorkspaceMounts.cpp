@@ -11,7 +11,9 @@ namespace storvane::main {
 WorkspaceMounts role_workspaces() {
     return {
         .merchant =
-            [](std::string token) { return ui::component<merchant_workspace::MerchantWorkspace>({std::move(token)}); },
+            [](std::string token) {
+                return ui::component<merchant_workspace::MerchantWorkspace>({std::move(token)});
+            },
         .provider =
             [](std::string token) {
                 return ui::component<provider_workspace::ProviderWorkspace>({std::move(token)});

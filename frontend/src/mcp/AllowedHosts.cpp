@@ -12,8 +12,7 @@ namespace {
 constexpr std::array<std::string_view, 3> allowed_hosts = {"localhost", "127.0.0.1", "::1"};
 
 bool equals_lower(std::string_view text, std::string_view lower) {
-    return text.size() == lower.size() &&
-           std::ranges::equal(text, lower, [](char a, char b) {
+    return text.size() == lower.size() && std::ranges::equal(text, lower, [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
            });
 }
@@ -54,7 +53,8 @@ std::optional<std::string_view> host_of(std::string_view authority) {
 bool is_allowed_host(std::string_view host) {
     auto const name = host_of(host);
     if (!name) return false;
-    return std::ranges::any_of(allowed_hosts, [&](std::string_view allowed) { return equals_lower(*name, allowed); });
+    return std::ranges::any_of(allowed_hosts,
+                               [&](std::string_view allowed) { return equals_lower(*name, allowed); });
 }
 
 bool is_allowed_origin(std::optional<std::string_view> origin) {

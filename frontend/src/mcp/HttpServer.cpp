@@ -79,7 +79,8 @@ HttpRequest to_request(bhttp::request<bhttp::string_body>&& message) {
     request.target = std::string(message.target());
     for (auto const& field : message) {
         std::string name(field.name_string());
-        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (auto& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         request.headers.emplace_back(std::move(name), std::string(field.value()));
     }
     request.body = std::move(message.body());
@@ -89,7 +90,8 @@ HttpRequest to_request(bhttp::request<bhttp::string_body>&& message) {
 net::awaitable<bool> write_reply(beast::tcp_stream& stream, HttpReply const& reply, unsigned version,
                                  bool keep_alive, Clock::duration timeout) {
     bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), version};
-    for (auto const& [name, value] : reply.headers) response.set(name, value);
+    for (auto const& [name, value] : reply.headers)
+        response.set(name, value);
     response.body() = reply.body;
     response.keep_alive(keep_alive);
     response.prepare_payload();
@@ -167,7 +169,8 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
                                   bool keep_alive, HttpLimits const& limits) {
     bool const chunked = version >= 11;
     bhttp::response<bhttp::empty_body> head{bhttp::status::ok, version};
-    for (auto const& [name, value] : reply.headers) head.set(name, value);
+    for (auto const& [name, value] : reply.headers)
+        head.set(name, value);
     head.keep_alive(keep_alive && chunked);
     if (chunked) head.chunked(true);
     std::string head_bytes;
@@ -368,8 +371,9 @@ net::awaitable<void> accept_connections(tcp::acceptor acceptor, std::shared_ptr<
 
 net::awaitable<void> sweep_sessions(std::shared_ptr<Shared> shared) {
     auto const& sessions = shared->service.settings().sessions;
-    auto const period = std::clamp<Clock::duration>(std::min(sessions.keep_alive, sessions.stream_retention) / 10,
-                                                    std::chrono::milliseconds(10), std::chrono::seconds(1));
+    auto const period =
+        std::clamp<Clock::duration>(std::min(sessions.keep_alive, sessions.stream_retention) / 10,
+                                    std::chrono::milliseconds(10), std::chrono::seconds(1));
     net::steady_timer timer(co_await net::this_coro::executor);
     for (;;) {
         timer.expires_after(period);
@@ -412,13 +416,14 @@ std::uint16_t McpHttpServer::port() const {
     return listener_->acceptor.local_endpoint(ec).port();
 }
 
-net::awaitable<std::expected<void, std::string>> McpHttpServer::serve(ServiceSettings settings, HttpLimits limits,
-                                                                     McpHandlerFactory factory, StopToken stop) {
+net::awaitable<std::expected<void, std::string>>
+McpHttpServer::serve(ServiceSettings settings, HttpLimits limits, McpHandlerFactory factory, StopToken stop) {
     // Cancellation is an order to stop, taken below as a value.
     co_await net::this_coro::throw_if_cancelled(false);
     auto listener = std::move(listener_);
     auto shared = std::make_shared<Shared>(listener->io, std::move(settings), limits, std::move(factory));
-    auto const registration = stop.on_cancel([shared] { shared->stopped.try_send(boost::system::error_code{}); });
+    auto const registration =
+        stop.on_cancel([shared] { shared->stopped.try_send(boost::system::error_code{}); });
 
     shared->tasks.spawn(accept_connections(std::move(listener->acceptor), shared));
     shared->tasks.spawn(sweep_sessions(shared));

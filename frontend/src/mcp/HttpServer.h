@@ -39,7 +39,8 @@ class McpHttpServer {
   public:
     // Binds 127.0.0.1 at `port` (0: a port the system picks). The error is
     // the system's reason ("Address already in use").
-    static std::expected<McpHttpServer, std::string> bind(boost::asio::any_io_executor io, std::uint16_t port);
+    static std::expected<McpHttpServer, std::string> bind(boost::asio::any_io_executor io,
+                                                          std::uint16_t port);
 
     McpHttpServer(McpHttpServer&&) noexcept;
     McpHttpServer& operator=(McpHttpServer&&) noexcept;
@@ -52,8 +53,8 @@ class McpHttpServer {
     // connections are dropped, and running requests are cancelled, all
     // before it completes), or until accepting fails for good, whose reason
     // it gives. Consumes the listener.
-    boost::asio::awaitable<std::expected<void, std::string>> serve(ServiceSettings settings, HttpLimits limits,
-                                                                  McpHandlerFactory factory, StopToken stop);
+    boost::asio::awaitable<std::expected<void, std::string>>
+    serve(ServiceSettings settings, HttpLimits limits, McpHandlerFactory factory, StopToken stop);
 
   private:
     struct Listener;

@@ -1,7 +1,7 @@
 #include "mcp/InputSchema.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace storvane::mcp {

@@ -28,8 +28,8 @@ void open_frame(std::string& out, json::Value const& id) {
 
 std::expected<RpcMessage, InvalidMessage> read_rpc_message(JsonValue body) {
     auto const invalid_request = [&body](std::string_view why) {
-        return std::unexpected(
-            InvalidMessage{readable_id(body), RpcError{rpc_code::invalid_request, "Invalid Request: " + std::string(why)}});
+        return std::unexpected(InvalidMessage{
+            readable_id(body), RpcError{rpc_code::invalid_request, "Invalid Request: " + std::string(why)}});
     };
     if (!body.is_object()) return invalid_request("expected one JSON-RPC message object");
     auto const* version = body.find("jsonrpc");

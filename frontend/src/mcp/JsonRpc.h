@@ -1,8 +1,8 @@
 #pragma once
 
-#include "json/Value.h"
 #include "mcp/JsonValue.h"
 
+#include "json/Value.h"
 #include <cstdint>
 #include <expected>
 #include <string>

@@ -9,15 +9,17 @@ namespace {
 
 void normalise(json::Value& value) {
     if (value.kind() == json::Value::Kind::array) {
-        for (auto& item : value.as_array()) normalise(item);
+        for (auto& item : value.as_array())
+            normalise(item);
         return;
     }
     if (value.kind() != json::Value::Kind::object) return;
     auto& members = value.as_object();
     // Stable, so that the members of one key stay in document order and the
     // last of each run is the one written last.
-    std::stable_sort(members.begin(), members.end(),
-                     [](json::Value::Member const& a, json::Value::Member const& b) { return a.first < b.first; });
+    std::stable_sort(
+        members.begin(), members.end(),
+        [](json::Value::Member const& a, json::Value::Member const& b) { return a.first < b.first; });
     auto kept = members.begin();
     for (auto it = members.begin(); it != members.end(); ++it) {
         auto next = std::next(it);
@@ -26,13 +28,16 @@ void normalise(json::Value& value) {
         ++kept;
     }
     members.erase(kept, members.end());
-    for (auto& member : members) normalise(member.second);
+    for (auto& member : members)
+        normalise(member.second);
 }
 
 // The member of `key` in a normalised object, by binary search.
-template <class Members> auto member_of(Members& members, std::string_view key) -> decltype(&members.front()) {
-    auto it = std::lower_bound(members.begin(), members.end(), key,
-                               [](json::Value::Member const& member, std::string_view k) { return member.first < k; });
+template <class Members>
+auto member_of(Members& members, std::string_view key) -> decltype(&members.front()) {
+    auto it = std::lower_bound(
+        members.begin(), members.end(), key,
+        [](json::Value::Member const& member, std::string_view k) { return member.first < k; });
     if (it == members.end() || it->first != key) return nullptr;
     return &*it;
 }
@@ -61,7 +66,8 @@ std::vector<JsonValue> JsonValue::take_elements() {
     if (!is_array()) return elements;
     auto items = std::exchange(tree_.as_array(), {});
     elements.reserve(items.size());
-    for (auto& item : items) elements.push_back(JsonValue(std::move(item), Normalised{}));
+    for (auto& item : items)
+        elements.push_back(JsonValue(std::move(item), Normalised{}));
     return elements;
 }
 

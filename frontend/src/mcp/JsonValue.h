@@ -2,7 +2,6 @@
 
 #include "json/JsonReadError.h"
 #include "json/Value.h"
-
 #include <string_view>
 #include <vector>
 

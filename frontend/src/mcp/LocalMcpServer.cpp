@@ -16,7 +16,8 @@ net::awaitable<Outcome> bind_and_serve(net::any_io_executor io, McpServerSetting
                                        McpHandlerFactory factory, StopToken stop) {
     auto server = McpHttpServer::bind(io, settings.port);
     if (!server) co_return std::unexpected(std::move(server).error());
-    auto serving = server->serve(std::move(settings.service), settings.limits, std::move(factory), std::move(stop));
+    auto serving =
+        server->serve(std::move(settings.service), settings.limits, std::move(factory), std::move(stop));
     co_return co_await std::move(serving);
 }
 
@@ -32,7 +33,8 @@ net::awaitable<Outcome> start_mcp_server(database::Database database, messaging:
     // of short steps (read, handle, write): on a thread of its own a call
     // costs no thread wake-ups in between.
     async::IoThread thread;
-    auto serving = bind_and_serve(thread.executor(), std::move(settings), std::move(factory), std::move(stop));
+    auto serving =
+        bind_and_serve(thread.executor(), std::move(settings), std::move(factory), std::move(stop));
     auto running = ui::run_on(thread.executor(), std::move(serving));
     auto outcome = co_await std::move(running);
     if (!outcome) toasts->push("The local MCP service could not start: " + outcome.error());

@@ -1,9 +1,9 @@
 #include "mcp/MerchantMcpServer.h"
 
-#include "json/Writer.h"
 #include "mcp/InputSchema.h"
 #include "mcp/ProtocolVersions.h"
 
+#include "json/Writer.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +31,8 @@ void write_member(std::string& out, std::string_view key, std::string_view text,
 
 MerchantMcpServer::MerchantMcpServer(ToolContext context, std::string version)
     : context_(std::move(context)), version_(std::move(version)) {
-    tools_.push_back({upload_order_tool_name, upload_order_tool_description, &upload_order_parameters_type_schema(),
-                      &call_upload_order});
+    tools_.push_back({upload_order_tool_name, upload_order_tool_description,
+                      &upload_order_parameters_type_schema(), &call_upload_order});
     for (auto const& tool : tools_) {
         if (!tool.input_schema->is_object()) {
             std::fputs("a tool's input schema must be a JSON object\n", stderr);
@@ -133,8 +133,8 @@ net::awaitable<RpcOutcome> MerchantMcpServer::call_tool(JsonValue params) {
     co_return co_await std::move(calling);
 }
 
-std::shared_ptr<MerchantMcpServer> new_merchant_mcp_server(database::Database database,
-                                                           messaging::MessageClient client, std::string version) {
+std::shared_ptr<MerchantMcpServer>
+new_merchant_mcp_server(database::Database database, messaging::MessageClient client, std::string version) {
     return std::make_shared<MerchantMcpServer>(ToolContext{std::move(database), std::move(client)},
                                                std::move(version));
 }

@@ -66,7 +66,7 @@ class MerchantMcpServer final : public McpHandler {
 
 // A handler for a new session, with its own copies of the two handles.
 // `version` is the program's installed version.
-std::shared_ptr<MerchantMcpServer> new_merchant_mcp_server(database::Database database,
-                                                           messaging::MessageClient client, std::string version);
+std::shared_ptr<MerchantMcpServer>
+new_merchant_mcp_server(database::Database database, messaging::MessageClient client, std::string version);
 
 } // namespace storvane::mcp

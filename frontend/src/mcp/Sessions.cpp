@@ -48,8 +48,8 @@ ResponseStream::ResponseStream(std::uint64_t number, std::chrono::milliseconds r
                                std::size_t answers)
     : number_(number), answers_left_(answers) {
     if (priming)
-        events_.push_back("id: " + event_id(number, 0) + "\nretry: " + std::to_string(retry_interval.count()) +
-                          "\ndata: \n\n");
+        events_.push_back("id: " + event_id(number, 0) +
+                          "\nretry: " + std::to_string(retry_interval.count()) + "\ndata: \n\n");
 }
 
 void ResponseStream::answer(std::string const& message_json) {
@@ -67,7 +67,8 @@ void ResponseStream::answer(std::string const& message_json) {
 ResponseStream::Events ResponseStream::from(std::size_t position) const {
     std::lock_guard lock(mutex_);
     Events events;
-    for (auto k = position; k < events_.size(); ++k) events.text.push_back(events_[k]);
+    for (auto k = position; k < events_.size(); ++k)
+        events.text.push_back(events_[k]);
     events.finished = answers_left_ == 0;
     return events;
 }
@@ -198,7 +199,8 @@ net::awaitable<std::shared_ptr<ResponseStream>> Session::enter(Clock::time_point
     auto const places = places_;
     // A free place is taken without a trip through the executor.
     if (!places->queue.try_send(boost::system::error_code{})) {
-        auto taking = places->queue.async_send(boost::system::error_code{}, net::as_tuple(net::use_awaitable));
+        auto taking =
+            places->queue.async_send(boost::system::error_code{}, net::as_tuple(net::use_awaitable));
         auto [ec] = co_await std::move(taking);
         if (ec) co_return nullptr;
     }

@@ -155,7 +155,8 @@ class Session {
     // Waits for a place among the POSTs being answered, opens the stream of
     // their `answers` and counts them as under way until `leave`. Null when
     // the waiting was cancelled.
-    boost::asio::awaitable<std::shared_ptr<ResponseStream>> enter(Clock::time_point now, std::size_t answers = 1);
+    boost::asio::awaitable<std::shared_ptr<ResponseStream>> enter(Clock::time_point now,
+                                                                  std::size_t answers = 1);
     // The last answer of `stream` is in.
     void leave(ResponseStream const& stream, Clock::time_point now);
 

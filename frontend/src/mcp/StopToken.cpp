@@ -24,7 +24,8 @@ void StopToken::cancel() const {
     state_->cancelled = true;
     auto callbacks = std::move(state_->callbacks);
     state_->callbacks.clear();
-    for (auto& [id, callback] : callbacks) callback();
+    for (auto& [id, callback] : callbacks)
+        callback();
 }
 
 bool StopToken::cancelled() const {

@@ -18,13 +18,16 @@ constexpr std::string_view session_header = "mcp-session-id";
 
 std::string lower(std::string_view text) {
     std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -82,7 +85,8 @@ HttpReply invalid(InvalidMessage const& message) {
 std::string negotiated_version(std::string_view result_json) {
     auto const result = parse_json_value(result_json);
     auto const* version = result ? result->find("protocolVersion") : nullptr;
-    if (!version || version->kind() != json::Value::Kind::string) return std::string(default_protocol_version);
+    if (!version || version->kind() != json::Value::Kind::string)
+        return std::string(default_protocol_version);
     return version->as_string();
 }
 
@@ -99,7 +103,8 @@ json::Value const& id_of(Answerable const& each) {
 // outcome.
 class UnderWay {
   public:
-    UnderWay(std::shared_ptr<Session> session, std::shared_ptr<ResponseStream> stream, std::vector<json::Value> ids)
+    UnderWay(std::shared_ptr<Session> session, std::shared_ptr<ResponseStream> stream,
+             std::vector<json::Value> ids)
         : session_(std::move(session)), stream_(std::move(stream)), ids_(std::move(ids)) {}
     UnderWay(UnderWay&&) = default;
     UnderWay(UnderWay const&) = delete;
@@ -136,7 +141,8 @@ net::awaitable<void> answer_requests(std::shared_ptr<McpHandler> handler, std::v
         }
         auto handling = handler->handle_request(std::move(each->method), std::move(each->params));
         auto outcome = co_await std::move(handling);
-        under_way.answer(outcome ? write_rpc_result(each->id, *outcome) : write_rpc_error(each->id, outcome.error()));
+        under_way.answer(outcome ? write_rpc_result(each->id, *outcome)
+                                 : write_rpc_error(each->id, outcome.error()));
     }
 }
 
@@ -157,7 +163,8 @@ net::awaitable<HttpAnswer> StreamableHttpService::handle(HttpRequest request) {
     // Before anything else: a request that a web page could have sent never
     // reaches a session.
     auto const host = request.header("host");
-    auto const hosts = std::ranges::count(request.headers, std::string_view("host"), &HttpHeaders::value_type::first);
+    auto const hosts =
+        std::ranges::count(request.headers, std::string_view("host"), &HttpHeaders::value_type::first);
     if (!host || hosts != 1 || !is_allowed_host(*host))
         co_return refusal(403, rpc_code::server_error, "Forbidden: Host not allowed");
     // Two Origin headers, like two Host headers, leave open which one a
@@ -192,7 +199,8 @@ net::awaitable<HttpAnswer> StreamableHttpService::post(HttpRequest const& reques
                           "Not Acceptable: Client must accept both application/json and text/event-stream");
     auto const content_type = request.header("content-type");
     if (!content_type || essence(*content_type) != "application/json")
-        co_return refusal(415, rpc_code::server_error, "Unsupported Media Type: Content-Type must be application/json");
+        co_return refusal(415, rpc_code::server_error,
+                          "Unsupported Media Type: Content-Type must be application/json");
 
     auto body = parse_json_value(request.body);
     if (!body) co_return refusal(400, rpc_code::parse_error, "Parse error: " + body.error().to_string());
@@ -238,7 +246,8 @@ net::awaitable<HttpAnswer> StreamableHttpService::post_batch(HttpRequest const& 
     }
     auto elements = body.take_elements();
     if (elements.empty())
-        co_return invalid({json::Value(), RpcError{rpc_code::invalid_request, "Invalid Request: an empty batch"}});
+        co_return invalid(
+            {json::Value(), RpcError{rpc_code::invalid_request, "Invalid Request: an empty batch"}});
 
     // Each message of a batch stands alone: an invalid one is answered with
     // its error, and notifications and responses need no answer.
@@ -248,7 +257,8 @@ net::awaitable<HttpAnswer> StreamableHttpService::post_batch(HttpRequest const& 
         if (message && message->kind != RpcMessage::Kind::request) continue;
         if (message && message->method == "initialize") {
             requests.emplace_back(std::unexpect, message->id,
-                                  RpcError{rpc_code::invalid_request, "Invalid Request: initialize must not be part of a batch"});
+                                  RpcError{rpc_code::invalid_request,
+                                           "Invalid Request: initialize must not be part of a batch"});
             continue;
         }
         requests.push_back(std::move(message));
@@ -266,13 +276,15 @@ net::awaitable<HttpAnswer> StreamableHttpService::answer(std::shared_ptr<Session
     if (!stream) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
     std::vector<json::Value> ids;
     ids.reserve(requests.size());
-    for (auto const& each : requests) ids.push_back(id_of(each));
+    for (auto const& each : requests)
+        ids.push_back(id_of(each));
     UnderWay under_way(session, stream, std::move(ids));
     auto task = answer_requests(session->handler(), std::move(requests), std::move(under_way));
     // On the caller's strand: an answer that is ready at once then leaves
     // from the thread that read the request, without waking another.
     auto const strand = co_await net::this_coro::executor;
-    if (!tasks_.spawn(strand, std::move(task))) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
+    if (!tasks_.spawn(strand, std::move(task)))
+        co_return refusal(503, rpc_code::server_error, "Service Unavailable");
     co_return stream_reply(std::move(stream), 0, "");
 }
 
@@ -307,7 +319,8 @@ HttpAnswer StreamableHttpService::get(HttpRequest const& request) {
     // can be followed, by resuming it.
     auto const last_event = request.header("last-event-id");
     if (!last_event) {
-        auto reply = refusal(405, rpc_code::server_error, "Method Not Allowed: the server opens no event stream of its own");
+        auto reply = refusal(405, rpc_code::server_error,
+                             "Method Not Allowed: the server opens no event stream of its own");
         reply.headers.emplace_back("Allow", "POST, DELETE");
         return reply;
     }
@@ -335,7 +348,8 @@ HttpAnswer StreamableHttpService::remove(HttpRequest const& request) {
     return empty(200);
 }
 
-std::variant<std::shared_ptr<Session>, HttpReply> StreamableHttpService::session_of(HttpRequest const& request) const {
+std::variant<std::shared_ptr<Session>, HttpReply>
+StreamableHttpService::session_of(HttpRequest const& request) const {
     auto const id = request.header(session_header);
     if (!id) return bad_request("Bad Request: Mcp-Session-Id header is required");
     auto session = sessions_.find(trim(*id));

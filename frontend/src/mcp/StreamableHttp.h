@@ -25,8 +25,8 @@ namespace storvane::mcp {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
-    std::string method; // "POST", "GET", ...
-    std::string target; // path and query
+    std::string method;  // "POST", "GET", ...
+    std::string target;  // path and query
     HttpHeaders headers; // names in lower case
     std::string body;
 
@@ -80,14 +80,15 @@ class StreamableHttpService {
     boost::asio::awaitable<HttpAnswer> post_batch(HttpRequest const& request, JsonValue body);
     // Answers `requests` (or, for the invalid messages among them, their
     // errors) in order on one event stream.
-    boost::asio::awaitable<HttpAnswer> answer(std::shared_ptr<Session> session,
-                                              std::vector<std::expected<RpcMessage, InvalidMessage>> requests);
+    boost::asio::awaitable<HttpAnswer>
+    answer(std::shared_ptr<Session> session, std::vector<std::expected<RpcMessage, InvalidMessage>> requests);
     boost::asio::awaitable<HttpAnswer> initialize(RpcMessage message);
     HttpAnswer get(HttpRequest const& request);
     HttpAnswer remove(HttpRequest const& request);
     // The request's session, or the refusal when it has none or it is gone.
     std::variant<std::shared_ptr<Session>, HttpReply> session_of(HttpRequest const& request) const;
-    StreamReply stream_reply(std::shared_ptr<ResponseStream> stream, std::size_t position, std::string prelude) const;
+    StreamReply stream_reply(std::shared_ptr<ResponseStream> stream, std::size_t position,
+                             std::string prelude) const;
 
     ServiceSettings const settings_;
     McpHandlerFactory const factory_;

@@ -84,7 +84,8 @@ bool TaskGroup::spawn(net::any_io_executor strand, net::awaitable<void> task) {
     };
     // Outside the lock: spawned on the caller's own strand, the task runs at
     // once until it first waits, and it may use the group itself.
-    net::co_spawn(entry->strand, std::move(task), net::bind_cancellation_slot(entry->cancel.slot(), std::move(finish)));
+    net::co_spawn(entry->strand, std::move(task),
+                  net::bind_cancellation_slot(entry->cancel.slot(), std::move(finish)));
     // Only now may a cancellation reach the slot: when `cancel_all` came in
     // between, it left this task to be cancelled here.
     std::lock_guard lock(state_->mutex);
@@ -102,7 +103,8 @@ void TaskGroup::cancel_all() {
             if (entry->started) running.push_back(entry);
         if (state_->tasks.empty()) state_->emptied.try_send(boost::system::error_code{});
     }
-    for (auto& entry : running) cancel_entry(entry);
+    for (auto& entry : running)
+        cancel_entry(entry);
 }
 
 net::awaitable<void> TaskGroup::drained() {

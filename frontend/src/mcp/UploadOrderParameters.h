@@ -1,10 +1,10 @@
 #pragma once
 
 #include "domain/Order.h"
-#include "json/Describe.h"
-#include "json/JsonReadError.h"
 #include "mcp/JsonValue.h"
 
+#include "json/Describe.h"
+#include "json/JsonReadError.h"
 #include <cstdint>
 #include <string>
 

@@ -2,10 +2,10 @@
 
 #include "database/ConversationQueries.h"
 #include "domain/ClientMessageContent.h"
-#include "json/Writer.h"
 #include "messaging/SendClientMessage.h"
 #include "uuid/Uuid.h"
 
+#include "json/Writer.h"
 #include <optional>
 
 namespace storvane::mcp {
@@ -22,7 +22,9 @@ std::unexpected<RpcError> refuse(std::int32_t code, std::string message) {
 
 // The first open order conversation of the store among the local summaries.
 net::awaitable<Found> find_order_conversation(database::Database const& database, std::int64_t store_id) {
-    auto work = [](sqlite::Connection& connection) { return database::load_conversation_summaries(connection); };
+    auto work = [](sqlite::Connection& connection) {
+        return database::load_conversation_summaries(connection);
+    };
     auto loading = database.run(std::move(work));
     auto summaries = co_await std::move(loading);
     if (!summaries) co_return refuse(rpc_code::internal_error, "Unable to read local store data.");
@@ -45,12 +47,15 @@ std::string text_result(std::string_view text) {
 std::expected<UploadOrderParameters, RpcError> parse_upload_order_parameters(JsonValue const& arguments) {
     auto parameters = read_upload_order_parameters_from_json_value(arguments);
     if (!parameters)
-        return refuse(rpc_code::invalid_params, "failed to deserialize parameters: " + parameters.error().to_string());
+        return refuse(rpc_code::invalid_params,
+                      "failed to deserialize parameters: " + parameters.error().to_string());
     return std::move(*parameters);
 }
 
-net::awaitable<std::expected<std::string, RpcError>> upload_order(ToolContext context, UploadOrderParameters parameters) {
-    if (parameters.store_id < 1) co_return refuse(rpc_code::invalid_params, "store_id must be a positive integer.");
+net::awaitable<std::expected<std::string, RpcError>> upload_order(ToolContext context,
+                                                                  UploadOrderParameters parameters) {
+    if (parameters.store_id < 1)
+        co_return refuse(rpc_code::invalid_params, "store_id must be a positive integer.");
     auto const message_id = uuid::Uuid::parse(parameters.message_id);
     if (!message_id) co_return refuse(rpc_code::invalid_params, "message_id must be a valid UUID.");
 
@@ -74,14 +79,15 @@ net::awaitable<std::expected<std::string, RpcError>> upload_order(ToolContext co
     std::string accepted = "Order " + parameters.definition.external_order_id + " was accepted for store " +
                            std::to_string(parameters.store_id) + ".";
     domain::OutgoingMessage message{
-        *message_id, domain::ClientMessageContent(domain::client_message_content::UploadOrder{
-                         std::move(parameters.definition)})};
+        *message_id, domain::ClientMessageContent(
+                         domain::client_message_content::UploadOrder{std::move(parameters.definition)})};
     auto sending = messaging::send_client_message(context.client, **found, std::move(message));
     auto sent = co_await std::move(sending);
     if (!sent) {
         // A refusal whose message is empty tells the agent nothing.
         auto text = std::move(sent.error().message);
-        co_return refuse(rpc_code::invalid_params, text.empty() ? "Unable to send the message." : std::move(text));
+        co_return refuse(rpc_code::invalid_params,
+                         text.empty() ? "Unable to send the message." : std::move(text));
     }
     co_return accepted;
 }

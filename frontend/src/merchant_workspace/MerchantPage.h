@@ -26,7 +26,7 @@ struct Store {
 };
 } // namespace merchant_page
 
-using MerchantPage =
-    std::variant<merchant_page::Billing, merchant_page::Notifications, merchant_page::AddStore, merchant_page::Store>;
+using MerchantPage = std::variant<merchant_page::Billing, merchant_page::Notifications,
+                                  merchant_page::AddStore, merchant_page::Store>;
 
 } // namespace storvane::merchant_workspace

@@ -41,7 +41,8 @@ net::awaitable<std::string> follow_inbox_events(MessageClient const& client) {
         auto frame = co_await std::move(waiting);
         if (cancelled(co_await net::this_coro::cancellation_state)) co_return std::string();
         if (!frame) {
-            if (frame.error().kind == websocket::ErrorKind::connection_closed) co_return std::string(closed_text);
+            if (frame.error().kind == websocket::ErrorKind::connection_closed)
+                co_return std::string(closed_text);
             co_return std::move(frame.error().message);
         }
         // The frame is only a signal. The next one is read after this pass:

@@ -24,7 +24,8 @@ namespace storvane::messaging {
 //
 // Never ends on its own: cancel the awaiting coroutine to stop it, at
 // whatever it waits for; a pass it runs then stops as `trigger_sync` says.
-boost::asio::awaitable<void> run_inbox_event_loop(MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
+boost::asio::awaitable<void> run_inbox_event_loop(MessageClient client,
+                                                  std::shared_ptr<toast::ToastSink> toasts,
                                                   std::move_only_function<void()> first_pass_done);
 
 } // namespace storvane::messaging

@@ -61,9 +61,10 @@ http::Result<MessageClient> build_message_client(std::string session_token, data
         error.message = "message HTTP client configuration must be valid: " + error.message;
         return std::unexpected(std::move(error));
     }
-    database::SyncService service{std::move(*http), settings.base_url, std::move(session_token), settings.page_size};
-    auto shared = std::make_shared<MessageClient::Shared>(std::move(database), std::move(events), std::move(settings),
-                                                          std::move(io), std::move(service));
+    database::SyncService service{std::move(*http), settings.base_url, std::move(session_token),
+                                  settings.page_size};
+    auto shared = std::make_shared<MessageClient::Shared>(
+        std::move(database), std::move(events), std::move(settings), std::move(io), std::move(service));
     shared->owner_lease = std::move(owner_lease);
     return MessageClient(std::move(shared));
 }

@@ -30,7 +30,8 @@ class MessageClient {
     struct Shared;
     friend http::Result<MessageClient> build_message_client(std::string, database::Database,
                                                             database::ProjectionEvents, ServiceSettings,
-                                                            boost::asio::any_io_executor, std::shared_ptr<void>);
+                                                            boost::asio::any_io_executor,
+                                                            std::shared_ptr<void>);
     friend boost::asio::awaitable<database::SyncStatus> trigger_sync(MessageClient client);
 
     explicit MessageClient(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}

@@ -22,7 +22,8 @@ net::awaitable<SendStatus> send_client_message(MessageClient client, std::int64_
                                                domain::OutgoingMessage message) {
     http::Request request;
     request.method = http::Method::post;
-    request.url = client.settings().base_url + "/conversations/" + std::to_string(conversation_id) + "/messages";
+    request.url =
+        client.settings().base_url + "/conversations/" + std::to_string(conversation_id) + "/messages";
     request.bearer_token = client.session_token();
     std::string body;
     domain::write_outgoing_message(body, message);

@@ -31,22 +31,23 @@ boost::asio::awaitable<void> serve_account_commands(ui::Signal<bool> busy, datab
 
 } // namespace
 
-boost::asio::awaitable<void> run_contact_mutation_actions(ContactMutationsContext context, database::Database database,
+boost::asio::awaitable<void> run_contact_mutation_actions(ContactMutationsContext context,
+                                                          database::Database database,
                                                           messaging::MessageClient client,
                                                           std::shared_ptr<toast::ToastSink> toasts,
                                                           ui::Actions<ContactMutationAction> actions) {
-    auto serving = serve_account_commands(context.busy, std::move(database), std::move(client), std::move(toasts),
-                                          std::move(actions), &ContactMutationAction::content);
+    auto serving =
+        serve_account_commands(context.busy, std::move(database), std::move(client), std::move(toasts),
+                               std::move(actions), &ContactMutationAction::content);
     co_await std::move(serving);
 }
 
-boost::asio::awaitable<void> run_certification_application_actions(CertificationApplicationsContext context,
-                                                                   database::Database database,
-                                                                   messaging::MessageClient client,
-                                                                   std::shared_ptr<toast::ToastSink> toasts,
-                                                                   ui::Actions<CertificationApplicationAction> actions) {
-    auto serving = serve_account_commands(context.submitting, std::move(database), std::move(client),
-                                          std::move(toasts), std::move(actions), &CertificationApplicationAction::command);
+boost::asio::awaitable<void> run_certification_application_actions(
+    CertificationApplicationsContext context, database::Database database, messaging::MessageClient client,
+    std::shared_ptr<toast::ToastSink> toasts, ui::Actions<CertificationApplicationAction> actions) {
+    auto serving =
+        serve_account_commands(context.submitting, std::move(database), std::move(client), std::move(toasts),
+                               std::move(actions), &CertificationApplicationAction::command);
     co_await std::move(serving);
 }
 
@@ -61,7 +62,8 @@ ui::Coroutine<CertificationApplicationAction>
 use_certification_application_actions(CertificationApplicationsContext const& context) {
     return workspace::use_command_coroutine<CertificationApplicationAction>(
         [context](auto database, auto client, auto toasts, auto actions) {
-            return run_certification_application_actions(context, database, client, toasts, std::move(actions));
+            return run_certification_application_actions(context, database, client, toasts,
+                                                         std::move(actions));
         });
 }
 

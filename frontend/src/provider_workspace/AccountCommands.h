@@ -35,15 +35,14 @@ struct CertificationApplicationAction {
 // The coroutines: one action at a time, in the order sent; the flag of the
 // context is true while one is handled and cleared before the outcome is
 // answered. They end when their queue ends.
-boost::asio::awaitable<void> run_contact_mutation_actions(ContactMutationsContext context, database::Database database,
+boost::asio::awaitable<void> run_contact_mutation_actions(ContactMutationsContext context,
+                                                          database::Database database,
                                                           messaging::MessageClient client,
                                                           std::shared_ptr<toast::ToastSink> toasts,
                                                           ui::Actions<ContactMutationAction> actions);
-boost::asio::awaitable<void> run_certification_application_actions(CertificationApplicationsContext context,
-                                                                   database::Database database,
-                                                                   messaging::MessageClient client,
-                                                                   std::shared_ptr<toast::ToastSink> toasts,
-                                                                   ui::Actions<CertificationApplicationAction> actions);
+boost::asio::awaitable<void> run_certification_application_actions(
+    CertificationApplicationsContext context, database::Database database, messaging::MessageClient client,
+    std::shared_ptr<toast::ToastSink> toasts, ui::Actions<CertificationApplicationAction> actions);
 
 // The shell's hooks: start a coroutine as a task of the shell and provide
 // its handle to everything below (ui::Coroutine<...Action>). They need the

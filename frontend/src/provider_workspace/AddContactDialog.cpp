@@ -28,20 +28,21 @@ void submit_contact(DialogState const& state, ui::Signal<bool> const& open,
     domain::ClientMessageContent content = domain::client_message_content::AddProviderContact{*parsed};
     auto const message_id = workspace::retry_id_for(state.message_id, content);
     if (!contacts.send({std::move(content), message_id, std::move(reply)})) return;
-    tasks.spawn([state, open, message_id, answer = std::move(answer)]() mutable -> boost::asio::awaitable<void> {
-        auto accepted = co_await answer.wait();
-        if (!accepted || !*accepted) co_return;
-        workspace::retry_id_accepted(state.message_id, message_id);
-        state.contact_id_text.set(std::string());
-        open.set(false);
-    });
+    tasks.spawn(
+        [state, open, message_id, answer = std::move(answer)]() mutable -> boost::asio::awaitable<void> {
+            auto accepted = co_await answer.wait();
+            if (!accepted || !*accepted) co_return;
+            workspace::retry_id_accepted(state.message_id, message_id);
+            state.contact_id_text.set(std::string());
+            open.set(false);
+        });
 }
 
 } // namespace
 
 ui::Node AddContactDialog(AddContactDialogProps const& props) {
-    DialogState const state{ui::use_signal([] { return workspace::RetryMessageId(); }), ui::use_signal(std::string()),
-                            ui::use_signal(std::optional<std::string>())};
+    DialogState const state{ui::use_signal([] { return workspace::RetryMessageId(); }),
+                            ui::use_signal(std::string()), ui::use_signal(std::optional<std::string>())};
     auto const& mutations = ui::use_context<ContactMutationsContext>();
     auto const contacts = ui::use_context<ui::Coroutine<ContactMutationAction>>();
     auto const tasks = ui::use_tasks();
@@ -62,12 +63,15 @@ ui::Node AddContactDialog(AddContactDialogProps const& props) {
                     "Enter the other person's UUID. An existing contact conversation will be reused."),
                 ui::el("label").cls("mb-2 mt-6 block text-sm font-medium")("UUID"),
                 ui::el("input")
-                    .cls("w-full rounded-xl border border-stone-300 bg-white px-4 py-3 font-mono text-sm outline-none transition focus:border-emerald-700 focus:ring-2 focus:ring-emerald-700/10")
+                    .cls("w-full rounded-xl border border-stone-300 bg-white px-4 py-3 font-mono text-sm "
+                         "outline-none transition focus:border-emerald-700 focus:ring-2 "
+                         "focus:ring-emerald-700/10")
                     .attr("type", "text")
                     .attr("placeholder", "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx")
                     .flag("required")
                     .value(state.contact_id_text.get())
-                    .on_input([text = state.contact_id_text](ui::Event const& event) { text.set(event.value); }),
+                    .on_input(
+                        [text = state.contact_id_text](ui::Event const& event) { text.set(event.value); }),
                 error ? ui::Node(ui::el("p").cls("mt-2 text-xs text-red-700")(*error)) : ui::nothing(),
                 ui::el("div").cls("mt-7 flex justify-end gap-3")(
                     ui::el("button")
@@ -76,7 +80,8 @@ ui::Node AddContactDialog(AddContactDialogProps const& props) {
                         .flag("disabled", busy)
                         .on_click(close)("Cancel"),
                     ui::el("button")
-                        .cls("rounded-lg bg-[#173f30] px-4 py-2 text-sm font-medium text-white disabled:opacity-60")
+                        .cls("rounded-lg bg-[#173f30] px-4 py-2 text-sm font-medium text-white "
+                             "disabled:opacity-60")
                         .attr("type", "submit")
                         .flag("disabled", busy)(busy ? "Adding…" : "Add"))),
         close);

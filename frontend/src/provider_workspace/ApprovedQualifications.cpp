@@ -16,7 +16,8 @@ load_approved_qualifications(sqlite::Connection& connection) {
     auto summaries = SV_TRY(database::load_conversation_summaries(connection));
     std::vector<domain::ProviderQualification> held;
     for (auto const& summary : summaries) {
-        if (!std::holds_alternative<domain::conversation_subject::ProviderCertification>(summary.subject)) continue;
+        if (!std::holds_alternative<domain::conversation_subject::ProviderCertification>(summary.subject))
+            continue;
         auto messages = SV_TRY(database::load_conversation_messages(connection, summary.conversation_id));
         auto const approved = std::ranges::any_of(messages, [](domain::VisibleMessage const& message) {
             return std::holds_alternative<kind::ProviderCertificationApproved>(message.content);
@@ -26,7 +27,8 @@ load_approved_qualifications(sqlite::Connection& connection) {
             return std::holds_alternative<kind::ProviderCertificationCreated>(message.content);
         });
         if (created == messages.end()) continue;
-        auto const& qualification = std::get<kind::ProviderCertificationCreated>(created->content).application.qualification;
+        auto const& qualification =
+            std::get<kind::ProviderCertificationCreated>(created->content).application.qualification;
         if (std::ranges::find(held, qualification) == held.end()) held.push_back(qualification);
     }
     return held;

@@ -22,10 +22,10 @@ namespace storvane::provider_workspace {
 // every read; then wait for the next accepted change and read again, until
 // the subscription ends. `failure` is a literal: it must outlive the loader.
 template <class T, class Query>
-boost::asio::awaitable<void> keep_list_loaded(ui::Signal<std::vector<T>> list, std::optional<ui::Signal<bool>> loading,
-                                              database::Database database, std::shared_ptr<toast::ToastSink> toasts,
-                                              Query query, std::string_view failure,
-                                              database::ProjectionChangeReceiver changes) {
+boost::asio::awaitable<void>
+keep_list_loaded(ui::Signal<std::vector<T>> list, std::optional<ui::Signal<bool>> loading,
+                 database::Database database, std::shared_ptr<toast::ToastSink> toasts, Query query,
+                 std::string_view failure, database::ProjectionChangeReceiver changes) {
     // By value: g++ 12 binds a by-reference capture of a coroutine parameter
     // to the caller's argument, not to the frame's copy.
     auto pass = [list, loading, database, toasts, query, failure]() -> boost::asio::awaitable<void> {

@@ -30,7 +30,8 @@ ContactMutationsContext new_contact_mutations_context() {
     return {ui::use_signal(false)};
 }
 
-boost::asio::awaitable<void> run_conversations_loader(ConversationsContext context, database::Database database,
+boost::asio::awaitable<void> run_conversations_loader(ConversationsContext context,
+                                                      database::Database database,
                                                       std::shared_ptr<toast::ToastSink> toasts,
                                                       database::ProjectionChangeReceiver changes) {
     auto loader = keep_list_loaded(context.conversations, std::optional(context.loading), std::move(database),
@@ -43,8 +44,8 @@ boost::asio::awaitable<void> run_stores_loader(ProviderStoresContext context, da
                                                std::shared_ptr<toast::ToastSink> toasts,
                                                database::ProjectionChangeReceiver changes) {
     auto loader = keep_list_loaded(context.stores, std::optional(context.loading), std::move(database),
-                                   std::move(toasts), &database::load_stores, "Unable to load stores: ",
-                                   std::move(changes));
+                                   std::move(toasts), &database::load_stores,
+                                   "Unable to load stores: ", std::move(changes));
     co_await std::move(loader);
 }
 
@@ -63,7 +64,8 @@ void use_provider_loaders(ConversationsContext const& conversations, ProviderSto
     auto toasts = workspace::use_toasts();
     workspace::use_page_loader({ProjectionTopic::Conversations},
                                [conversations, database, toasts](database::ProjectionChangeReceiver changes) {
-                                   return run_conversations_loader(conversations, database, toasts, std::move(changes));
+                                   return run_conversations_loader(conversations, database, toasts,
+                                                                   std::move(changes));
                                });
     workspace::use_page_loader({ProjectionTopic::Stores},
                                [stores, database, toasts](database::ProjectionChangeReceiver changes) {

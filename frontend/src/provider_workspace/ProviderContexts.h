@@ -63,7 +63,8 @@ ContactMutationsContext new_contact_mutations_context();
 //   conversations: "Unable to load conversations: " (subscribe to Conversations)
 //   stores:        "Unable to load stores: " (Stores)
 //   contacts:      "Unable to load contacts: " (Conversations, ConversationMembers)
-boost::asio::awaitable<void> run_conversations_loader(ConversationsContext context, database::Database database,
+boost::asio::awaitable<void> run_conversations_loader(ConversationsContext context,
+                                                      database::Database database,
                                                       std::shared_ptr<toast::ToastSink> toasts,
                                                       database::ProjectionChangeReceiver changes);
 boost::asio::awaitable<void> run_stores_loader(ProviderStoresContext context, database::Database database,

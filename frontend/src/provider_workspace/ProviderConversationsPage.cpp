@@ -19,24 +19,29 @@ namespace {
 
 std::string_view kind_label(domain::ConversationSubject const& conversation_subject) {
     if (workspace::subject_store_id(conversation_subject)) return "Team conversation";
-    if (std::holds_alternative<subject::ProviderCertification>(conversation_subject)) return "Review in progress";
+    if (std::holds_alternative<subject::ProviderCertification>(conversation_subject))
+        return "Review in progress";
     return "Contact conversation";
 }
 
-ui::Node conversation_row(database::ConversationSummary const& summary, std::span<ProviderContact const> contacts,
-                          bool selected, ui::Signal<std::optional<std::int64_t>> const& selected_conversation_id) {
+ui::Node conversation_row(database::ConversationSummary const& summary,
+                          std::span<ProviderContact const> contacts, bool selected,
+                          ui::Signal<std::optional<std::int64_t>> const& selected_conversation_id) {
     return workspace::conversation_row_button(selected, summary.is_closed)
         .key(summary.conversation_id)
-        .on_click([selected_conversation_id, id = summary.conversation_id] { selected_conversation_id.set(id); })(
-            ui::el("div").cls("flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-100 text-emerald-800")(
+        .on_click(
+            [selected_conversation_id, id = summary.conversation_id] { selected_conversation_id.set(id); })(
+            ui::el("div").cls(
+                "flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-100 text-emerald-800")(
                 ui::icon("badge-check", 18)),
             ui::el("div").cls("min-w-0 flex-1")(
                 ui::el("p").cls("text-sm font-medium [overflow-wrap:anywhere]")(
                     workspace::conversation_display_title(summary, contacts)),
                 ui::el("p").cls("mt-1 text-xs text-stone-500")(std::string(kind_label(summary.subject)))),
             summary.unread_count > 0
-                ? ui::Node(ui::el("span").cls("min-w-5 rounded-full bg-emerald-700 px-1.5 py-0.5 text-center text-[10px] font-semibold text-white")(
-                      std::to_string(summary.unread_count)))
+                ? ui::Node(ui::el("span").cls(
+                      "min-w-5 rounded-full bg-emerald-700 px-1.5 py-0.5 text-center "
+                      "text-[10px] font-semibold text-white")(std::to_string(summary.unread_count)))
                 : ui::nothing(),
             summary.is_closed ? ui::icon("lock-keyhole", 15, "text-stone-400") : ui::nothing(),
             ui::icon("chevron-right", 16, "text-stone-300"));
@@ -71,11 +76,13 @@ ui::Node ProviderConversationsPage(ProviderConversationsPageProps const& props) 
     if (conversations.loading.get() || contacts_context.loading.get()) {
         side = ui::el("p").cls("p-6 text-sm text-stone-400")("Loading conversations…");
     } else if (listed.empty()) {
-        side = ui::el("div").cls("flex h-full min-h-80 flex-col items-center justify-center px-8 text-center")(
-            ui::el("p").cls("text-sm font-medium text-stone-600")("No conversations yet"),
-            ui::el("p").cls("mt-1 text-xs leading-5 text-stone-400")(
-                contacts_only ? "Use the button above to add your first contact."
-                              : "Certification reviews, contacts, and store collaboration will appear here."));
+        side =
+            ui::el("div").cls("flex h-full min-h-80 flex-col items-center justify-center px-8 text-center")(
+                ui::el("p").cls("text-sm font-medium text-stone-600")("No conversations yet"),
+                ui::el("p").cls("mt-1 text-xs leading-5 text-stone-400")(
+                    contacts_only
+                        ? "Use the button above to add your first contact."
+                        : "Certification reviews, contacts, and store collaboration will appear here."));
     } else {
         std::vector<ui::Node> rows;
         for (auto it = listed.begin(); it != listed.end(); ++it)

@@ -16,7 +16,8 @@ namespace storvane::provider_workspace {
 //   component<ProviderConversationsPage>({.contacts_only = contacts_only})
 struct ProviderConversationsPageProps {
     ui::Signal<bool> contacts_only;
-    friend bool operator==(ProviderConversationsPageProps const&, ProviderConversationsPageProps const&) = default;
+    friend bool operator==(ProviderConversationsPageProps const&,
+                           ProviderConversationsPageProps const&) = default;
 };
 ui::Node ProviderConversationsPage(ProviderConversationsPageProps const& props);
 

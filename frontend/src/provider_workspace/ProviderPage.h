@@ -32,7 +32,8 @@ struct Store {
 };
 } // namespace provider_page
 
-using ProviderPage = std::variant<provider_page::Billing, provider_page::Notifications, provider_page::Conversations,
-                                  provider_page::Profile, provider_page::NewCertification, provider_page::Store>;
+using ProviderPage =
+    std::variant<provider_page::Billing, provider_page::Notifications, provider_page::Conversations,
+                 provider_page::Profile, provider_page::NewCertification, provider_page::Store>;
 
 } // namespace storvane::provider_workspace

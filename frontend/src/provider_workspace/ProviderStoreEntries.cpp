@@ -27,7 +27,8 @@ constexpr std::array<SubmenuItem, 4> submenu_items = {{{"Orders", StoreArea::Ord
                                                        {"Conversations", StoreArea::Conversations, false},
                                                        {"Tasks", StoreArea::Tasks, true}}};
 
-ui::Node store_entry(StoreRecord const& store, ui::Signal<std::vector<std::int64_t>> const& expanded_store_ids,
+ui::Node store_entry(StoreRecord const& store,
+                     ui::Signal<std::vector<std::int64_t>> const& expanded_store_ids,
                      ui::Signal<ProviderPage> const& page, bool open, ProviderPage const& shown_page) {
     auto const store_id = store.store_id;
     auto const* shown = std::get_if<provider_page::Store>(&shown_page);
@@ -49,22 +50,27 @@ ui::Node store_entry(StoreRecord const& store, ui::Signal<std::vector<std::int64
     return ui::el("div").key(store_id)(
         ui::el("div").cls("flex items-center gap-1")(
             ui::el("button")
-                .cls("min-w-0 flex-1 rounded-xl px-3 py-2.5 text-left text-sm text-white/85 transition hover:bg-white/8")
-                .on_click([page, store_id] { page.set(provider_page::Store{StoreArea::Overview, store_id}); })(
-                    ui::el("p").cls("truncate font-medium")(store.definition.name),
-                    ui::el("p").cls("mt-0.5 truncate text-[11px] text-white/40")(
-                        std::string(workspace::store_platform_label(store.definition.platform)))),
+                .cls("min-w-0 flex-1 rounded-xl px-3 py-2.5 text-left text-sm text-white/85 transition "
+                     "hover:bg-white/8")
+                .on_click([page, store_id] {
+                    page.set(provider_page::Store{StoreArea::Overview, store_id});
+                })(ui::el("p").cls("truncate font-medium")(store.definition.name),
+                   ui::el("p").cls("mt-0.5 truncate text-[11px] text-white/40")(
+                       std::string(workspace::store_platform_label(store.definition.platform)))),
             ui::el("button")
-                .cls("flex h-9 w-9 shrink-0 items-center justify-center rounded-lg text-white/45 transition hover:bg-white/10 hover:text-white")
+                .cls("flex h-9 w-9 shrink-0 items-center justify-center rounded-lg text-white/45 transition "
+                     "hover:bg-white/10 hover:text-white")
                 .attr("title", open ? "Collapse store" : "Expand store")
-                .on_click([expanded_store_ids, store_id] { toggle_store_expansion(expanded_store_ids, store_id); })(
-                    open ? ui::icon("chevron-down", 16) : ui::icon("chevron-right", 16))),
+                .on_click([expanded_store_ids, store_id] {
+                    toggle_store_expansion(expanded_store_ids, store_id);
+                })(open ? ui::icon("chevron-down", 16) : ui::icon("chevron-right", 16))),
         std::move(submenu));
 }
 
 } // namespace
 
-void toggle_store_expansion(ui::Signal<std::vector<std::int64_t>> const& expanded_store_ids, std::int64_t store_id) {
+void toggle_store_expansion(ui::Signal<std::vector<std::int64_t>> const& expanded_store_ids,
+                            std::int64_t store_id) {
     auto ids = expanded_store_ids.peek();
     if (std::ranges::find(ids, store_id) != ids.end())
         std::erase(ids, store_id);
@@ -73,16 +79,18 @@ void toggle_store_expansion(ui::Signal<std::vector<std::int64_t>> const& expande
     expanded_store_ids.set(std::move(ids));
 }
 
-std::vector<ui::Node> render_provider_store_entries(std::span<StoreRecord const> stores,
-                                                    ui::Signal<std::vector<std::int64_t>> const& expanded_store_ids,
-                                                    ui::Signal<ProviderPage> const& page) {
+std::vector<ui::Node>
+render_provider_store_entries(std::span<StoreRecord const> stores,
+                              ui::Signal<std::vector<std::int64_t>> const& expanded_store_ids,
+                              ui::Signal<ProviderPage> const& page) {
     auto const& expanded = expanded_store_ids.get();
     auto const& shown_page = page.get();
     std::vector<ui::Node> entries;
     entries.reserve(stores.size());
     for (auto const& store : stores)
         entries.push_back(store_entry(store, expanded_store_ids, page,
-                                      std::ranges::find(expanded, store.store_id) != expanded.end(), shown_page));
+                                      std::ranges::find(expanded, store.store_id) != expanded.end(),
+                                      shown_page));
     return entries;
 }
 

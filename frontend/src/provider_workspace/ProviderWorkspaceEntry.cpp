@@ -1,5 +1,3 @@
-#include "provider_workspace/ProviderWorkspace.h"
-
 #include "billing/Billing.h"
 #include "conversations/ConversationChat.h"
 #include "provider_workspace/AccountCommands.h"
@@ -12,6 +10,7 @@
 #include "provider_workspace/ProviderPage.h"
 #include "provider_workspace/ProviderProfilePage.h"
 #include "provider_workspace/ProviderStoreEntries.h"
+#include "provider_workspace/ProviderWorkspace.h"
 #include "stores/ConversationChatView.h"
 #include "stores/StorePages.h"
 #include "ui/Component.h"
@@ -32,18 +31,22 @@ using Click = ui::Callback<void(ui::Event const&)>;
 
 // Business conversations with unread messages, each counted once.
 std::uint64_t conversations_needing_attention(std::span<database::ConversationSummary const> summaries) {
-    return static_cast<std::uint64_t>(std::ranges::count_if(summaries, [](database::ConversationSummary const& summary) {
-        return summary.unread_count > 0 && database::is_contact_subject(summary.subject);
-    }));
+    return static_cast<std::uint64_t>(
+        std::ranges::count_if(summaries, [](database::ConversationSummary const& summary) {
+            return summary.unread_count > 0 && database::is_contact_subject(summary.subject);
+        }));
 }
 
-ui::Node store_region(ProviderStoresContext const& stores, ui::Signal<std::vector<std::int64_t>> const& expanded,
+ui::Node store_region(ProviderStoresContext const& stores,
+                      ui::Signal<std::vector<std::int64_t>> const& expanded,
                       ui::Signal<ProviderPage> const& page) {
-    if (stores.loading.get()) return ui::el("div").cls("mt-3 px-3 py-3 text-xs text-white/40")("Loading stores…");
+    if (stores.loading.get())
+        return ui::el("div").cls("mt-3 px-3 py-3 text-xs text-white/40")("Loading stores…");
     auto const& records = stores.stores.get();
     if (records.empty())
-        return ui::el("div").cls("mt-3 rounded-xl border border-dashed border-white/15 px-3 py-4 text-center text-xs leading-5 text-white/45")(
-            "Stores appear here after you join their teams");
+        return ui::el("div").cls(
+            "mt-3 rounded-xl border border-dashed border-white/15 px-3 py-4 text-center "
+            "text-xs leading-5 text-white/45")("Stores appear here after you join their teams");
     // The list reaches into the sidebar's right padding and keeps its rows
     // out of it: an overlay scrollbar (WebKitGTK's) lies over that strip,
     // and would otherwise take the clicks meant for the chevrons below it.
@@ -72,7 +75,8 @@ ui::Node page_area(ProviderPage const& page, ui::Signal<ProviderPage> const& pag
             } else {
                 // No key: another store or area only changes the page's props.
                 if (auto const* store = find_store(stores, shown.store_id))
-                    return ui::component<stores::StoreWorkspacePage>({*store, domain::UserRole::provider, shown.area});
+                    return ui::component<stores::StoreWorkspacePage>(
+                        {*store, domain::UserRole::provider, shown.area});
                 return ui::el("div").cls("flex h-full items-center justify-center text-sm text-stone-400")(
                     "Store information has not synchronized");
             }
@@ -120,7 +124,8 @@ ui::Node ProviderWorkspace(ProviderWorkspaceProps const& props) {
     HeaderSwitches const switches{ui::use_signal(false), ui::use_signal(false), ui::use_signal(false)};
 
     auto const menu_click = [&](ProviderPage target) {
-        return ui::use_callback<void(ui::Event const&)>([page, target](ui::Event const&) { page.set(target); });
+        return ui::use_callback<void(ui::Event const&)>(
+            [page, target](ui::Event const&) { page.set(target); });
     };
     auto const open_billing = menu_click(provider_page::Billing{});
     auto const open_notifications = menu_click(provider_page::Notifications{});
@@ -129,30 +134,35 @@ ui::Node ProviderWorkspace(ProviderWorkspaceProps const& props) {
 
     auto const& shown = page.get();
     auto const& entries = notifications.notifications.get();
-    auto const unread_notifications =
-        static_cast<std::size_t>(std::ranges::count_if(entries, [](auto const& entry) { return !entry.is_read; }));
+    auto const unread_notifications = static_cast<std::size_t>(
+        std::ranges::count_if(entries, [](auto const& entry) { return !entry.is_read; }));
     auto const attention = conversations_needing_attention(conversations.conversations.get());
     auto const& records = stores.stores.get();
     auto const& current_user = shell.current_user.get();
-    auto const profile = current_user ? std::optional<domain::UserProfile>(current_user->profile) : std::nullopt;
+    auto const profile =
+        current_user ? std::optional<domain::UserProfile>(current_user->profile) : std::nullopt;
 
     return ui::el("section").cls("flex h-screen overflow-hidden bg-[#f6f7f4] text-[#1d2721]")(
-        ui::el("aside").cls("flex h-screen w-72 shrink-0 flex-col border-r border-stone-200 bg-[#173f30] px-4 py-5 text-white")(
+        ui::el("aside").cls("flex h-screen w-72 shrink-0 flex-col border-r border-stone-200 bg-[#173f30] "
+                            "px-4 py-5 text-white")(
             ui::el("div").cls("px-3 pb-7")(
                 ui::el("p").cls("text-[11px] font-semibold tracking-[.22em] text-emerald-200/70")("STOV"),
                 ui::el("h1").cls("mt-1 text-lg font-semibold")("Service provider workspace")),
             ui::el("nav").cls("space-y-1")(
-                ui::component<workspace::MenuButton>({"Billing", 0, open_billing, workspace::MenuIcon::Billing,
+                ui::component<workspace::MenuButton>({"Billing", 0, open_billing,
+                                                      workspace::MenuIcon::Billing,
                                                       std::holds_alternative<provider_page::Billing>(shown)}),
-                ui::component<workspace::MenuButton>({"Notifications", unread_notifications, open_notifications,
-                                                      workspace::MenuIcon::Notifications,
-                                                      std::holds_alternative<provider_page::Notifications>(shown)}),
-                ui::component<workspace::MenuButton>({"Conversations", attention, open_conversations,
-                                                      workspace::MenuIcon::Conversations,
-                                                      std::holds_alternative<provider_page::Conversations>(shown)})),
+                ui::component<workspace::MenuButton>(
+                    {"Notifications", unread_notifications, open_notifications,
+                     workspace::MenuIcon::Notifications,
+                     std::holds_alternative<provider_page::Notifications>(shown)}),
+                ui::component<workspace::MenuButton>(
+                    {"Conversations", attention, open_conversations, workspace::MenuIcon::Conversations,
+                     std::holds_alternative<provider_page::Conversations>(shown)})),
             ui::el("div").cls("mt-7 flex items-center justify-between px-3")(
                 ui::el("p").cls("text-xs font-medium tracking-[.12em] text-emerald-100/55")("Stores"),
-                ui::el("span").cls("rounded-full bg-white/10 px-2 py-0.5 text-[10px] text-white/60")(records.size())),
+                ui::el("span").cls("rounded-full bg-white/10 px-2 py-0.5 text-[10px] text-white/60")(
+                    records.size())),
             store_region(stores, expanded_store_ids, page),
             ui::component<workspace::WorkspaceAccountFooter>(
                 {profile, open_profile, shell.profile_loading.get(), synchronizing.get()})),

@@ -3,8 +3,8 @@
 #include "sqlite/ConnectionState.h"
 
 #include <cctype>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
@@ -167,8 +167,8 @@ Result<Connection> Connection::open_file(std::filesystem::path const& path, bool
     sqlite3_busy_timeout(state->db, busy_timeout_milliseconds);
     sqlite3_progress_handler(state->db, interrupt_check_interval, progress_handler, state.get());
     if (take_on) use_write_ahead_log(state->db);
-    sqlite3_exec(state->db, ("PRAGMA cache_size = -" + std::to_string(cache_kibibytes)).c_str(), nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(state->db, ("PRAGMA cache_size = -" + std::to_string(cache_kibibytes)).c_str(), nullptr,
+                 nullptr, nullptr);
     return Connection(std::move(state));
 }
 
@@ -231,7 +231,8 @@ Status Connection::rollback_if_active() {
 
 Status Connection::checkpoint(Checkpoint mode) {
     auto& state = *state_;
-    int const engine_mode = mode == Checkpoint::truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+    int const engine_mode =
+        mode == Checkpoint::truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
     int rc = sqlite3_wal_checkpoint_v2(state.db, nullptr, engine_mode, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail_with_engine_error(state.db, rc);
     return {};

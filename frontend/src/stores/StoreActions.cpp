@@ -31,12 +31,15 @@ StoresContext new_stores_context() {
 }
 
 boost::asio::awaitable<void> run_store_actions(StoresContext context, database::Database database,
-                                               database::ProjectionEvents events, messaging::MessageClient client,
+                                               database::ProjectionEvents events,
+                                               messaging::MessageClient client,
                                                std::shared_ptr<toast::ToastSink> toasts,
                                                ui::Actions<StoreAction> actions) {
     auto changes = ui::awaited<database::ProjectionTopicSet>(
-        [subscription = database::subscribe_projection_changes(events, {database::ProjectionTopic::Stores})](
-            ) mutable { return database::wait_for_projection_change(subscription); });
+        [subscription =
+             database::subscribe_projection_changes(events, {database::ProjectionTopic::Stores})]() mutable {
+            return database::wait_for_projection_change(subscription);
+        });
     co_await load_store_list(context, database, *toasts);
     for (;;) {
         auto next = co_await ui::first_of(actions, changes);
@@ -48,7 +51,8 @@ boost::asio::awaitable<void> run_store_actions(StoresContext context, database::
         auto& action = *next.first();
         context.busy.set(true);
         auto posting = workspace::post_to_account_conversation(
-            database, client, toasts, "The account configuration conversation has not synchronized. Try again shortly.",
+            database, client, toasts,
+            "The account configuration conversation has not synchronized. Try again shortly.",
             std::move(action.message));
         bool const accepted = co_await std::move(posting);
         context.busy.set(false);

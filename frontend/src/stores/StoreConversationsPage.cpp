@@ -19,8 +19,10 @@ namespace subject = domain::conversation_subject;
 
 std::string_view kind_label(domain::ConversationSubject const& conversation_subject) {
     if (std::holds_alternative<subject::BuildStore>(conversation_subject)) return "Store setup and planning";
-    if (std::holds_alternative<subject::StoreConfig>(conversation_subject)) return "Team and store configuration";
-    if (std::holds_alternative<subject::StoreDefault>(conversation_subject)) return "Daily store collaboration";
+    if (std::holds_alternative<subject::StoreConfig>(conversation_subject))
+        return "Team and store configuration";
+    if (std::holds_alternative<subject::StoreDefault>(conversation_subject))
+        return "Daily store collaboration";
     if (std::holds_alternative<subject::StoreOrders>(conversation_subject)) return "Order collaboration";
     if (std::holds_alternative<subject::StoreListings>(conversation_subject)) return "Product collaboration";
     return "Task collaboration";
@@ -32,18 +34,19 @@ ui::Node StoreConversationsPage(StoreConversationsPageProps const& props) {
     auto selected_conversation_id = ui::use_signal(std::optional<std::int64_t>());
     auto const store_conversations = keep_store_conversations(props.conversations, props.store_id);
     auto const selected_id = selected_conversation_id.get();
-    auto const selected =
-        selected_id ? std::ranges::find(store_conversations, *selected_id, &database::ConversationSummary::conversation_id)
-                    : store_conversations.end();
+    auto const selected = selected_id ? std::ranges::find(store_conversations, *selected_id,
+                                                          &database::ConversationSummary::conversation_id)
+                                      : store_conversations.end();
 
     ui::Node side;
     if (props.loading) {
         side = ui::el("p").cls("p-6 text-sm text-stone-400")("Loading store conversations…");
     } else if (store_conversations.empty()) {
-        side = ui::el("div").cls("flex h-full min-h-80 flex-col items-center justify-center px-8 text-center")(
-            ui::el("p").cls("text-sm font-medium text-stone-600")("No store conversations yet"),
-            ui::el("p").cls("mt-1 text-xs leading-5 text-stone-400")(
-                "Store setup and later team conversations will appear here."));
+        side =
+            ui::el("div").cls("flex h-full min-h-80 flex-col items-center justify-center px-8 text-center")(
+                ui::el("p").cls("text-sm font-medium text-stone-600")("No store conversations yet"),
+                ui::el("p").cls("mt-1 text-xs leading-5 text-stone-400")(
+                    "Store setup and later team conversations will appear here."));
     } else {
         std::vector<ui::Node> rows;
         for (auto it = store_conversations.begin(); it != store_conversations.end(); ++it) {
@@ -53,14 +56,16 @@ ui::Node StoreConversationsPage(StoreConversationsPageProps const& props) {
                     .key(summary.conversation_id)
                     .on_click([selected_conversation_id, id = summary.conversation_id] {
                         selected_conversation_id.set(id);
-                    })(ui::el("div").cls("flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-100 text-emerald-800")(
-                           ui::icon("messages-square", 18)),
+                    })(ui::el("div").cls("flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-100 "
+                                         "text-emerald-800")(ui::icon("messages-square", 18)),
                        ui::el("div").cls("min-w-0 flex-1")(
                            ui::el("p").cls("text-sm font-medium [overflow-wrap:anywhere]")(
                                conversation_display_title(summary, props.contacts)),
-                           ui::el("p").cls("mt-1 text-xs text-stone-500")(std::string(kind_label(summary.subject)))),
+                           ui::el("p").cls("mt-1 text-xs text-stone-500")(
+                               std::string(kind_label(summary.subject)))),
                        summary.unread_count > 0
-                           ? ui::Node(ui::el("span").cls("min-w-5 rounded-full bg-emerald-700 px-1.5 py-0.5 text-center text-[10px] font-semibold text-white")(
+                           ? ui::Node(ui::el("span").cls("min-w-5 rounded-full bg-emerald-700 px-1.5 py-0.5 "
+                                                         "text-center text-[10px] font-semibold text-white")(
                                  std::to_string(summary.unread_count)))
                            : ui::nothing(),
                        summary.is_closed ? ui::icon("lock-keyhole", 15, "text-stone-400") : ui::nothing(),
@@ -74,8 +79,9 @@ ui::Node StoreConversationsPage(StoreConversationsPageProps const& props) {
         auto const& chat = ui::use_context<ConversationChatView>();
         main = chat.mount({*selected, props.contacts, props.viewer_role}).key(selected->conversation_id);
     } else {
-        main = ui::el("div").cls("flex h-full min-h-[28rem] items-center justify-center text-sm text-stone-400")(
-            "Select a store conversation to view details");
+        main =
+            ui::el("div").cls("flex h-full min-h-[28rem] items-center justify-center text-sm text-stone-400")(
+                "Select a store conversation to view details");
     }
     return conversation_split_layout(std::move(side), std::move(main));
 }

@@ -29,7 +29,8 @@ void set_member_share(std::vector<domain::StoreGroupMemberShare>& allocation, uu
                       std::uint16_t share_bps);
 // Ticked: adds the user with share 0 unless present; cleared: removes
 // every entry of the user.
-void tick_member(std::vector<domain::StoreGroupMemberShare>& allocation, uuid::Uuid const& user_id, bool ticked);
+void tick_member(std::vector<domain::StoreGroupMemberShare>& allocation, uuid::Uuid const& user_id,
+                 bool ticked);
 // The sum of the shares, in basis points.
 std::uint64_t allocation_total(std::vector<domain::StoreGroupMemberShare> const& allocation);
 

@@ -29,21 +29,24 @@ namespace {
 namespace command = domain::client_message_content;
 
 bool team_configurable(database::StoreSetupStatus status) {
-    return status == database::StoreSetupStatus::configuring_team || status == database::StoreSetupStatus::active;
+    return status == database::StoreSetupStatus::configuring_team ||
+           status == database::StoreSetupStatus::active;
 }
 
 bool viewer_is_operations_manager(StoreRecord const& store, std::optional<uuid::Uuid> const& viewer,
                                   std::vector<database::ConversationMember> const& members) {
     if (!team_configurable(store.status) || !viewer) return false;
     return std::ranges::any_of(members, [&](auto const& member) {
-        return member.user_id == *viewer && member.metadata.role == domain::ConversationMemberRole::supervisor;
+        return member.user_id == *viewer &&
+               member.metadata.role == domain::ConversationMemberRole::supervisor;
     });
 }
 
 ui::Node header(StoreRecord const& store) {
     auto const& direction = store.definition.direction;
     bool const has_focus = direction && !trim_white_space(*direction).empty();
-    return ui::el("div").cls("flex flex-wrap items-start justify-between gap-6 border-b border-stone-200 pb-8")(
+    return ui::el("div").cls(
+        "flex flex-wrap items-start justify-between gap-6 border-b border-stone-200 pb-8")(
         ui::el("div").cls("min-w-0")(
             ui::el("p").cls("text-xs font-medium tracking-[.14em] text-emerald-800")("Store overview"),
             ui::el("h2").cls("mt-2 text-2xl font-semibold")(store.definition.name),
@@ -71,7 +74,8 @@ ui::Node category_section(StoreRecord const& store, std::vector<domain::ProductC
         body = ui::el("p").cls("mt-3 text-sm text-stone-400")("Product categories have not been confirmed.");
     } else {
         std::vector<ui::Node> cards;
-        for (auto const& category : found) cards.push_back(render_product_category_row(category));
+        for (auto const& category : found)
+            cards.push_back(render_product_category_row(category));
         body = ui::el("div").cls("mt-4 grid gap-3 sm:grid-cols-2")(std::move(cards));
     }
     return ui::el("section").cls("border-b border-stone-200 py-8")(
@@ -111,12 +115,14 @@ ui::Node StoreOverviewPage(StoreOverviewPageProps const& props) {
         bool const invite_ready = uuid::Uuid::parse(trim_white_space(invite_text)).has_value();
         auto const& group_name = new_group_name.get();
         std::vector<ui::Node> cards;
-        for (auto const& group : data.groups.get()) cards.push_back(store_group_card(group, editing, commands));
+        for (auto const& group : data.groups.get())
+            cards.push_back(store_group_card(group, editing, commands));
         team = ui::el("section").cls("py-8")(
-            ui::el("div").cls("flex flex-wrap items-end justify-between gap-4")(ui::el("div")(
-                ui::el("h3").cls("text-base font-semibold")("Team and groups"),
-                ui::el("p").cls("mt-2 text-sm text-stone-500")(
-                    "Members must join the main group first. Group allocations are only used for internal team settlement."))),
+            ui::el("div").cls("flex flex-wrap items-end justify-between gap-4")(
+                ui::el("div")(ui::el("h3").cls("text-base font-semibold")("Team and groups"),
+                              ui::el("p").cls("mt-2 text-sm text-stone-500")(
+                                  "Members must join the main group first. Group allocations are only used "
+                                  "for internal team settlement."))),
             ui::el("div").cls("mt-6 grid gap-5 lg:grid-cols-2")(
                 ui::el("div")(
                     ui::el("p").cls("text-sm font-medium")("Invite member"),
@@ -124,17 +130,20 @@ ui::Node StoreOverviewPage(StoreOverviewPageProps const& props) {
                         "Enter the UUID of an existing contact. They join the main group after accepting."),
                     ui::el("div").cls("mt-3 flex gap-2")(
                         ui::el("input")
-                            .cls("min-w-0 flex-1 rounded-xl border border-stone-300 bg-white px-4 py-2.5 text-sm")
+                            .cls("min-w-0 flex-1 rounded-xl border border-stone-300 bg-white px-4 py-2.5 "
+                                 "text-sm")
                             .attr("placeholder", "Member UUID")
                             .value(invite_text)
                             .on_input([invite_user_id_text](ui::Event const& event) {
                                 invite_user_id_text.set(event.value);
                             }),
                         ui::el("button")
-                            .cls("rounded-xl border border-emerald-700 px-4 py-2.5 text-sm text-emerald-800 disabled:opacity-40")
+                            .cls("rounded-xl border border-emerald-700 px-4 py-2.5 text-sm text-emerald-800 "
+                                 "disabled:opacity-40")
                             .flag("disabled", !invite_ready)
                             .on_click([invite_user_id_text, commands] {
-                                auto invitee = uuid::Uuid::parse(trim_white_space(invite_user_id_text.peek()));
+                                auto invitee =
+                                    uuid::Uuid::parse(trim_white_space(invite_user_id_text.peek()));
                                 if (!invitee) return;
                                 send_store_command(commands, command::InviteProviderToStoreTeam{*invitee});
                                 invite_user_id_text.set(std::string());
@@ -142,31 +151,38 @@ ui::Node StoreOverviewPage(StoreOverviewPageProps const& props) {
                 ui::el("div")(
                     ui::el("p").cls("text-sm font-medium")("Add custom group"),
                     ui::el("p").cls("mt-1 text-xs text-stone-500")(
-                        "Default groups cannot be deleted. Custom groups can match your product collaboration model."),
+                        "Default groups cannot be deleted. Custom groups can match your product "
+                        "collaboration model."),
                     ui::el("div").cls("mt-3 flex gap-2")(
                         ui::el("input")
-                            .cls("min-w-0 flex-1 rounded-xl border border-stone-300 bg-white px-4 py-2.5 text-sm")
+                            .cls("min-w-0 flex-1 rounded-xl border border-stone-300 bg-white px-4 py-2.5 "
+                                 "text-sm")
                             .attr("placeholder", "Group name")
                             .attr("maxlength", "80")
                             .value(group_name)
-                            .on_input([new_group_name](ui::Event const& event) { new_group_name.set(event.value); }),
+                            .on_input([new_group_name](ui::Event const& event) {
+                                new_group_name.set(event.value);
+                            }),
                         ui::el("button")
                             .cls("rounded-xl bg-[#173f30] px-4 py-2.5 text-sm text-white disabled:opacity-40")
                             .flag("disabled", trim_white_space(group_name).empty())
                             .on_click([new_group_name, commands] {
-                                send_store_command(commands, command::CreateStoreGroup{
-                                                                 std::string(trim_white_space(new_group_name.peek()))});
+                                send_store_command(commands, command::CreateStoreGroup{std::string(
+                                                                 trim_white_space(new_group_name.peek()))});
                                 new_group_name.set(std::string());
                             })("Add")))),
             ui::el("div").cls("mt-8 space-y-3")(std::move(cards)));
     } else if (team_configurable(store.status)) {
-        team = ui::el("section").cls("py-8")(
-            ui::el("h3").cls("text-base font-semibold")("Store team"),
-            ui::el("p").cls("mt-2 text-sm text-stone-500")("The store operations manager maintains team configuration."),
-            ui::el("p").cls("mt-4 text-sm text-stone-600")(std::to_string(members.size()) + " current members"));
+        team =
+            ui::el("section").cls("py-8")(ui::el("h3").cls("text-base font-semibold")("Store team"),
+                                          ui::el("p").cls("mt-2 text-sm text-stone-500")(
+                                              "The store operations manager maintains team configuration."),
+                                          ui::el("p").cls("mt-4 text-sm text-stone-600")(
+                                              std::to_string(members.size()) + " current members"));
     }
-    return ui::el("section").cls("h-full overflow-y-auto px-8 py-10 lg:px-12")(ui::el("div").cls("mx-auto max-w-5xl")(
-        header(store), details(store), category_section(store, data.product_categories.get()), std::move(team)));
+    return ui::el("section").cls("h-full overflow-y-auto px-8 py-10 lg:px-12")(ui::el("div").cls(
+        "mx-auto max-w-5xl")(header(store), details(store),
+                             category_section(store, data.product_categories.get()), std::move(team)));
 }
 
 } // namespace storvane::stores

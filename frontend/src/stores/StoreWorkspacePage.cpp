@@ -24,18 +24,23 @@ domain::ConversationSubject wanted_subject(StoreRecord const& store, StoreArea a
                                            std::vector<database::ConversationSummary> const& conversations) {
     if (store.status == database::StoreSetupStatus::active) {
         switch (area) {
-        case StoreArea::Orders: return subject::StoreOrders{store.store_id};
-        case StoreArea::Products: return subject::StoreListings{store.store_id};
-        default: return subject::StoreTasks{store.store_id};
+        case StoreArea::Orders:
+            return subject::StoreOrders{store.store_id};
+        case StoreArea::Products:
+            return subject::StoreListings{store.store_id};
+        default:
+            return subject::StoreTasks{store.store_id};
         }
     }
-    auto own = std::ranges::find(conversations, store.conversation_id, &database::ConversationSummary::conversation_id);
+    auto own = std::ranges::find(conversations, store.conversation_id,
+                                 &database::ConversationSummary::conversation_id);
     if (own != conversations.end()) return own->subject;
     return subject::BuildStore{store.store_id};
 }
 
 ui::Node framed(ui::Node content) {
-    return ui::el("section").cls("flex h-full min-h-0 flex-col")(ui::el("div").cls("min-h-0 flex-1")(std::move(content)));
+    return ui::el("section").cls("flex h-full min-h-0 flex-col")(
+        ui::el("div").cls("min-h-0 flex-1")(std::move(content)));
 }
 
 } // namespace
@@ -56,20 +61,24 @@ ui::Node StoreAreaEmpty(StoreAreaEmptyProps const& props) {
         title = "No conversations yet";
         description = "The store team can start collaborating here.";
         break;
-    default: break;
+    default:
+        break;
     }
-    return ui::el("div").cls("flex h-full items-center justify-center bg-[#f7f8f5]")(ui::el("div").cls("text-center")(
-        ui::el("h3").cls("text-base font-semibold")(title), ui::el("p").cls("mt-2 text-sm text-stone-500")(description)));
+    return ui::el("div").cls("flex h-full items-center justify-center bg-[#f7f8f5]")(
+        ui::el("div").cls("text-center")(ui::el("h3").cls("text-base font-semibold")(title),
+                                         ui::el("p").cls("mt-2 text-sm text-stone-500")(description)));
 }
 
 ui::Node StoreWorkspacePage(StoreWorkspacePageProps const& props) {
     StoreWorkspaceData data{ui::use_signal(std::vector<database::ConversationSummary>()),
-                            ui::use_signal(std::vector<database::ConversationContact>()), ui::use_signal(true)};
+                            ui::use_signal(std::vector<database::ConversationContact>()),
+                            ui::use_signal(true)};
     auto database = use_database();
-    use_page_loader({database::ProjectionTopic::Conversations, database::ProjectionTopic::ConversationMembers},
-                    [data, database](database::ProjectionChangeReceiver changes) {
-                        return load_store_workspace(data, database, std::move(changes));
-                    });
+    use_page_loader(
+        {database::ProjectionTopic::Conversations, database::ProjectionTopic::ConversationMembers},
+        [data, database](database::ProjectionChangeReceiver changes) {
+            return load_store_workspace(data, database, std::move(changes));
+        });
     auto const& store = props.store;
     // The overview's loader and commands keep the conversation it mounted
     // with: a store whose conversation changes (its configuration replaces
@@ -79,9 +88,10 @@ ui::Node StoreWorkspacePage(StoreWorkspacePageProps const& props) {
                                                              std::to_string(store.conversation_id));
     auto const& conversations = data.conversations.get();
     if (props.area == StoreArea::Conversations)
-        return framed(ui::component<StoreConversationsPage>({conversations, data.contacts.get(), store.store_id,
-                                                             data.loading.get(), props.viewer_role})
-                          .key(store.store_id));
+        return framed(
+            ui::component<StoreConversationsPage>(
+                {conversations, data.contacts.get(), store.store_id, data.loading.get(), props.viewer_role})
+                .key(store.store_id));
     auto const wanted = wanted_subject(store, props.area, conversations);
     auto found = std::ranges::find(conversations, wanted, &database::ConversationSummary::subject);
     if (found == conversations.end())

@@ -46,7 +46,8 @@ struct StoreAction {
 // and cleared before its outcome is answered. Ends when the action queue or
 // the subscription ends.
 boost::asio::awaitable<void> run_store_actions(StoresContext context, database::Database database,
-                                               database::ProjectionEvents events, messaging::MessageClient client,
+                                               database::ProjectionEvents events,
+                                               messaging::MessageClient client,
                                                std::shared_ptr<toast::ToastSink> toasts,
                                                ui::Actions<StoreAction> actions);
 

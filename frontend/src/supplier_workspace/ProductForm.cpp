@@ -38,9 +38,13 @@ ProductFormState use_product_form_state(std::optional<SupplierProductProjection>
         }),
         ui::use_signal([&] { return definition ? definition->name : std::string(); }),
         ui::use_signal([&] { return definition ? definition->sku : std::string(); }),
-        ui::use_signal([&] { return definition ? definition->description.value_or(std::string()) : std::string(); }),
-        ui::use_signal([&] { return definition ? workspace::hundredths_text(definition->unit_price_minor) : std::string(); }),
-        ui::use_signal([&] { return definition ? std::to_string(definition->stock_quantity) : std::string(); }),
+        ui::use_signal(
+            [&] { return definition ? definition->description.value_or(std::string()) : std::string(); }),
+        ui::use_signal([&] {
+            return definition ? workspace::hundredths_text(definition->unit_price_minor) : std::string();
+        }),
+        ui::use_signal(
+            [&] { return definition ? std::to_string(definition->stock_quantity) : std::string(); }),
         ui::use_signal([&] { return definition ? definition->active : true; }),
     };
 }
@@ -54,26 +58,30 @@ product_command(ProductFormState const& form, std::optional<SupplierProductProje
     auto const inventory = parse_whole_number(form.inventory.peek());
     if (!inventory) return std::unexpected("Enter a valid inventory quantity.");
     if (form.category_id.peek() == 0) return std::unexpected("Select a product category first.");
-    domain::SupplierProductDefinition definition{form.category_id.peek(), form.name.peek(),   form.sku.peek(),
-                                                 form.description.peek(), *price,             *inventory,
+    domain::SupplierProductDefinition definition{form.category_id.peek(), form.name.peek(), form.sku.peek(),
+                                                 form.description.peek(), *price,           *inventory,
                                                  form.active.peek()};
-    if (product) return domain::client_message_content::UpdateSupplierProduct{product->product_id, std::move(definition)};
+    if (product)
+        return domain::client_message_content::UpdateSupplierProduct{product->product_id,
+                                                                     std::move(definition)};
     return domain::client_message_content::CreateSupplierProduct{std::move(definition)};
 }
 
-constexpr std::string_view input_class =
-    "w-full rounded-xl border border-stone-300 bg-white px-4 py-3 text-sm outline-none focus:border-emerald-700";
+constexpr std::string_view input_class = "w-full rounded-xl border border-stone-300 bg-white px-4 py-3 "
+                                         "text-sm outline-none focus:border-emerald-700";
 
 } // namespace
 
 ui::Node Field(FieldProps const& props) {
-    return ui::el("div")(ui::el("label").cls("mb-2 block text-sm font-medium")(props.label),
-                         ui::el("input")
-                             .cls("w-full rounded-xl border border-stone-300 bg-white px-4 py-3 text-sm outline-none focus:border-emerald-700")
-                             .value(props.value.get())
-                             .attr("placeholder", props.placeholder)
-                             .flag("required")
-                             .on_input([value = props.value](ui::Event const& event) { value.set(event.value); }));
+    return ui::el("div")(
+        ui::el("label").cls("mb-2 block text-sm font-medium")(props.label),
+        ui::el("input")
+            .cls("w-full rounded-xl border border-stone-300 bg-white px-4 py-3 text-sm outline-none "
+                 "focus:border-emerald-700")
+            .value(props.value.get())
+            .attr("placeholder", props.placeholder)
+            .flag("required")
+            .on_input([value = props.value](ui::Event const& event) { value.set(event.value); }));
 }
 
 ui::Node ProductForm(ProductFormProps const& props) {
@@ -96,7 +104,8 @@ ui::Node ProductForm(ProductFormProps const& props) {
         auto const message_id = workspace::retry_id_for(form.message_id, *command);
         // A coroutine that has ended drops the action; the answer is then a
         // closed channel and the form stays open.
-        actions.send(supplier_action::SendToProductWorkspace{{message_id, std::move(*command)}, std::move(reply)});
+        actions.send(
+            supplier_action::SendToProductWorkspace{{message_id, std::move(*command)}, std::move(reply)});
         tasks.spawn([answer = std::move(answer), on_close]() mutable -> boost::asio::awaitable<void> {
             auto accepted = co_await answer.wait();
             if (accepted && *accepted) on_close();
@@ -106,7 +115,8 @@ ui::Node ProductForm(ProductFormProps const& props) {
     return ui::el("form").on_submit(std::move(submit), ui::prevent_default)(
         ui::el("h2").cls("text-base font-semibold")(props.product ? "Edit product" : "Add product"),
         ui::el("p").cls("mt-2 text-xs leading-5 text-stone-400")(
-            "Saving updates the catalog. Existing orders keep the product details captured when they were placed."),
+            "Saving updates the catalog. Existing orders keep the product details captured when they were "
+            "placed."),
         ui::el("div").cls("mt-6 space-y-5")(
             ui::component<Field>({"Product name", "For example: Portable blender", form.name}),
             ui::el("div")(
@@ -116,7 +126,10 @@ ui::Node ProductForm(ProductFormProps const& props) {
                     .value(std::to_string(form.category_id.get()))
                     .on_change([category_id = form.category_id](ui::Event const& event) {
                         category_id.set(parse_whole_number(event.value).value_or(0));
-                    })(ui::el("option").key("placeholder").attr("value", "0").flag("disabled")("Select a category"),
+                    })(ui::el("option")
+                           .key("placeholder")
+                           .attr("value", "0")
+                           .flag("disabled")("Select a category"),
                        conversations::render_category_select_options(
                            categories, props.product ? std::optional(props.product->definition.category_id)
                                                      : std::nullopt))),

@@ -26,9 +26,11 @@ std::optional<std::int64_t> parse_price_cents(std::string_view text) {
     auto const [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), dollars);
     if (error != std::errc() || end != whole.data() + whole.size()) return std::nullopt;
     std::int64_t cents = 0;
-    for (std::size_t k = 0; k < 2; ++k) cents = cents * 10 + (k < fraction.size() ? fraction[k] - '0' : 0);
+    for (std::size_t k = 0; k < 2; ++k)
+        cents = cents * 10 + (k < fraction.size() ? fraction[k] - '0' : 0);
     std::int64_t total = 0;
-    if (__builtin_mul_overflow(dollars, std::int64_t{100}, &total) || __builtin_add_overflow(total, cents, &total))
+    if (__builtin_mul_overflow(dollars, std::int64_t{100}, &total) ||
+        __builtin_add_overflow(total, cents, &total))
         return std::nullopt;
     return total;
 }

@@ -18,25 +18,29 @@ std::string category_name(std::vector<domain::ProductCategory> const& categories
     return found == categories.end() ? "Unknown category" : found->definition.name;
 }
 
-ui::Node product_row(SupplierProductProjection const& product, std::vector<domain::ProductCategory> const& categories,
+ui::Node product_row(SupplierProductProjection const& product,
+                     std::vector<domain::ProductCategory> const& categories,
                      ui::Signal<std::optional<SupplierProductProjection>> const& selected,
                      ui::Signal<bool> const& adding) {
     auto const& definition = product.definition;
-    return ui::el("tr").cls("border-t border-stone-100").key(product.product_id)(
-        ui::el("td").cls("px-4 py-4 font-medium")(definition.name),
-        ui::el("td").cls("px-4 py-4 text-stone-500")(category_name(categories, definition.category_id)),
-        ui::el("td").cls("px-4 py-4 text-stone-500")(definition.sku),
-        ui::el("td").cls("px-4 py-4")(workspace::dollar_text(definition.unit_price_minor)),
-        ui::el("td").cls("px-4 py-4")(std::to_string(definition.stock_quantity)),
-        ui::el("td").cls("px-4 py-4")(definition.active ? ui::el("span").cls("text-emerald-700")("Active")
-                                                        : ui::el("span").cls("text-stone-400")("Inactive")),
-        ui::el("td").cls("px-4 py-4 text-right")(
-            ui::el("button")
-                .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
-                .on_click([selected, adding, product] {
-                    selected.set(product);
-                    adding.set(false);
-                })(ui::icon("pencil", 14), "Edit")));
+    return ui::el("tr")
+        .cls("border-t border-stone-100")
+        .key(product.product_id)(
+            ui::el("td").cls("px-4 py-4 font-medium")(definition.name),
+            ui::el("td").cls("px-4 py-4 text-stone-500")(category_name(categories, definition.category_id)),
+            ui::el("td").cls("px-4 py-4 text-stone-500")(definition.sku),
+            ui::el("td").cls("px-4 py-4")(workspace::dollar_text(definition.unit_price_minor)),
+            ui::el("td").cls("px-4 py-4")(std::to_string(definition.stock_quantity)),
+            ui::el("td").cls("px-4 py-4")(definition.active
+                                              ? ui::el("span").cls("text-emerald-700")("Active")
+                                              : ui::el("span").cls("text-stone-400")("Inactive")),
+            ui::el("td").cls("px-4 py-4 text-right")(
+                ui::el("button")
+                    .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
+                    .on_click([selected, adding, product] {
+                        selected.set(product);
+                        adding.set(false);
+                    })(ui::icon("pencil", 14), "Edit")));
 }
 
 ui::Node product_table(std::vector<SupplierProductProjection> const& products,
@@ -45,7 +49,8 @@ ui::Node product_table(std::vector<SupplierProductProjection> const& products,
                        ui::Signal<bool> const& adding) {
     std::vector<ui::Node> rows;
     rows.reserve(products.size());
-    for (auto const& product : products) rows.push_back(product_row(product, categories, selected, adding));
+    for (auto const& product : products)
+        rows.push_back(product_row(product, categories, selected, adding));
     // The cells are a little narrower than elsewhere so that all seven
     // columns fit the pane beside the sidebar at 1024 pixels; the table
     // scrolls sideways only should an unusually long SKU not fit.
@@ -82,7 +87,8 @@ ui::Node ProductsPage() {
     if (domain_context.loading.get())
         area = ui::el("p").cls("py-20 text-center text-sm text-stone-400")("Loading products…");
     else if (products.empty())
-        area = ui::el("div").cls("mt-6 rounded-2xl border border-dashed border-stone-300 bg-white px-6 py-16 text-center")(
+        area = ui::el("div").cls(
+            "mt-6 rounded-2xl border border-dashed border-stone-300 bg-white px-6 py-16 text-center")(
             ui::el("p").cls("text-sm font-medium text-stone-600")("No products yet"),
             ui::el("p").cls("mt-2 text-xs text-stone-400")(
                 "Add your first supplier product to start managing price and inventory."));
@@ -102,19 +108,23 @@ ui::Node ProductsPage() {
         prompt = ui::el("p").cls("mt-6 text-center text-sm leading-6 text-stone-400")(
             "Select a product to edit, or add a new supplier product.");
     else
-        panel = ui::el("aside")
-                    .cls("absolute inset-y-0 right-0 z-10 w-[25rem] min-h-0 overflow-y-auto border-l border-stone-200 bg-white px-6 py-8 shadow-xl 2xl:static 2xl:z-auto 2xl:w-auto 2xl:shadow-none")(
-                        ui::component<ProductForm>({shown, close_form})
-                            .key(std::to_string(shown ? shown->product_id : 0) + (is_adding ? "-true" : "-false")));
+        panel = ui::el("aside").cls(
+            "absolute inset-y-0 right-0 z-10 w-[25rem] min-h-0 overflow-y-auto border-l border-stone-200 "
+            "bg-white px-6 py-8 shadow-xl 2xl:static 2xl:z-auto 2xl:w-auto 2xl:shadow-none")(
+            ui::component<ProductForm>({shown, close_form})
+                .key(std::to_string(shown ? shown->product_id : 0) + (is_adding ? "-true" : "-false")));
 
-    return ui::el("section")
-        .cls(editing ? "relative grid h-full min-h-0 grid-cols-1 overflow-hidden 2xl:grid-cols-[minmax(0,1fr)_25rem]"
-                     : "relative grid h-full min-h-0 grid-cols-1 overflow-hidden")(
+    return ui::el("section").cls(
+        editing
+            ? "relative grid h-full min-h-0 grid-cols-1 overflow-hidden 2xl:grid-cols-[minmax(0,1fr)_25rem]"
+            : "relative grid h-full min-h-0 grid-cols-1 overflow-hidden")(
         ui::el("div").cls("min-h-0 overflow-y-auto px-8 py-8")(
             ui::el("div").cls("flex items-center justify-between gap-4")(
-                ui::el("p").cls("text-sm text-stone-500")("Manage products available for purchasing and order matching."),
+                ui::el("p").cls("text-sm text-stone-500")(
+                    "Manage products available for purchasing and order matching."),
                 ui::el("button")
-                    .cls("flex items-center gap-2 rounded-xl bg-[#173f30] px-4 py-2.5 text-sm font-medium text-white")
+                    .cls("flex items-center gap-2 rounded-xl bg-[#173f30] px-4 py-2.5 text-sm font-medium "
+                         "text-white")
                     .on_click([selected, adding] {
                         selected.set(std::nullopt);
                         adding.set(true);

@@ -12,13 +12,15 @@ namespace storvane::supplier_workspace {
 namespace {
 
 // The conversation the action goes into, or why there is none.
-boost::asio::awaitable<std::expected<std::int64_t, std::string>> target_conversation(database::Database const& database,
-                                                                                     SupplierAction const& action) {
+boost::asio::awaitable<std::expected<std::int64_t, std::string>>
+target_conversation(database::Database const& database, SupplierAction const& action) {
     if (auto const* direct = std::get_if<supplier_action::SendToConversation>(&action))
         co_return direct->conversation_id;
     auto found = co_await database.run(&database::load_product_workspace_conversation_id);
     if (!found) co_return std::unexpected(std::move(found.error().message));
-    if (!*found) co_return std::unexpected(std::string("The product workspace has not synchronized. Try again shortly."));
+    if (!*found)
+        co_return std::unexpected(
+            std::string("The product workspace has not synchronized. Try again shortly."));
     co_return **found;
 }
 

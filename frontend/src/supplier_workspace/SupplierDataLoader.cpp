@@ -8,11 +8,12 @@ namespace storvane::supplier_workspace {
 
 SupplierDomainContext new_supplier_domain_context() {
     return {ui::use_signal(std::vector<SupplierProductProjection>()),
-            ui::use_signal(std::vector<domain::ProductCategory>()), ui::use_signal(std::vector<SubOrderProjection>()),
-            ui::use_signal(true), ui::use_signal(false)};
+            ui::use_signal(std::vector<domain::ProductCategory>()),
+            ui::use_signal(std::vector<SubOrderProjection>()), ui::use_signal(true), ui::use_signal(false)};
 }
 
-boost::asio::awaitable<void> run_supplier_data_loader(SupplierDomainContext context, database::Database database,
+boost::asio::awaitable<void> run_supplier_data_loader(SupplierDomainContext context,
+                                                      database::Database database,
                                                       std::shared_ptr<toast::ToastSink> toasts,
                                                       database::ProjectionChangeReceiver changes) {
     auto pass = [context, database, toasts]() -> boost::asio::awaitable<void> {
@@ -39,11 +40,12 @@ boost::asio::awaitable<void> run_supplier_data_loader(SupplierDomainContext cont
 void use_supplier_data_loader(SupplierDomainContext context) {
     auto database = workspace::use_database();
     auto toasts = workspace::use_toasts();
-    workspace::use_page_loader({database::ProjectionTopic::Conversations, database::ProjectionTopic::SupplierProducts,
-                                database::ProjectionTopic::ProductCategories, database::ProjectionTopic::SubOrders},
-                               [context, database, toasts](database::ProjectionChangeReceiver changes) {
-                                   return run_supplier_data_loader(context, database, toasts, std::move(changes));
-                               });
+    workspace::use_page_loader(
+        {database::ProjectionTopic::Conversations, database::ProjectionTopic::SupplierProducts,
+         database::ProjectionTopic::ProductCategories, database::ProjectionTopic::SubOrders},
+        [context, database, toasts](database::ProjectionChangeReceiver changes) {
+            return run_supplier_data_loader(context, database, toasts, std::move(changes));
+        });
 }
 
 } // namespace storvane::supplier_workspace

@@ -30,7 +30,7 @@ struct SupplierDomainContext {
     ui::Signal<std::vector<domain::ProductCategory>> categories; // the whole cache, by ascending id
     ui::Signal<std::vector<SubOrderProjection>> sub_orders;      // most recently updated first
     ui::Signal<bool> loading;                                    // until the loader's first pass has ended
-    ui::Signal<bool> saving;                                     // while the action coroutine handles an action
+    ui::Signal<bool> saving; // while the action coroutine handles an action
 
     friend bool operator==(SupplierDomainContext const&, SupplierDomainContext const&) = default;
 };
@@ -42,7 +42,8 @@ SupplierDomainContext new_supplier_domain_context();
 // all three read, otherwise toasts "Unable to load supplier data: " and the
 // first failure; clears `loading` after every pass. Again after every
 // accepted change, until the subscription ends.
-boost::asio::awaitable<void> run_supplier_data_loader(SupplierDomainContext context, database::Database database,
+boost::asio::awaitable<void> run_supplier_data_loader(SupplierDomainContext context,
+                                                      database::Database database,
                                                       std::shared_ptr<toast::ToastSink> toasts,
                                                       database::ProjectionChangeReceiver changes);
 
@@ -66,7 +67,8 @@ struct SendToProductWorkspace {
 };
 } // namespace supplier_action
 
-using SupplierAction = std::variant<supplier_action::SendToConversation, supplier_action::SendToProductWorkspace>;
+using SupplierAction =
+    std::variant<supplier_action::SendToConversation, supplier_action::SendToProductWorkspace>;
 
 // The action coroutine: posts the actions one at a time, in the order sent,
 // with `saving` set while each is handled; a failure becomes a toast as it

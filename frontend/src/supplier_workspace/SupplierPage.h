@@ -26,7 +26,8 @@ struct OrderConversation {
 };
 } // namespace supplier_page
 
-using SupplierPage = std::variant<supplier_page::Billing, supplier_page::Notifications, supplier_page::Products,
-                                  supplier_page::Orders, supplier_page::OrderConversation>;
+using SupplierPage =
+    std::variant<supplier_page::Billing, supplier_page::Notifications, supplier_page::Products,
+                 supplier_page::Orders, supplier_page::OrderConversation>;
 
 } // namespace storvane::supplier_workspace

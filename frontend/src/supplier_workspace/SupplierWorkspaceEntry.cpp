@@ -1,11 +1,10 @@
-#include "supplier_workspace/SupplierWorkspace.h"
-
 #include "billing/Billing.h"
 #include "supplier_workspace/OrderConversationPage.h"
 #include "supplier_workspace/OrdersPage.h"
 #include "supplier_workspace/ProductsPage.h"
 #include "supplier_workspace/SupplierDomain.h"
 #include "supplier_workspace/SupplierPage.h"
+#include "supplier_workspace/SupplierWorkspace.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "workspace/AccountFooter.h"
@@ -25,11 +24,16 @@ using Click = ui::Callback<void(ui::Event const&)>;
 
 std::string_view page_title(SupplierPage const& page) {
     switch (page.index()) {
-    case 0: return "Billing";
-    case 1: return "Notifications";
-    case 2: return "Products";
-    case 3: return "Orders";
-    default: return "Sub-order conversation";
+    case 0:
+        return "Billing";
+    case 1:
+        return "Notifications";
+    case 2:
+        return "Products";
+    case 3:
+        return "Orders";
+    default:
+        return "Sub-order conversation";
     }
 }
 
@@ -64,7 +68,8 @@ ui::Node SupplierWorkspace(SupplierWorkspaceProps const& props) {
     auto const page = ui::use_signal(SupplierPage(supplier_page::Orders{}));
     auto const unread_only = ui::use_signal(false);
     auto const go = [&](auto target) {
-        return ui::use_callback<void(ui::Event const&)>([page, target](ui::Event const&) { page.set(target); });
+        return ui::use_callback<void(ui::Event const&)>(
+            [page, target](ui::Event const&) { page.set(target); });
     };
     auto const open_orders = go(supplier_page::Orders{});
     auto const open_products = go(supplier_page::Products{});
@@ -76,11 +81,11 @@ ui::Node SupplierWorkspace(SupplierWorkspaceProps const& props) {
     auto const open_profile = ui::use_callback<void()>([] {});
 
     auto const& shown = page.get();
-    auto const unread_notifications = static_cast<std::uint64_t>(
-        std::ranges::count_if(notifications.notifications.get(), [](auto const& entry) { return !entry.is_read; }));
+    auto const unread_notifications = static_cast<std::uint64_t>(std::ranges::count_if(
+        notifications.notifications.get(), [](auto const& entry) { return !entry.is_read; }));
     auto const& sub_orders = domain_context.sub_orders.get();
-    auto const needing_attention = static_cast<std::uint64_t>(
-        std::ranges::count_if(sub_orders, [](SubOrderProjection const& row) { return row.unread_count != 0; }));
+    auto const needing_attention = static_cast<std::uint64_t>(std::ranges::count_if(
+        sub_orders, [](SubOrderProjection const& row) { return row.unread_count != 0; }));
     auto const* conversation = std::get_if<supplier_page::OrderConversation>(&shown);
 
     ui::Node content;
@@ -93,7 +98,8 @@ ui::Node SupplierWorkspace(SupplierWorkspaceProps const& props) {
     } else if (std::holds_alternative<supplier_page::Orders>(shown)) {
         content = ui::component<OrdersPage>({open_order});
     } else {
-        auto row = std::ranges::find(sub_orders, conversation->sub_order_id, &SubOrderProjection::sub_order_id);
+        auto row =
+            std::ranges::find(sub_orders, conversation->sub_order_id, &SubOrderProjection::sub_order_id);
         content = ui::component<OrderConversationPage>(
                       {row == sub_orders.end() ? std::nullopt : std::optional<SubOrderProjection>(*row)})
                       .key(conversation->sub_order_id);
@@ -109,21 +115,26 @@ ui::Node SupplierWorkspace(SupplierWorkspaceProps const& props) {
                 ui::component<workspace::MenuButton>(
                     {"Orders", needing_attention, open_orders, workspace::MenuIcon::Orders,
                      std::holds_alternative<supplier_page::Orders>(shown) || conversation != nullptr}),
-                ui::component<workspace::MenuButton>({"Products", 0, open_products, workspace::MenuIcon::Products,
-                                                      std::holds_alternative<supplier_page::Products>(shown)}),
-                ui::component<workspace::MenuButton>({"Billing", 0, open_billing, workspace::MenuIcon::Billing,
+                ui::component<workspace::MenuButton>(
+                    {"Products", 0, open_products, workspace::MenuIcon::Products,
+                     std::holds_alternative<supplier_page::Products>(shown)}),
+                ui::component<workspace::MenuButton>({"Billing", 0, open_billing,
+                                                      workspace::MenuIcon::Billing,
                                                       std::holds_alternative<supplier_page::Billing>(shown)}),
                 ui::component<workspace::MenuButton>(
-                    {"Notifications", unread_notifications, open_notifications, workspace::MenuIcon::Notifications,
+                    {"Notifications", unread_notifications, open_notifications,
+                     workspace::MenuIcon::Notifications,
                      std::holds_alternative<supplier_page::Notifications>(shown)})),
             ui::component<workspace::WorkspaceAccountFooter>(
                 {current_user ? std::optional<domain::UserProfile>(current_user->profile) : std::nullopt,
                  open_profile, shell.profile_loading.get(), synchronizing.get()})),
         ui::el("main").cls("flex h-screen min-w-0 flex-1 flex-col overflow-hidden")(
-            ui::el("header").cls("flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-8")(
+            ui::el("header").cls(
+                "flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-8")(
                 ui::el("div").cls("flex items-center gap-3")(
                     conversation ? ui::Node(ui::el("button")
-                                                .cls("flex h-9 w-9 items-center justify-center rounded-lg text-stone-500 hover:bg-stone-100")
+                                                .cls("flex h-9 w-9 items-center justify-center rounded-lg "
+                                                     "text-stone-500 hover:bg-stone-100")
                                                 .attr("title", "Back to orders")
                                                 .on_click([page] { page.set(supplier_page::Orders{}); })(
                                                     ui::icon("arrow-left", 18)))
@@ -131,8 +142,9 @@ ui::Node SupplierWorkspace(SupplierWorkspaceProps const& props) {
                     ui::el("div")(ui::el("p").cls("text-sm font-medium")(page_title(shown)),
                                   ui::el("p").cls("mt-0.5 text-xs text-stone-400")("Supplier center"))),
                 std::holds_alternative<supplier_page::Notifications>(shown)
-                    ? workspace::notification_header_controls(unread_only, unread_notifications, notification_coroutine,
-                                                             notification_header_style)
+                    ? workspace::notification_header_controls(unread_only, unread_notifications,
+                                                              notification_coroutine,
+                                                              notification_header_style)
                     : ui::nothing()),
             ui::el("div").cls("min-h-0 flex-1")(std::move(content))));
 }

@@ -14,8 +14,8 @@ namespace storvane::updater {
 // The path of the running executable, as the system reports it through
 // `link` (the process's own link to its image). A failure is the system's
 // own error text, with no words of ours around it.
-std::expected<std::filesystem::path, UpdateError> running_executable(
-    std::filesystem::path const& link = "/proc/self/exe");
+std::expected<std::filesystem::path, UpdateError>
+running_executable(std::filesystem::path const& link = "/proc/self/exe");
 
 // Where the update for `version` is staged: beside `executable`, named
 // "Storvane-" and the version and ".update". The version has passed the

@@ -26,10 +26,14 @@ ui::Node account_part(WorkspaceAccountFooterProps const& props) {
     auto const& profile = *props.profile;
     ui::Node avatar;
     if (profile.avatar_url)
-        avatar = ui::el("img").cls("h-9 w-9 rounded-full object-cover").attr("src", *profile.avatar_url).attr("alt", "");
+        avatar = ui::el("img")
+                     .cls("h-9 w-9 rounded-full object-cover")
+                     .attr("src", *profile.avatar_url)
+                     .attr("alt", "");
     else
-        avatar = ui::el("div").cls("flex h-9 w-9 shrink-0 items-center justify-center rounded-full bg-emerald-100 text-sm font-semibold text-[#173f30]")(
-            profile_initial(profile.display_name));
+        avatar =
+            ui::el("div").cls("flex h-9 w-9 shrink-0 items-center justify-center rounded-full bg-emerald-100 "
+                              "text-sm font-semibold text-[#173f30]")(profile_initial(profile.display_name));
     return ui::el("button")
         .cls("flex w-full items-center gap-3 rounded-xl px-3 py-2 text-left transition hover:bg-white/8")
         .on_click([open = props.on_open_profile] {
@@ -39,8 +43,10 @@ ui::Node account_part(WorkspaceAccountFooterProps const& props) {
                ui::el("p").cls("truncate text-sm font-medium")(profile.display_name),
                ui::el("p").cls("truncate text-[11px] text-white/45")(profile.email),
                props.synchronizing
-                   ? ui::Node(ui::el("p").cls("mt-1 flex items-center gap-1.5 text-[10px] text-emerald-100/55")(
-                         ui::el("span").cls("h-1.5 w-1.5 animate-pulse rounded-full bg-emerald-300"), "Synchronizing"))
+                   ? ui::Node(
+                         ui::el("p").cls("mt-1 flex items-center gap-1.5 text-[10px] text-emerald-100/55")(
+                             ui::el("span").cls("h-1.5 w-1.5 animate-pulse rounded-full bg-emerald-300"),
+                             "Synchronizing"))
                    : ui::nothing()));
 }
 
@@ -51,11 +57,11 @@ ui::Node WorkspaceAccountFooter(WorkspaceAccountFooterProps const& props) {
     auto const& session = ui::use_context<ui::Coroutine<auth::AuthAction>>();
     bool const busy = auth_state.get().busy;
     return ui::el("div").cls("mt-auto border-t border-white/10 pt-4")(
-        account_part(props),
-        ui::el("button")
-            .cls("mt-2 w-full rounded-lg px-3 py-2 text-left text-xs text-white/45 transition hover:bg-white/10 hover:text-white/80")
-            .flag("disabled", busy)
-            .on_click([session] { session.send(auth::SignOut{}); })("Sign out"));
+        account_part(props), ui::el("button")
+                                 .cls("mt-2 w-full rounded-lg px-3 py-2 text-left text-xs text-white/45 "
+                                      "transition hover:bg-white/10 hover:text-white/80")
+                                 .flag("disabled", busy)
+                                 .on_click([session] { session.send(auth::SignOut{}); })("Sign out"));
 }
 
 } // namespace storvane::workspace

@@ -6,8 +6,8 @@ std::string hundredths_text(std::int64_t hundredths) {
     // The magnitude in unsigned arithmetic: the smallest 64-bit value has no
     // positive counterpart.
     bool const negative = hundredths < 0;
-    std::uint64_t magnitude =
-        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(hundredths) : static_cast<std::uint64_t>(hundredths);
+    std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(hundredths)
+                                       : static_cast<std::uint64_t>(hundredths);
     std::string text = negative ? "-" : "";
     text += std::to_string(magnitude / 100);
     text += '.';

@@ -6,7 +6,8 @@
 
 namespace storvane::workspace {
 
-boost::asio::awaitable<bool> post_command(messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
+boost::asio::awaitable<bool> post_command(messaging::MessageClient client,
+                                          std::shared_ptr<toast::ToastSink> toasts,
                                           std::int64_t conversation_id, domain::OutgoingMessage message) {
     auto sending = messaging::send_client_message(std::move(client), conversation_id, std::move(message));
     auto sent = co_await std::move(sending);

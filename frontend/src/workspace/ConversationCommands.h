@@ -32,7 +32,8 @@ struct ConversationCommands {
 //
 //   auto posting = post_command(client, toasts, conversation_id, std::move(message));
 //   bool const accepted = co_await std::move(posting);
-boost::asio::awaitable<bool> post_command(messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
+boost::asio::awaitable<bool> post_command(messaging::MessageClient client,
+                                          std::shared_ptr<toast::ToastSink> toasts,
                                           std::int64_t conversation_id, domain::OutgoingMessage message);
 
 // The same into the user's own account conversation (user_config), looked

@@ -1,17 +1,20 @@
 #include "workspace/DisplayLabels.h"
 
 #include "json/PlainEnum.h"
-
 #include <string>
 
 namespace storvane::workspace {
 
 std::string_view store_platform_label(domain::StorePlatform platform) {
     switch (platform) {
-    case domain::StorePlatform::etsy: return "Etsy";
-    case domain::StorePlatform::amazon: return "Amazon";
-    case domain::StorePlatform::e_bay: return "eBay";
-    case domain::StorePlatform::shopify: return "Shopify";
+    case domain::StorePlatform::etsy:
+        return "Etsy";
+    case domain::StorePlatform::amazon:
+        return "Amazon";
+    case domain::StorePlatform::e_bay:
+        return "eBay";
+    case domain::StorePlatform::shopify:
+        return "Shopify";
     }
     return "";
 }

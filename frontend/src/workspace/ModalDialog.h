@@ -14,7 +14,7 @@ namespace storvane::workspace {
 // command the dialog sends is on its way (closing the dialog would end the
 // send's task, or hide its outcome). An empty `busy` is never busy.
 class DialogClose {
-public:
+  public:
     explicit DialogClose(std::function<void()> close, std::function<bool()> busy = {})
         : close_(std::move(close)), busy_(std::move(busy)) {}
 
@@ -22,7 +22,7 @@ public:
         if (!busy_ || !busy_()) close_();
     }
 
-private:
+  private:
     std::function<void()> close_;
     std::function<bool()> busy_;
 };

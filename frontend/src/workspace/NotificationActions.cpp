@@ -10,15 +10,18 @@ NotificationsContext new_notifications_context() {
     return {ui::use_signal(std::vector<NotificationEntry>()), ui::use_signal(true)};
 }
 
-boost::asio::awaitable<void> run_notification_actions(NotificationsContext context, database::Database database,
+boost::asio::awaitable<void> run_notification_actions(NotificationsContext context,
+                                                      database::Database database,
                                                       database::ProjectionEvents events,
                                                       std::shared_ptr<toast::ToastSink> toasts,
                                                       ui::Actions<NotificationAction> actions) {
     // Subscribed before the first load, so that no change made during it is
     // missed.
     auto changes = ui::awaited<database::ProjectionTopicSet>(
-        [subscription = database::subscribe_projection_changes(events, {database::ProjectionTopic::Notifications})](
-            ) mutable { return database::wait_for_projection_change(subscription); });
+        [subscription = database::subscribe_projection_changes(
+             events, {database::ProjectionTopic::Notifications})]() mutable {
+            return database::wait_for_projection_change(subscription);
+        });
     bool reload = true;
     for (;;) {
         if (reload) {

@@ -49,22 +49,28 @@ NotificationPresentation present(kind::StoreActionRequired const& store) {
 
 ui::Node kind_icon(std::uint8_t kind) {
     switch (kind) {
-    case 0: return ui::icon("sparkles", 18);
-    case 1: return ui::icon("wallet-cards", 18);
-    case 2: return ui::icon("package-search", 18);
-    case 3: return ui::icon("message-square-off", 18);
-    case 4: return ui::icon("circle-x", 18);
-    case 5: return ui::icon("badge-check", 18);
-    default: return ui::icon("store", 18);
+    case 0:
+        return ui::icon("sparkles", 18);
+    case 1:
+        return ui::icon("wallet-cards", 18);
+    case 2:
+        return ui::icon("package-search", 18);
+    case 3:
+        return ui::icon("message-square-off", 18);
+    case 4:
+        return ui::icon("circle-x", 18);
+    case 5:
+        return ui::icon("badge-check", 18);
+    default:
+        return ui::icon("store", 18);
     }
 }
 
 } // namespace
 
 NotificationPresentation notification_presentation(domain::Notification const& notification) {
-    auto presentation =
-        std::visit([](auto const& payload) { return present(payload); },
-                   static_cast<domain::Notification::variant const&>(notification));
+    auto presentation = std::visit([](auto const& payload) { return present(payload); },
+                                   static_cast<domain::Notification::variant const&>(notification));
     presentation.kind = static_cast<std::uint8_t>(notification.index());
     return presentation;
 }
@@ -79,7 +85,8 @@ ui::Node NotificationIconView(NotificationIconViewProps const& props) {
         return ui::el("div").cls(
             "flex h-9 w-9 shrink-0 items-center justify-center rounded-xl bg-red-100 text-red-700")(
             kind_icon(props.kind));
-    case NotificationTone::info: break;
+    case NotificationTone::info:
+        break;
     }
     return ui::el("div").cls(
         "flex h-9 w-9 shrink-0 items-center justify-center rounded-xl bg-emerald-100 text-emerald-800")(

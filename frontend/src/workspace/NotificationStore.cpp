@@ -1,6 +1,5 @@
-#include "workspace/Notifications.h"
-
 #include "domain/Payloads.h"
+#include "workspace/Notifications.h"
 
 namespace storvane::workspace {
 
@@ -24,7 +23,8 @@ database::StoreResult<std::vector<NotificationEntry>> load_notifications(sqlite:
     return entries;
 }
 
-database::StoreStatus mark_notification_read(sqlite::Connection& connection, database::ProjectionEvents const& events,
+database::StoreStatus mark_notification_read(sqlite::Connection& connection,
+                                             database::ProjectionEvents const& events,
                                              uuid::Uuid const& message_id) {
     auto changed = SV_TRY(connection.execute(
         "UPDATE notification_projection SET is_read = 1 WHERE message_id = ?1 AND is_read = 0",
@@ -36,7 +36,8 @@ database::StoreStatus mark_notification_read(sqlite::Connection& connection, dat
 
 database::StoreStatus mark_all_notifications_read(sqlite::Connection& connection,
                                                   database::ProjectionEvents const& events) {
-    auto changed = SV_TRY(connection.execute("UPDATE notification_projection SET is_read = 1 WHERE is_read = 0"));
+    auto changed =
+        SV_TRY(connection.execute("UPDATE notification_projection SET is_read = 1 WHERE is_read = 0"));
     if (changed > 0) database::publish_projection_change(events, {database::ProjectionTopic::Notifications});
     return {};
 }

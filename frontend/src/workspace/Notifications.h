@@ -59,7 +59,8 @@ database::StoreResult<std::vector<NotificationEntry>> load_notifications(sqlite:
 
 // Marks one notification read; publishes the notifications topic when a row
 // changed. Already read, or unknown: success, nothing published.
-database::StoreStatus mark_notification_read(sqlite::Connection& connection, database::ProjectionEvents const& events,
+database::StoreStatus mark_notification_read(sqlite::Connection& connection,
+                                             database::ProjectionEvents const& events,
                                              uuid::Uuid const& message_id);
 
 // Marks every unread notification read; publishes the topic when any was.
@@ -70,7 +71,8 @@ database::StoreStatus mark_all_notifications_read(sqlite::Connection& connection
 // after every change of the notifications (its own marks included), and
 // carries out the read actions one at a time, in the order sent. Failures
 // become toasts; it ends when the action queue or the subscription ends.
-boost::asio::awaitable<void> run_notification_actions(NotificationsContext context, database::Database database,
+boost::asio::awaitable<void> run_notification_actions(NotificationsContext context,
+                                                      database::Database database,
                                                       database::ProjectionEvents events,
                                                       std::shared_ptr<toast::ToastSink> toasts,
                                                       ui::Actions<NotificationAction> actions);

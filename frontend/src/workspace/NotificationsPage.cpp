@@ -10,7 +10,8 @@
 
 namespace storvane::workspace {
 
-std::vector<NotificationEntry> next_visible_notification(std::span<NotificationEntry const> entries, bool unread_only) {
+std::vector<NotificationEntry> next_visible_notification(std::span<NotificationEntry const> entries,
+                                                         bool unread_only) {
     std::vector<NotificationEntry> visible;
     for (auto const& entry : entries)
         if (!unread_only || !entry.is_read) visible.push_back(entry);
@@ -35,41 +36,48 @@ ui::Node notification_list(std::vector<NotificationEntry> const& visible, bool l
     if (!visible.empty()) {
         std::vector<ui::Node> rows;
         rows.reserve(visible.size());
-        for (auto const& entry : visible) rows.push_back(render_notification_row(entry, selected, actions));
+        for (auto const& entry : visible)
+            rows.push_back(render_notification_row(entry, selected, actions));
         return ui::fragment(std::move(rows));
     }
     return ui::el("div").cls("flex h-full min-h-80 flex-col items-center justify-center px-8 text-center")(
-        ui::el("div").cls("flex h-10 w-10 items-center justify-center rounded-xl bg-stone-100 text-stone-400")(
+        ui::el("div").cls(
+            "flex h-10 w-10 items-center justify-center rounded-xl bg-stone-100 text-stone-400")(
             ui::icon("bell", 18)),
         ui::el("p").cls("mt-4 text-sm font-medium text-stone-600")(unread_only ? "No unread notifications"
-                                                                              : "No notifications yet"),
+                                                                               : "No notifications yet"),
         ui::el("p").cls("mt-1 text-xs leading-5 text-stone-400")(
             "Important task, order, and account changes will appear here."));
 }
 
 ui::Node notification_detail(NotificationEntry const* entry) {
     if (!entry)
-        return ui::el("div").cls("flex h-full min-h-[28rem] flex-col items-center justify-center text-center")(
-            ui::el("div").cls("flex h-14 w-14 items-center justify-center rounded-2xl bg-emerald-50 text-emerald-800")(
+        return ui::el("div").cls(
+            "flex h-full min-h-[28rem] flex-col items-center justify-center text-center")(
+            ui::el("div").cls(
+                "flex h-14 w-14 items-center justify-center rounded-2xl bg-emerald-50 text-emerald-800")(
                 ui::icon("messages-square", 22)),
             ui::el("p").cls("mt-4 text-sm font-medium text-stone-700")("Select a notification"),
-            ui::el("p").cls("mt-1 text-xs text-stone-400")("Choose a notification on the left to view its details."));
+            ui::el("p").cls("mt-1 text-xs text-stone-400")(
+                "Choose a notification on the left to view its details."));
     auto const presentation = notification_presentation(entry->notification);
     return ui::el("div").cls("mx-auto max-w-[42rem]")(
         ui::el("div").cls("flex items-center gap-3")(
             ui::component<NotificationIconView>({presentation.tone, presentation.kind}),
-            ui::el("div")(ui::el("p").cls("text-[11px] font-semibold uppercase tracking-[.14em] text-emerald-800")(
-                              std::string(presentation.category)),
-                          ui::el("p").cls("mt-0.5 text-xs text-stone-400")(
-                              format_utc(entry->created_at, "%B %-d, %Y at %H:%M")))),
+            ui::el("div")(
+                ui::el("p").cls("text-[11px] font-semibold uppercase tracking-[.14em] text-emerald-800")(
+                    std::string(presentation.category)),
+                ui::el("p").cls("mt-0.5 text-xs text-stone-400")(
+                    format_utc(entry->created_at, "%B %-d, %Y at %H:%M")))),
         ui::el("h2").cls("mt-6 text-xl font-semibold text-[#17211b]")(std::string(presentation.title)),
         ui::el("p").cls("mt-5 whitespace-pre-line text-sm leading-7 text-stone-600")(presentation.body));
 }
 
 } // namespace
 
-ui::Node render_notification_row(NotificationEntry const& entry, ui::Signal<std::optional<uuid::Uuid>> selected,
-                                  ui::Coroutine<NotificationAction> actions) {
+ui::Node render_notification_row(NotificationEntry const& entry,
+                                 ui::Signal<std::optional<uuid::Uuid>> selected,
+                                 ui::Coroutine<NotificationAction> actions) {
     auto const presentation = notification_presentation(entry.notification);
     bool const is_selected = selected.get() == entry.message_id;
     auto title = entry.is_read ? ui::el("p").cls("truncate text-sm font-medium text-stone-700")
@@ -80,15 +88,19 @@ ui::Node render_notification_row(NotificationEntry const& entry, ui::Signal<std:
         .on_click([selected, actions, id = entry.message_id, unread = !entry.is_read] {
             selected.set(id);
             if (unread) actions.send(notification_action::MarkRead{id});
-        })(ui::el("div").cls("flex items-start gap-3")(
-            ui::component<NotificationIconView>({presentation.tone, presentation.kind}),
-            ui::el("div").cls("min-w-0 flex-1 text-left")(
-                ui::el("div").cls("flex items-center gap-2")(
-                    std::move(title)(std::string(presentation.title)),
-                    entry.is_read ? ui::nothing()
-                                  : ui::Node(ui::el("span").cls("h-2 w-2 shrink-0 rounded-full bg-emerald-600"))),
-                ui::el("p").cls("mt-1 line-clamp-2 text-xs leading-5 text-stone-500")(presentation.summary),
-                ui::el("p").cls("mt-2 text-[11px] text-stone-400")(format_utc(entry.created_at, "%b %-d %H:%M")))));
+        })(
+            ui::el("div").cls("flex items-start gap-3")(
+                ui::component<NotificationIconView>({presentation.tone, presentation.kind}),
+                ui::el("div").cls("min-w-0 flex-1 text-left")(
+                    ui::el("div").cls("flex items-center gap-2")(
+                        std::move(title)(std::string(presentation.title)),
+                        entry.is_read
+                            ? ui::nothing()
+                            : ui::Node(ui::el("span").cls("h-2 w-2 shrink-0 rounded-full bg-emerald-600"))),
+                    ui::el("p").cls("mt-1 line-clamp-2 text-xs leading-5 text-stone-500")(
+                        presentation.summary),
+                    ui::el("p").cls("mt-2 text-[11px] text-stone-400")(
+                        format_utc(entry.created_at, "%b %-d %H:%M")))));
 }
 
 ui::Node NotificationsPage(NotificationsPageProps const& props) {
@@ -101,7 +113,8 @@ ui::Node NotificationsPage(NotificationsPageProps const& props) {
     // Looked up in the whole list, so that an entry marked read while only
     // unread ones are listed stays in the detail pane.
     auto const chosen = selected.get();
-    auto const found = std::ranges::find_if(entries, [&](auto const& entry) { return entry.message_id == chosen; });
+    auto const found =
+        std::ranges::find_if(entries, [&](auto const& entry) { return entry.message_id == chosen; });
     NotificationEntry const* shown = chosen && found != entries.end() ? &*found : nullptr;
     return ui::el("section").cls("grid h-full min-h-0 grid-cols-[22rem_minmax(0,1fr)] bg-white")(
         ui::el("aside").cls("min-h-0 overflow-y-auto border-r border-stone-200 bg-stone-50/50")(

@@ -14,14 +14,16 @@ namespace storvane::workspace {
 
 // The entries the list shows, copied in their order: all of them, or only
 // the unread ones when `unread_only` is set.
-std::vector<NotificationEntry> next_visible_notification(std::span<NotificationEntry const> entries, bool unread_only);
+std::vector<NotificationEntry> next_visible_notification(std::span<NotificationEntry const> entries,
+                                                         bool unread_only);
 
 // One row of the notification list, keyed by the entry's message id: icon,
 // title, unread dot, summary and time. A click selects the entry and, when
 // it was unread, sends MarkRead for it. Reads `selected`, so the calling
 // component renders again when the selection changes.
-ui::Node render_notification_row(NotificationEntry const& entry, ui::Signal<std::optional<uuid::Uuid>> selected,
-                                  ui::Coroutine<NotificationAction> actions);
+ui::Node render_notification_row(NotificationEntry const& entry,
+                                 ui::Signal<std::optional<uuid::Uuid>> selected,
+                                 ui::Coroutine<NotificationAction> actions);
 
 // The notifications page of the merchant, provider and supplier shells: the
 // list on the left, the selected notification on the right. It reads

@@ -22,8 +22,7 @@ namespace storvane::workspace {
 //   use_page_loader({ProjectionTopic::Stores}, [rows, database](database::ProjectionChangeReceiver changes) {
 //       return load_rows(rows, database, std::move(changes));
 //   });
-template <class Loader>
-void use_page_loader(database::ProjectionTopicSet topics, Loader loader) {
+template <class Loader> void use_page_loader(database::ProjectionTopicSet topics, Loader loader) {
     auto const& events = ui::use_context<database::ProjectionEvents>();
     ui::use_task([events, topics, loader = std::move(loader)]() mutable -> boost::asio::awaitable<void> {
         auto running = loader(database::subscribe_projection_changes(events, topics));
@@ -39,7 +38,8 @@ void use_page_loader(database::ProjectionTopicSet topics, Loader loader) {
 //   auto cycle = follow_projection_changes(std::move(changes), [..]() -> awaitable<void> {...});
 //   co_await std::move(cycle);
 template <class Pass>
-boost::asio::awaitable<void> follow_projection_changes(database::ProjectionChangeReceiver changes, Pass pass) {
+boost::asio::awaitable<void> follow_projection_changes(database::ProjectionChangeReceiver changes,
+                                                       Pass pass) {
     for (;;) {
         co_await pass();
         auto change = co_await database::wait_for_projection_change(changes);

@@ -15,7 +15,8 @@ std::optional<std::int64_t> subject_store_id(domain::ConversationSubject const& 
         [](auto const& kind) -> std::optional<std::int64_t> {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, subject::BuildStore> || std::is_same_v<K, subject::StoreConfig> ||
-                          std::is_same_v<K, subject::StoreDefault> || std::is_same_v<K, subject::StoreOrders> ||
+                          std::is_same_v<K, subject::StoreDefault> ||
+                          std::is_same_v<K, subject::StoreOrders> ||
                           std::is_same_v<K, subject::StoreListings> || std::is_same_v<K, subject::StoreTasks>)
                 return kind.store_id;
             else
@@ -24,8 +25,8 @@ std::optional<std::int64_t> subject_store_id(domain::ConversationSubject const& 
         static_cast<domain::ConversationSubject::variant const&>(conversation_subject));
 }
 
-std::vector<database::ConversationSummary> keep_store_conversations(
-    std::span<database::ConversationSummary const> summaries, std::int64_t store_id) {
+std::vector<database::ConversationSummary>
+keep_store_conversations(std::span<database::ConversationSummary const> summaries, std::int64_t store_id) {
     std::vector<database::ConversationSummary> kept;
     for (auto const& summary : summaries)
         if (subject_store_id(summary.subject) == store_id) kept.push_back(summary);
@@ -41,12 +42,15 @@ std::vector<domain::ProductCategory> next_store_category(std::span<domain::Produ
 }
 
 ui::Node render_product_category_row(domain::ProductCategory const& category) {
-    return ui::el("div").cls("rounded-xl border border-stone-200 px-4 py-3").key(category.id)(
-        ui::el("p").cls("text-sm font-medium")(category.definition.name),
-        ui::el("p").cls("mt-1 text-xs leading-5 text-stone-500")(category.definition.description));
+    return ui::el("div")
+        .cls("rounded-xl border border-stone-200 px-4 py-3")
+        .key(category.id)(
+            ui::el("p").cls("text-sm font-medium")(category.definition.name),
+            ui::el("p").cls("mt-1 text-xs leading-5 text-stone-500")(category.definition.description));
 }
 
-std::vector<domain::ProductCategory> keep_active_categories(std::span<domain::ProductCategory const> categories) {
+std::vector<domain::ProductCategory>
+keep_active_categories(std::span<domain::ProductCategory const> categories) {
     std::vector<domain::ProductCategory> active;
     for (auto const& category : categories)
         if (category.active) active.push_back(category);
@@ -63,7 +67,8 @@ std::vector<ui::Node> render_operations_manager_candidates(std::span<uuid::Uuid 
         auto id = candidate.to_string();
         buttons.emplace_back(
             ui::el("button")
-                .cls("w-full rounded-xl border border-stone-200 px-4 py-3 text-left text-sm hover:border-emerald-700")
+                .cls("w-full rounded-xl border border-stone-200 px-4 py-3 text-left text-sm "
+                     "hover:border-emerald-700")
                 .key(id)
                 .on_click([commands, candidates_message_id, candidate, manager_selection_open] {
                     send_store_command(commands, domain::client_message_content::SelectOperationsManager{
@@ -80,11 +85,16 @@ namespace qualification_kind = domain::provider_qualification;
 
 std::string_view qualification_title(domain::ProviderQualification const& qualification) {
     switch (qualification.index()) {
-    case 0: return "Product selection assistant";
-    case 1: return "Listing specialist";
-    case 2: return "Operations manager";
-    case 3: return "Customer service specialist";
-    default: return "Order processing specialist";
+    case 0:
+        return "Product selection assistant";
+    case 1:
+        return "Listing specialist";
+    case 2:
+        return "Operations manager";
+    case 3:
+        return "Customer service specialist";
+    default:
+        return "Order processing specialist";
     }
 }
 
@@ -109,14 +119,17 @@ ui::Node render_qualification_row(domain::ProviderQualification const& qualifica
                  std::to_string(manager->category_ids.size()) + " product categories";
     return ui::el("div").cls("flex items-start gap-3 border-y border-stone-200 px-1 py-4")(
         ui::icon("badge-check", 19, "mt-0.5 text-emerald-700"),
-        ui::el("div")(ui::el("p").cls("text-sm font-semibold")(std::string(qualification_title(qualification))),
-                      ui::el("p").cls("mt-1 text-xs text-stone-500")(detail)));
+        ui::el("div")(
+            ui::el("p").cls("text-sm font-semibold")(std::string(qualification_title(qualification))),
+            ui::el("p").cls("mt-1 text-xs text-stone-500")(detail)));
 }
 
-std::vector<ConversationUnread> conversation_unread_pairs(std::span<database::ConversationSummary const> summaries) {
+std::vector<ConversationUnread>
+conversation_unread_pairs(std::span<database::ConversationSummary const> summaries) {
     std::vector<ConversationUnread> pairs;
     pairs.reserve(summaries.size());
-    for (auto const& summary : summaries) pairs.push_back({summary.conversation_id, summary.unread_count});
+    for (auto const& summary : summaries)
+        pairs.push_back({summary.conversation_id, summary.unread_count});
     return pairs;
 }
 
@@ -158,24 +171,29 @@ std::vector<ui::Node> render_sub_order_lines(std::span<domain::SubOrderLine cons
     for (auto const& line : lines)
         items.emplace_back(ui::el("div").cls("mt-3")(
             ui::el("p").cls("text-sm font-medium")(line.name + " × " + std::to_string(line.quantity)),
-            ui::el("p").cls("mt-1 text-xs text-stone-400")(line.sku + " · " + dollar_text(line.unit_price_minor) +
-                                                          " each")));
+            ui::el("p").cls("mt-1 text-xs text-stone-400")(line.sku + " · " +
+                                                           dollar_text(line.unit_price_minor) + " each")));
     return items;
 }
 
 ui::Element conversation_row_button(bool selected, bool closed) {
     if (selected && closed)
-        return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-stone-200 px-5 py-4 text-left opacity-75");
+        return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-stone-200 "
+                                    "px-5 py-4 text-left opacity-75");
     if (selected)
-        return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-emerald-50/70 px-5 py-4 text-left");
+        return ui::el("button").cls(
+            "flex w-full items-center gap-3 border-b border-stone-200 bg-emerald-50/70 px-5 py-4 text-left");
     if (closed)
-        return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-stone-100 px-5 py-4 text-left opacity-65 transition hover:opacity-90");
-    return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-white px-5 py-4 text-left transition hover:bg-stone-50");
+        return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-stone-100 "
+                                    "px-5 py-4 text-left opacity-65 transition hover:opacity-90");
+    return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-white px-5 py-4 "
+                                "text-left transition hover:bg-stone-50");
 }
 
 ui::Node conversation_split_layout(ui::Node side, ui::Node main) {
     return ui::el("section").cls("grid h-full min-h-0 grid-cols-[22rem_minmax(0,1fr)] bg-white")(
-        ui::el("aside").cls("min-h-0 overflow-y-auto border-r border-stone-200 bg-stone-50/50")(std::move(side)),
+        ui::el("aside").cls("min-h-0 overflow-y-auto border-r border-stone-200 bg-stone-50/50")(
+            std::move(side)),
         ui::el("article").cls("min-h-0 overflow-hidden")(std::move(main)));
 }
 

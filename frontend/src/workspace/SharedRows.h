@@ -26,8 +26,8 @@ namespace storvane::workspace {
 std::optional<std::int64_t> subject_store_id(domain::ConversationSubject const& subject);
 
 // The conversations about the store `store_id`.
-std::vector<database::ConversationSummary> keep_store_conversations(
-    std::span<database::ConversationSummary const> summaries, std::int64_t store_id);
+std::vector<database::ConversationSummary>
+keep_store_conversations(std::span<database::ConversationSummary const> summaries, std::int64_t store_id);
 
 // The cached categories whose id the store lists, in the cache's order; an
 // id without a cached category gives nothing.
@@ -46,7 +46,8 @@ ui::Node conversation_split_layout(ui::Node side, ui::Node main);
 ui::Node render_product_category_row(domain::ProductCategory const& category);
 
 // The categories whose `active` flag is set.
-std::vector<domain::ProductCategory> keep_active_categories(std::span<domain::ProductCategory const> categories);
+std::vector<domain::ProductCategory>
+keep_active_categories(std::span<domain::ProductCategory const> categories);
 
 // One button per candidate of an operations-manager selection, labelled
 // "Operations manager " and the candidate's id. A click sends
@@ -86,7 +87,8 @@ struct ConversationUnread {
     std::uint64_t unread_count = 0;
     friend bool operator==(ConversationUnread const&, ConversationUnread const&) = default;
 };
-std::vector<ConversationUnread> conversation_unread_pairs(std::span<database::ConversationSummary const> summaries);
+std::vector<ConversationUnread>
+conversation_unread_pairs(std::span<database::ConversationSummary const> summaries);
 
 // The title of a conversation: the contact's name for a contact
 // conversation (the first contact that lists it), "Store configuration

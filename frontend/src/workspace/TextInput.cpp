@@ -17,7 +17,8 @@ std::size_t space_at(std::string_view text, std::size_t at) {
     if (c == 0xe1 && byte(at + 1) == 0x9a && byte(at + 2) == 0x80) return 3; // U+1680
     if (c == 0xe2 && byte(at + 1) == 0x80) {
         unsigned const d = byte(at + 2);
-        if ((d >= 0x80 && d <= 0x8a) || d == 0xa8 || d == 0xa9 || d == 0xaf) return 3; // U+2000-200A, 2028, 2029, 202F
+        if ((d >= 0x80 && d <= 0x8a) || d == 0xa8 || d == 0xa9 || d == 0xaf)
+            return 3; // U+2000-200A, 2028, 2029, 202F
     }
     if (c == 0xe2 && byte(at + 1) == 0x81 && byte(at + 2) == 0x9f) return 3; // U+205F
     if (c == 0xe3 && byte(at + 1) == 0x80 && byte(at + 2) == 0x80) return 3; // U+3000

@@ -7,9 +7,9 @@ namespace storvane::workspace {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> month_names = {"January", "February", "March",     "April",
-                                                          "May",     "June",     "July",      "August",
-                                                          "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> month_names = {"January",   "February", "March",    "April",
+                                                          "May",       "June",     "July",     "August",
+                                                          "September", "October",  "November", "December"};
 
 void append_two_digits(std::string& out, std::int64_t value) {
     out += static_cast<char>('0' + value / 10 % 10);
@@ -50,14 +50,30 @@ std::string format_utc(time::Timestamp instant, std::string_view pattern) {
             out += year;
             break;
         }
-        case 'm': append_two_digits(out, date.month); break;
-        case 'd': append_two_digits(out, date.day); break;
-        case 'b': out += month_names[date.month - 1].substr(0, 3); break;
-        case 'B': out += month_names[date.month - 1]; break;
-        case 'H': append_two_digits(out, second_of_day / 3600); break;
-        case 'M': append_two_digits(out, second_of_day / 60 % 60); break;
-        case 'S': append_two_digits(out, second); break;
-        case '%': out += '%'; break;
+        case 'm':
+            append_two_digits(out, date.month);
+            break;
+        case 'd':
+            append_two_digits(out, date.day);
+            break;
+        case 'b':
+            out += month_names[date.month - 1].substr(0, 3);
+            break;
+        case 'B':
+            out += month_names[date.month - 1];
+            break;
+        case 'H':
+            append_two_digits(out, second_of_day / 3600);
+            break;
+        case 'M':
+            append_two_digits(out, second_of_day / 60 % 60);
+            break;
+        case 'S':
+            append_two_digits(out, second);
+            break;
+        case '%':
+            out += '%';
+            break;
         default:
             out += '%';
             out += directive;

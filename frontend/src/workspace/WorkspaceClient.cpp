@@ -12,8 +12,8 @@ messaging::MessageClient use_workspace_message_client(std::string const& token) 
     auto events = use_projection_events();
     auto const& environment = ui::use_context<WorkspaceEnvironment>();
     return ui::use_context_provider<messaging::MessageClient>([&] {
-        auto client = messaging::build_message_client(token, database, events, environment.service, environment.io,
-                                                      environment.account_lease);
+        auto client = messaging::build_message_client(token, database, events, environment.service,
+                                                      environment.io, environment.account_lease);
         // Only a machine without a usable certificate store gets here.
         if (!client) ui::fatal(client.error().message);
         return *client;

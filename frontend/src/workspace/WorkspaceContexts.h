@@ -24,14 +24,12 @@ messaging::MessageClient use_message_client();
 // A coroutine of the calling component that serves its `Action`s with the
 // handles above: `serve(database, client, toasts, actions)` gives the
 // coroutine's awaitable.
-template <class Action, class Serve>
-ui::Coroutine<Action> use_command_coroutine(Serve serve) {
+template <class Action, class Serve> ui::Coroutine<Action> use_command_coroutine(Serve serve) {
     auto database = use_database();
     auto client = use_message_client();
     auto toasts = use_toasts();
-    return ui::use_coroutine<Action>([=](ui::Actions<Action> actions) {
-        return serve(database, client, toasts, std::move(actions));
-    });
+    return ui::use_coroutine<Action>(
+        [=](ui::Actions<Action> actions) { return serve(database, client, toasts, std::move(actions)); });
 }
 
 } // namespace storvane::workspace

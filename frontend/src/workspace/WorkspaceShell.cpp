@@ -20,7 +20,8 @@ boost::asio::awaitable<void> run_profile_loader(WorkspaceShellState state, datab
         if (read)
             state.current_user.set(std::move(*read));
         else
-            toasts->push((first ? "Unable to read the local user profile: " : "Unable to refresh the local user profile: ") +
+            toasts->push((first ? "Unable to read the local user profile: "
+                                : "Unable to refresh the local user profile: ") +
                          read.error().message);
         if (first) state.profile_loading.set(false);
         first = false;
@@ -44,7 +45,8 @@ ui::Signal<bool> use_realtime_inbox(messaging::MessageClient client) {
     auto synchronizing = ui::use_signal(true);
     auto toasts = use_toasts();
     ui::use_task([client, toasts, synchronizing]() -> boost::asio::awaitable<void> {
-        auto loop = messaging::run_inbox_event_loop(client, toasts, [synchronizing] { synchronizing.set(false); });
+        auto loop =
+            messaging::run_inbox_event_loop(client, toasts, [synchronizing] { synchronizing.set(false); });
         co_await std::move(loop);
     });
     return synchronizing;

@@ -26,7 +26,8 @@ class AdminApiTest : public ::testing::Test {
     AdminApi api(std::string base_url, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         return ok(admin_workspace::build_admin_api(token, std::move(base_url), runner.io(), timeout));
     }
-    admin_workspace::AdminListResult<domain::ProviderCertificationListItem> certifications(AdminApi const& with) {
+    admin_workspace::AdminListResult<domain::ProviderCertificationListItem>
+    certifications(AdminApi const& with) {
         return runner.run(admin_workspace::list_provider_certifications(with));
     }
     admin_workspace::AdminListResult<domain::ContactInquiry> inquiries(AdminApi const& with) {
@@ -38,7 +39,8 @@ class AdminApiTest : public ::testing::Test {
 };
 
 TEST_F(AdminApiTest, ReadsBothListsInTheServicesOrderWithTheBearerToken) {
-    service->set_provider_certifications(json_array({certification_item({.id = 9}), certification_item({.id = 3})}));
+    service->set_provider_certifications(
+        json_array({certification_item({.id = 9}), certification_item({.id = 3})}));
     service->set_contact_inquiries(json_array({inquiry_item(5, "Ann Lee", "2024-03-05T21:07:00Z")}));
     auto const client = api(service->base_url());
     auto const applications = certifications(client);
@@ -49,7 +51,8 @@ TEST_F(AdminApiTest, ReadsBothListsInTheServicesOrderWithTheBearerToken) {
     auto const listed = inquiries(client);
     ASSERT_TRUE(listed) << listed.error();
     EXPECT_EQ(listed->at(0).name, "Ann Lee");
-    for (auto const& request : service->requests()) EXPECT_EQ(request.authorization, "Bearer admin-s3cret");
+    for (auto const& request : service->requests())
+        EXPECT_EQ(request.authorization, "Bearer admin-s3cret");
 }
 
 TEST_F(AdminApiTest, EveryFailureBecomesTheTextToShow) {
@@ -64,14 +67,14 @@ TEST_F(AdminApiTest, EveryFailureBecomesTheTextToShow) {
     Case const cases[] = {
         {"empty success", Fault{200u, std::string()}, "The certification application response was invalid.",
          "The contact inquiry response was invalid."},
-        {"unreadable success", Fault::malformed_body(200), "The certification application response was invalid.",
-         "The contact inquiry response was invalid."},
+        {"unreadable success", Fault::malformed_body(200),
+         "The certification application response was invalid.", "The contact inquiry response was invalid."},
         {"refusal with a message", Fault::error_response(403, "forbidden", "Administrators only."),
          "Administrators only.", "Administrators only."},
-        {"refusal without one", Fault{500u, std::string("<html><body>Server error</body></html>")}, "Unable to load certification applications.",
-         "Unable to load contact inquiries."},
-        {"success cut short", Fault::dropped_mid_body(), "The certification application response was invalid.",
-         "The contact inquiry response was invalid."},
+        {"refusal without one", Fault{500u, std::string("<html><body>Server error</body></html>")},
+         "Unable to load certification applications.", "Unable to load contact inquiries."},
+        {"success cut short", Fault::dropped_mid_body(),
+         "The certification application response was invalid.", "The contact inquiry response was invalid."},
         // Held until the end of the test: only the client's time-out ends the wait.
         {"no reply in time", Fault::held(gate), "The request timed out. Try again.",
          "The request timed out. Try again.", true},

@@ -3,9 +3,8 @@
 // The administrator shell with its real tasks against the loopback service:
 // the lists come from the service, the conversations from the local tables.
 
-#include "admin_workspace/AdminWorkspace.h"
-
 #include "AdminFixtures.h"
+#include "admin_workspace/AdminWorkspace.h"
 #include "workspace/ShellRoots.h"
 
 #include <regex>
@@ -17,9 +16,7 @@ inline constexpr char const* account_posts_path = "/api/v3/conversations/1/messa
 
 class AdminFixture : public ::testing::Test {
   protected:
-    void render() {
-        fixture.host.render<admin_workspace::AdminWorkspace>({workspace_token});
-    }
+    void render() { fixture.host.render<admin_workspace::AdminWorkspace>({workspace_token}); }
     // Renders and waits for the first synchronisation and the first load.
     void render_loaded() {
         render();
@@ -31,7 +28,9 @@ class AdminFixture : public ::testing::Test {
                    fixture.host.find_by_text("Restoring your profile…") == nullptr;
         }));
     }
-    void add_account_conversation() { fixture.store.add_conversation(account_conversation, subject_json("user_config")); }
+    void add_account_conversation() {
+        fixture.store.add_conversation(account_conversation, subject_json("user_config"));
+    }
     void tab(std::string_view entry) {
         for (auto const* button : fixture.host.find_all("nav button"))
             if (button->text_content().starts_with(entry)) {
@@ -42,12 +41,14 @@ class AdminFixture : public ::testing::Test {
     }
     std::size_t requests_of(std::string_view path) {
         std::size_t count = 0;
-        for (auto const& request : fixture.service->requests()) count += request.target == path;
+        for (auto const& request : fixture.service->requests())
+            count += request.target == path;
         return count;
     }
     std::vector<std::string> texts(std::string_view selector) {
         std::vector<std::string> found;
-        for (auto const* node : fixture.host.find_all(selector)) found.push_back(node->text_content());
+        for (auto const* node : fixture.host.find_all(selector))
+            found.push_back(node->text_content());
         return found;
     }
     bool disabled(std::string_view name) { return fixture.button(name).attribute("disabled").has_value(); }

@@ -26,7 +26,9 @@ time::Timestamp at(char const* text) {
 
 class CertificationsTest : public AdminFixture {
   protected:
-    void serve(std::vector<std::string> items) { fixture.service->set_provider_certifications(json_array(items)); }
+    void serve(std::vector<std::string> items) {
+        fixture.service->set_provider_certifications(json_array(items));
+    }
     std::vector<std::string> actions() { return texts("article > div.text-right"); }
     // Waits until "Claim review" can be clicked: no claim of it and no load
     // of the list runs.
@@ -51,9 +53,12 @@ class CertificationsTest : public AdminFixture {
 TEST_F(CertificationsTest, ListsApplicationsByStatusAndCountsThePendingOnes) {
     serve({certification_item({.id = 1, .applicant = "émile Roux", .years = 1}),
            certification_item({.id = 2, .status = "reviewing", .assigned = true}),
-           certification_item({.id = 3, .assigned = true, .applicant = "",
-                               .qualification = R"({"type":"operations_manager","platform":"etsy","category_ids":[12,15]})",
-                               .years = 0}),
+           certification_item(
+               {.id = 3,
+                .assigned = true,
+                .applicant = "",
+                .qualification = R"({"type":"operations_manager","platform":"etsy","category_ids":[12,15]})",
+                .years = 0}),
            certification_item({.id = 4, .status = "reviewing"}),
            certification_item({.id = 5, .status = "approved", .assigned = true}),
            certification_item({.id = 6, .status = "rejected"}),
@@ -78,8 +83,8 @@ TEST_F(CertificationsTest, ListsApplicationsByStatusAndCountsThePendingOnes) {
 
     fixture.click("All");
     EXPECT_EQ(actions(), (std::vector<std::string>{"Claim review", "Continue review", "Claim review",
-                                                   "Handled by another administrator", "View record", "Completed",
-                                                   "Completed"}));
+                                                   "Handled by another administrator", "View record",
+                                                   "Completed", "Completed"}));
     EXPECT_EQ(texts("article span.rounded-full")[1], "Under review");
     EXPECT_TRUE(fixture.host.find_all("article span.rounded-full")[5]->has_class("bg-red-100"));
     fixture.click("Rejected");
@@ -95,7 +100,8 @@ TEST_F(CertificationsTest, ListsApplicationsByStatusAndCountsThePendingOnes) {
 TEST_F(CertificationsTest, AFailedLoadKeepsTheListAndRefreshesQueue) {
     serve({certification_item({.id = 1})});
     render_loaded();
-    fixture.service->set_fault(list_path, Fault::error_response(403, "forbidden", "Administrators only.").once());
+    fixture.service->set_fault(list_path,
+                               Fault::error_response(403, "forbidden", "Administrators only.").once());
     fixture.click("Refresh");
     ASSERT_TRUE(fixture.wait_for_toasts(1));
     EXPECT_EQ(toasts()[0], "Administrators only.");
@@ -122,8 +128,9 @@ TEST_F(CertificationsTest, AClaimOpensTheReviewOnlyOnceAcceptedAndAlwaysReloads)
     EXPECT_TRUE(fixture.service->posts().empty());
 
     add_account_conversation();
-    fixture.service->set_fault(account_posts_path,
-                               Fault::error_response(409, "claimed", "Another administrator claimed it.").once());
+    fixture.service->set_fault(
+        account_posts_path,
+        Fault::error_response(409, "claimed", "Another administrator claimed it.").once());
     fixture.click("Claim review");
     ASSERT_TRUE(fixture.wait_for_toasts(2));
     EXPECT_EQ(toasts()[1], "Another administrator claimed it.");
@@ -141,7 +148,8 @@ TEST_F(CertificationsTest, AClaimOpensTheReviewOnlyOnceAcceptedAndAlwaysReloads)
     EXPECT_EQ(fixture.service->posts().back().conversation_id, account_conversation);
     ASSERT_TRUE(fixture.wait([&] { return requests_of(list_path) == loads + 3; }));
     // Still pending in the reloaded record: nothing to write yet.
-    EXPECT_NE(fixture.host.find_by_text("This application is complete. The conversation is read-only."), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("This application is complete. The conversation is read-only."),
+              nullptr);
 }
 
 TEST_F(CertificationsTest, AReloadDuringAClaimKeepsTheRowsAndTheClaimOpensTheReview) {
@@ -243,24 +251,32 @@ TEST_F(CertificationsTest, TheReviewShowsEachMessageByItsKindAndSender) {
                                                          "Line one\nLine two", std::nullopt};
     fixture.store.add_message(message(420, content::ProviderCertificationCreated{application}, 2, 1, 1,
                                       at("2024-06-03T14:05:59Z")));
-    fixture.store.add_message(message(420, content::ProviderCertificationReviewStarted{}, std::nullopt, 2, 2));
+    fixture.store.add_message(
+        message(420, content::ProviderCertificationReviewStarted{}, std::nullopt, 2, 2));
     fixture.store.add_message(message(420, content::ConversationTextSent{"Please send references"}, 5, 3, 3));
     fixture.store.add_message(message(420, content::ConversationTextSent{"Sent them"}, 2, 4, 4));
     fixture.store.add_message(message(420, content::ConversationTextSent{"From outside"}, 9, 5, 5));
-    fixture.store.add_message(message(420, content::ProviderCertificationRejected{"Too little\nexperience"}, std::nullopt, 6, 6));
+    fixture.store.add_message(
+        message(420, content::ProviderCertificationRejected{"Too little\nexperience"}, std::nullopt, 6, 6));
     fixture.store.add_message(message(420, content::StoreCreated{}, 2, 7, 7));
     open_review();
     ASSERT_TRUE(fixture.wait_for_text("Sent them"));
     EXPECT_NE(fixture.host.find_by_text("Dana Reyes · Under review"), nullptr);
     EXPECT_NE(fixture.host.find_by_text("Dana Reyes · Certification applicant · 06-03 14:05"), nullptr);
     EXPECT_NE(fixture.host.find_by_text("Customer service specialist"), nullptr);
-    EXPECT_NE(fixture.host.find_by_text("An administrator claimed the application and started the review"), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("An administrator claimed the application and started the review"),
+              nullptr);
     auto const own = fixture.host.find_by_text("Please send references");
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->has_class("bg-[#173f30]"));
-    EXPECT_TRUE(own->parent()->children()[0]->text_content().starts_with("Member · Certification reviewer · "));
+    EXPECT_TRUE(
+        own->parent()->children()[0]->text_content().starts_with("Member · Certification reviewer · "));
     EXPECT_TRUE(fixture.host.find_by_text("Sent them")->has_class("bg-white"));
-    EXPECT_TRUE(fixture.host.find_by_text("From outside")->parent()->children()[0]->text_content().starts_with("System · "));
+    EXPECT_TRUE(fixture.host.find_by_text("From outside")
+                    ->parent()
+                    ->children()[0]
+                    ->text_content()
+                    .starts_with("System · "));
     auto const reason = fixture.host.find_by_text("Too little experience");
     ASSERT_NE(reason, nullptr);
     EXPECT_EQ(reason->text_content(), "Too little\nexperience");
@@ -293,10 +309,12 @@ TEST_F(CertificationsTest, AReviewOfAnotherAdministratorIsReadOnly) {
     fixture.click("All");
     fixture.click("View record");
     ASSERT_TRUE(fixture.wait_for_text("Provider certification #42"));
-    EXPECT_NE(fixture.host.find_by_text("This application is complete. The conversation is read-only."), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("This application is complete. The conversation is read-only."),
+              nullptr);
     EXPECT_EQ(fixture.host.find_by_role("button", "Reject"), nullptr);
     EXPECT_EQ(fixture.host.find("textarea"), nullptr);
-    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_text("Loading review history…") == nullptr; }));
+    ASSERT_TRUE(
+        fixture.wait([&] { return fixture.host.find_by_text("Loading review history…") == nullptr; }));
 }
 
 TEST_F(CertificationsTest, TheComposerTrimsAndKeepsAFailedText) {
@@ -306,7 +324,8 @@ TEST_F(CertificationsTest, TheComposerTrimsAndKeepsAFailedText) {
     fixture.host.type(composer, "   ");
     EXPECT_TRUE(disabled("Send"));
     fixture.host.submit(*fixture.host.find("form"));
-    fixture.service->set_fault(review_posts_path, Fault::error_response(403, "closed", "The review is closed.").once());
+    fixture.service->set_fault(review_posts_path,
+                               Fault::error_response(403, "closed", "The review is closed.").once());
     fixture.host.type(*fixture.host.find_by_role("textbox", "Message the applicant…"), " Any references? ");
     fixture.click("Send");
     ASSERT_TRUE(fixture.wait_for_toasts(1));
@@ -314,7 +333,8 @@ TEST_F(CertificationsTest, TheComposerTrimsAndKeepsAFailedText) {
     ASSERT_TRUE(fixture.wait([&] { return !disabled("Send"); }));
     EXPECT_EQ(fixture.host.find_by_role("textbox", "Message the applicant…")->value(), " Any references? ");
     fixture.click("Send");
-    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_role("textbox", "Message the applicant…")->value().empty(); }));
+    ASSERT_TRUE(fixture.wait(
+        [&] { return fixture.host.find_by_role("textbox", "Message the applicant…")->value().empty(); }));
     auto const sent = attempts(review_posts_path);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(content_of(sent[1]), R"({"type":"send_conversation_text","data":{"text":"Any references?"}})");
@@ -354,7 +374,8 @@ TEST_F(CertificationsTest, TheDecisionDialogConfirmsKeepsItsReasonAndReloads) {
     fixture.click("Reject");
     EXPECT_EQ(reason()->value(), "Not enough\nexperience ");
 
-    fixture.service->set_fault(review_posts_path, Fault::error_response(409, "stale", "The review has changed.").once());
+    fixture.service->set_fault(review_posts_path,
+                               Fault::error_response(409, "stale", "The review has changed.").once());
     fixture.click("Confirm rejection");
     ASSERT_TRUE(fixture.wait_for_toasts(1));
     EXPECT_EQ(toasts()[0], "The review has changed.");
@@ -373,14 +394,16 @@ TEST_F(CertificationsTest, TheDecisionDialogConfirmsKeepsItsReasonAndReloads) {
     ASSERT_EQ(attempts(review_posts_path).size(), 2u);
     ASSERT_EQ(bodies().size(), 1u);
     EXPECT_EQ(fixture.service->posts()[0].conversation_id, 420);
-    EXPECT_EQ(content_of(bodies()[0]),
-              R"({"type":"review_provider_certification","data":{"decision":{"type":"reject","reason":"Not enough\nexperience "}}})");
+    EXPECT_EQ(
+        content_of(bodies()[0]),
+        R"({"type":"review_provider_certification","data":{"decision":{"type":"reject","reason":"Not enough\nexperience "}}})");
 }
 
 TEST_F(CertificationsTest, AnApprovalNeedsNoReasonAndTheBackdropCloses) {
     open_review();
     fixture.click("Approve certification");
-    EXPECT_NE(fixture.host.find_by_text("This provider qualification will become active immediately."), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("This provider qualification will become active immediately."),
+              nullptr);
     fixture.host.click(*fixture.host.find("div.absolute"));
     EXPECT_EQ(fixture.host.find_by_text("Confirm approval"), nullptr);
     fixture.click("Approve certification");

@@ -20,7 +20,8 @@ class ContactInquiriesTest : public AdminFixture {
     void open_tab() {
         render();
         tab("Contact inquiries");
-        ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_text("Loading contact inquiries…") == nullptr; }));
+        ASSERT_TRUE(
+            fixture.wait([&] { return fixture.host.find_by_text("Loading contact inquiries…") == nullptr; }));
     }
     std::vector<std::string> names() { return texts("button.grid p.font-semibold"); }
     std::vector<std::string> labels() { return texts("dt"); }
@@ -30,7 +31,8 @@ TEST_F(ContactInquiriesTest, ListsInquiriesAndShowsTheChosenOnesDetailsInUtc) {
     // The times must not follow the computer's zone.
     ::setenv("TZ", "Asia/Tokyo", 1);
     ::tzset();
-    serve({inquiry_item(5, "Ann Lee", "2024-03-05T21:07:00Z", R"("+1 555 0100")", R"("First line\nSecond line")"),
+    serve({inquiry_item(5, "Ann Lee", "2024-03-05T21:07:00Z", R"("+1 555 0100")",
+                        R"("First line\nSecond line")"),
            inquiry_item(3, "Bo Chen", "2024-01-09T08:00:00Z")});
     open_tab();
     EXPECT_EQ(names(), (std::vector<std::string>{"Ann Lee", "Bo Chen"}));
@@ -40,7 +42,8 @@ TEST_F(ContactInquiriesTest, ListsInquiriesAndShowsTheChosenOnesDetailsInUtc) {
 
     fixture.host.click(*fixture.host.find_by_text("Ann Lee"));
     EXPECT_NE(fixture.host.find_by_text("Submitted March 5, 2024 at 21:07"), nullptr);
-    EXPECT_EQ(labels(), (std::vector<std::string>{"Email", "Phone", "Preferred contact", "Business stage", "Message"}));
+    EXPECT_EQ(labels(),
+              (std::vector<std::string>{"Email", "Phone", "Preferred contact", "Business stage", "Message"}));
     EXPECT_EQ(fixture.host.find("a[href=\"tel:+1 555 0100\"]")->text_content(), "+1 555 0100");
     EXPECT_EQ(fixture.host.find("a[href=\"mailto:Ann@shop.example\"]")->text_content(), "Ann@shop.example");
     EXPECT_NE(fixture.host.find_by_text("Phone call"), nullptr);
@@ -54,19 +57,22 @@ TEST_F(ContactInquiriesTest, ListsInquiriesAndShowsTheChosenOnesDetailsInUtc) {
 }
 
 TEST_F(ContactInquiriesTest, AReloadKeepsTheSelectionAndAFailedOneKeepsTheList) {
-    serve({inquiry_item(5, "Ann Lee", "2024-03-05T21:07:00Z"), inquiry_item(3, "Bo Chen", "2024-01-09T08:00:00Z")});
+    serve({inquiry_item(5, "Ann Lee", "2024-03-05T21:07:00Z"),
+           inquiry_item(3, "Bo Chen", "2024-01-09T08:00:00Z")});
     open_tab();
     fixture.host.click(*fixture.host.find_by_text("Bo Chen"));
 
     // Another order from the service: shown as sent, the choice stays open.
-    serve({inquiry_item(3, "Bo Chen", "2024-01-09T08:00:00Z"), inquiry_item(5, "Ann Lee", "2024-03-05T21:07:00Z")});
+    serve({inquiry_item(3, "Bo Chen", "2024-01-09T08:00:00Z"),
+           inquiry_item(5, "Ann Lee", "2024-03-05T21:07:00Z")});
     fixture.click("Refresh");
     ASSERT_TRUE(fixture.wait([&] { return names().size() == 2 && names()[0] == "Bo Chen"; }));
     EXPECT_NE(fixture.host.find("h2"), nullptr);
     EXPECT_EQ(fixture.host.find("h2")->text_content(), "Bo Chen");
 
     // A refusal keeps the list.
-    fixture.service->set_fault(inquiries_path, Fault::error_response(403, "forbidden", "Administrators only.").once());
+    fixture.service->set_fault(inquiries_path,
+                               Fault::error_response(403, "forbidden", "Administrators only.").once());
     fixture.click("Refresh");
     ASSERT_TRUE(fixture.wait_for_toasts(1));
     EXPECT_EQ(toasts()[0], "Administrators only.");

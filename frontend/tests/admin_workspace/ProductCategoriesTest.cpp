@@ -20,17 +20,22 @@ class ProductCategoriesTest : public AdminFixture {
     void open_tab() {
         render();
         tab("Product categories");
-        ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_text("Loading product categories…") == nullptr; }));
+        ASSERT_TRUE(fixture.wait(
+            [&] { return fixture.host.find_by_text("Loading product categories…") == nullptr; }));
     }
     std::vector<std::string> row(std::size_t index) {
         std::vector<std::string> cells;
-        for (auto const* cell : fixture.host.find_all("tbody tr")[index]->children()) cells.push_back(cell->text_content());
+        for (auto const* cell : fixture.host.find_all("tbody tr")[index]->children())
+            cells.push_back(cell->text_content());
         return cells;
     }
-    void edit(std::size_t index) { fixture.host.click(*fixture.host.find_all("tbody tr")[index]->children()[4]->children()[0]); }
+    void edit(std::size_t index) {
+        fixture.host.click(*fixture.host.find_all("tbody tr")[index]->children()[4]->children()[0]);
+    }
     ui::DomNode const& name_field() { return *fixture.host.find_all("form input")[0]; }
     ui::DomNode const& description_field() {
-        return *fixture.host.find_by_role("textbox", "Describe the typical products covered by this category");
+        return *fixture.host.find_by_role("textbox",
+                                          "Describe the typical products covered by this category");
     }
 };
 
@@ -75,8 +80,9 @@ TEST_F(ProductCategoriesTest, AddingSendsACreateWithoutActiveAndClosesOnlyWhenAc
     save->open();
     ASSERT_TRUE(fixture.wait_for_text("Select a category to edit, or add a new one."));
     ASSERT_EQ(bodies().size(), 1u);
-    EXPECT_EQ(content_of(bodies()[0]),
-              R"({"type":"create_product_category","data":{"definition":{"name":"  Toys ","description":"Games and puzzles"}}})");
+    EXPECT_EQ(
+        content_of(bodies()[0]),
+        R"({"type":"create_product_category","data":{"definition":{"name":"  Toys ","description":"Games and puzzles"}}})");
 }
 
 TEST_F(ProductCategoriesTest, EditingKeepsTheActiveFlagAndCancelDropsTheEdits) {

@@ -54,8 +54,9 @@ struct Item {
 std::vector<Item> program_items() {
     GError* error = nullptr;
     GList* found = secret_password_search_sync(
-        &by_attributes, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-        &error, "application", "storvane-desktop", "purpose", "session-token-key", static_cast<char const*>(nullptr));
+        &by_attributes, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+        nullptr, &error, "application", "storvane-desktop", "purpose", "session-token-key",
+        static_cast<char const*>(nullptr));
     EXPECT_EQ(message_of(error), "");
     std::vector<Item> items;
     for (GList* entry = found; entry; entry = entry->next) {
@@ -86,10 +87,11 @@ void forget_program_items() {
 // An item of the program's attributes with `secret` as it stands.
 void put_program_item(std::string const& secret) {
     GError* error = nullptr;
-    SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
-    secret_password_store_binary_sync(&by_attributes, SECRET_COLLECTION_DEFAULT, "Storvane Desktop session key",
-                                      value, nullptr, &error, "application", "storvane-desktop", "purpose",
-                                      "session-token-key", static_cast<char const*>(nullptr));
+    SecretValue* value =
+        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
+    secret_password_store_binary_sync(
+        &by_attributes, SECRET_COLLECTION_DEFAULT, "Storvane Desktop session key", value, nullptr, &error,
+        "application", "storvane-desktop", "purpose", "session-token-key", static_cast<char const*>(nullptr));
     secret_value_unref(value);
     EXPECT_EQ(message_of(error), "");
 }
@@ -113,9 +115,9 @@ void unlock_login_keyring() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     ASSERT_TRUE(bus) << message_of(error);
     GVariant* opened = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
-        g_variant_new("(sv)", "plain", g_variant_new_string("")), G_VARIANT_TYPE("(vo)"), G_DBUS_CALL_FLAGS_NONE, -1,
-        nullptr, &error);
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+        "OpenSession", g_variant_new("(sv)", "plain", g_variant_new_string("")), G_VARIANT_TYPE("(vo)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     ASSERT_TRUE(opened) << message_of(error);
     GVariant* output = nullptr;
     gchar* session = nullptr;
@@ -127,11 +129,12 @@ void unlock_login_keyring() {
     GVariant* unlocked = g_dbus_connection_call_sync(
         bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
         "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
-        g_variant_new("(o@(oayays))", login_collection, master), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        g_variant_new("(o@(oayays))", login_collection, master), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        &error);
     EXPECT_TRUE(unlocked) << message_of(error);
     if (unlocked) g_variant_unref(unlocked);
-    g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", session, "org.freedesktop.Secret.Session", "Close",
-                                nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", session, "org.freedesktop.Secret.Session",
+                                "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     g_free(session);
     g_variant_unref(output);
     g_variant_unref(opened);
@@ -213,7 +216,8 @@ TEST_F(KeyringTest, ALockedKeyringCountsAsNoSessionAndTheNextSignInStillWorks) {
     auto after = vault.seal(token);
     ASSERT_TRUE(after) << after.error().message;
     EXPECT_EQ(vault.open(*after), std::string(token));
-    EXPECT_EQ(std::filesystem::file_size(key_file), auth::SessionKey::size) << "the new key waits in the file";
+    EXPECT_EQ(std::filesystem::file_size(key_file), auth::SessionKey::size)
+        << "the new key waits in the file";
 
     unlock_login_keyring();
     EXPECT_EQ(vault.open(*after), std::string(token));

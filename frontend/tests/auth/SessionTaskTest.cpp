@@ -12,8 +12,8 @@
 
 #include <boost/asio/post.hpp>
 #include <fstream>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace storvane;
@@ -141,7 +141,8 @@ class FakeKeyring : public auth::SecretStore {
         return true;
     }
 
-    auth::VaultResult<void> keep_session_key(std::span<unsigned char const, auth::session_key_size> key) override {
+    auth::VaultResult<void>
+    keep_session_key(std::span<unsigned char const, auth::session_key_size> key) override {
         if (state != State::open) return std::unexpected(auth::VaultError{"the keyring refuses"});
         stored.emplace();
         std::memcpy(stored->data(), key.data(), key.size());

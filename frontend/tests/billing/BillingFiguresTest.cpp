@@ -1,8 +1,7 @@
 // What the billing page computes: the role's summary cards and the filters.
 
-#include "billing/Billing.h"
-
 #include "Bills.h"
+#include "billing/Billing.h"
 #include "workspace/RenderedHtml.h"
 
 #include <array>
@@ -23,7 +22,8 @@ domain::AccountBalances balances(std::int64_t balance, std::int64_t frozen, std:
 
 std::vector<std::pair<std::string, std::int64_t>> amounts(std::vector<BillingSummaryCard> const& cards) {
     std::vector<std::pair<std::string, std::int64_t>> out;
-    for (auto const& card : cards) out.emplace_back(card.label, card.amount_minor);
+    for (auto const& card : cards)
+        out.emplace_back(card.label, card.amount_minor);
     return out;
 }
 
@@ -43,7 +43,8 @@ TEST(BillingCards, EachRoleCountsItsOwnFigures) {
         bill(9, category::Sale{17}, std::nullopt, days_ago(1, now)), // no history: counts nowhere
         bill(10, category::Shipping{18}, -70, days_ago(3, now)),
     };
-    auto const merchant = billing_summary_cards(domain::UserRole::merchant, balances(1000, 300, 50000), bills, now);
+    auto const merchant =
+        billing_summary_cards(domain::UserRole::merchant, balances(1000, 300, 50000), bills, now);
     EXPECT_EQ(amounts(merchant), (Amounts{{"Available balance", 51000},
                                           {"Cash balance", 1000},
                                           {"Frozen funds", 300},
@@ -56,22 +57,26 @@ TEST(BillingCards, EachRoleCountsItsOwnFigures) {
     EXPECT_EQ(merchant[5].detail, "Monthly fixed service fees by store");
 
     EXPECT_EQ(amounts(billing_summary_cards(domain::UserRole::provider, balances(-20, 0, 0), bills, now)),
-              (Amounts{{"Available to withdraw", -20}, {"Total withdrawals", 5000}, {"30-day revenue share", 250}}));
+              (Amounts{{"Available to withdraw", -20},
+                       {"Total withdrawals", 5000},
+                       {"30-day revenue share", 250}}));
     EXPECT_EQ(amounts(billing_summary_cards(domain::UserRole::supplier, balances(7, 0, 0), bills, now)),
               (Amounts{{"Available to withdraw", 7},
                        {"Total withdrawals", 5000},
                        {"30-day sales", 900},
                        {"30-day shipping fees", 120}}));
     EXPECT_TRUE(billing_summary_cards(domain::UserRole::admin, balances(7, 0, 0), bills, now).empty());
-    EXPECT_EQ(billing_summary_cards(domain::UserRole::merchant, balances(0, 0, 500, "EUR"), {}, now)[0].detail,
-              "Includes EUR 5.00 in available credit");
+    EXPECT_EQ(
+        billing_summary_cards(domain::UserRole::merchant, balances(0, 0, 500, "EUR"), {}, now)[0].detail,
+        "Includes EUR 5.00 in available credit");
 }
 
 TEST(BillingCards, ExtremeAmountsSaturateInsteadOfOverflowing) {
     auto const now = workspace::utc_now();
     auto const min = std::numeric_limits<std::int64_t>::min();
     auto const max = std::numeric_limits<std::int64_t>::max();
-    std::vector<domain::BillProjection> bills = {bill(1, category::Task{1}, min, now), bill(2, category::Task{2}, -5, now)};
+    std::vector<domain::BillProjection> bills = {bill(1, category::Task{1}, min, now),
+                                                 bill(2, category::Task{2}, -5, now)};
     auto cards = billing_summary_cards(domain::UserRole::merchant, balances(max, 0, 10), bills, now);
     EXPECT_EQ(cards[0].amount_minor, max);
     EXPECT_EQ(cards[4].amount_minor, max);

@@ -1,9 +1,8 @@
 // The billing page over the local tables, with its loader.
 
+#include "Bills.h"
 #include "billing/Billing.h"
 #include "domain/Payloads.h"
-
-#include "Bills.h"
 #include "workspace/WorkspaceHost.h"
 
 using namespace storvane;
@@ -40,12 +39,14 @@ class BillingPageTest : public ::testing::Test {
     ui::DomNode const& select(std::size_t index) { return *fixture.host.find_all("select")[index]; }
     std::vector<std::string> bill_numbers() {
         std::vector<std::string> numbers;
-        for (auto const* cell : fixture.host.find_all("span.font-mono")) numbers.push_back(cell->text_content());
+        for (auto const* cell : fixture.host.find_all("span.font-mono"))
+            numbers.push_back(cell->text_content());
         return numbers;
     }
     std::vector<std::string> card_amounts() {
         std::vector<std::string> texts;
-        for (auto const* amount : fixture.host.find_all("article p.text-2xl")) texts.push_back(amount->text_content());
+        for (auto const* amount : fixture.host.find_all("article p.text-2xl"))
+            texts.push_back(amount->text_content());
         return texts;
     }
 
@@ -60,7 +61,8 @@ TEST_F(BillingPageTest, ShowsTheMerchantsCardsAndEveryRecentBill) {
     one.history.push_back(one.history.back());
     add(one);
     render();
-    EXPECT_EQ(card_amounts(), (std::vector<std::string>{"$510.00", "$10.00", "$0.00", "$2.50", "$0.00", "$0.00"}));
+    EXPECT_EQ(card_amounts(),
+              (std::vector<std::string>{"$510.00", "$10.00", "$0.00", "$2.50", "$0.00", "$0.00"}));
     EXPECT_NE(fixture.host.find_by_text("Includes $500.00 in available credit"), nullptr);
     EXPECT_EQ(bill_numbers(), (std::vector<std::string>{"#8", "#7", "#9"}));
     EXPECT_NE(fixture.host.find_by_text("Frozen $2.50"), nullptr);
@@ -81,9 +83,11 @@ TEST_F(BillingPageTest, ShowsTheMerchantsCardsAndEveryRecentBill) {
     EXPECT_NE(fixture.host.find_by_text(workspace::format_utc(days_ago(1), "%Y-%m-%d")), nullptr);
     // The merchant's categories, after "All types".
     std::vector<std::string> options;
-    for (auto const* option : select(0).children()) options.push_back(option->text_content());
-    EXPECT_EQ(options, (std::vector<std::string>{"All types", "Revenue share", "Task fee", "Fixed service fee", "Deposit",
-                                                 "Refund", "Other adjustment"}));
+    for (auto const* option : select(0).children())
+        options.push_back(option->text_content());
+    EXPECT_EQ(options,
+              (std::vector<std::string>{"All types", "Revenue share", "Task fee", "Fixed service fee",
+                                        "Deposit", "Refund", "Other adjustment"}));
 }
 
 TEST_F(BillingPageTest, SaysLoadingWithZeroCardsUntilTheFirstAttemptEnds) {
@@ -108,7 +112,8 @@ TEST_F(BillingPageTest, TheFiltersNarrowTheListAndAllTypesWidensItAgain) {
     EXPECT_EQ(bill_numbers(), (std::vector<std::string>{"#2", "#1", "#3"}));
     fixture.host.change(select(0), "commission");
     EXPECT_EQ(bill_numbers(), (std::vector<std::string>{"#1", "#3"}));
-    fixture.host.type(*fixture.host.find_by_role("textbox", "Search bill number, source, or event"), " order #120 ");
+    fixture.host.type(*fixture.host.find_by_role("textbox", "Search bill number, source, or event"),
+                      " order #120 ");
     EXPECT_EQ(bill_numbers(), (std::vector<std::string>{"#3"}));
     fixture.host.change(select(1), "90");
     EXPECT_EQ(bill_numbers(), (std::vector<std::string>{"#3"}));
@@ -125,7 +130,8 @@ TEST_F(BillingPageTest, AnAdministratorSeesNoCardsAndNoCategories) {
     EXPECT_TRUE(card_amounts().empty());
     EXPECT_EQ(select(0).children().size(), 1u);
     EXPECT_NE(fixture.host.find_by_text("No billing records yet"), nullptr);
-    EXPECT_NE(fixture.host.find_by_text("Charges and income will appear here as business activity occurs."), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("Charges and income will appear here as business activity occurs."),
+              nullptr);
 }
 
 TEST_F(BillingPageTest, AFailedFirstLoadShowsZeroCardsAndOneToast) {

@@ -2,8 +2,8 @@
 
 // Bills for the billing tests, made as the projector keeps them.
 
-#include "domain/Bill.h"
 #include "database/ProjectionStore.h"
+#include "domain/Bill.h"
 #include "workspace/TimeText.h"
 
 #include <cstdint>
@@ -16,15 +16,18 @@ inline time::Timestamp days_ago(std::int64_t days, time::Timestamp now = workspa
 }
 
 // A bill whose history is one entry at `when`, or none without an amount.
-inline domain::BillProjection bill(std::int64_t bill_id, domain::BillCategory category, std::optional<std::int64_t> amount,
-                                   time::Timestamp when, domain::BillEvent event = domain::bill_event::Settled{},
+inline domain::BillProjection bill(std::int64_t bill_id, domain::BillCategory category,
+                                   std::optional<std::int64_t> amount, time::Timestamp when,
+                                   domain::BillEvent event = domain::bill_event::Settled{},
                                    std::int64_t frozen = 0) {
     domain::BillProjection made;
     made.bill_id = bill_id;
     made.category = std::move(category);
     made.created_message_id = id(static_cast<int>(bill_id));
     made.created_at = when;
-    if (amount) made.history.push_back({id(static_cast<int>(bill_id) + 1000), std::move(event), *amount, frozen, when});
+    if (amount)
+        made.history.push_back(
+            {id(static_cast<int>(bill_id) + 1000), std::move(event), *amount, frozen, when});
     return made;
 }
 

@@ -1,10 +1,9 @@
 // The message bubbles of the conversation chat: what each displayed kind of
 // message draws, who it is from, when, and on which side.
 
+#include "Staged.h"
 #include "conversations/CertificationApplicationBubble.h"
 #include "conversations/MessageBubble.h"
-
-#include "Staged.h"
 #include "database/ProjectionStore.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
@@ -24,7 +23,8 @@ constexpr int viewer = 3;
 constexpr int manager = 9;
 
 domain::ConversationMembershipMetadata metadata(domain::ConversationMemberRole role) {
-    return {role, {domain::ConversationScope::read, domain::ConversationScope::write},
+    return {role,
+            {domain::ConversationScope::read, domain::ConversationScope::write},
             domain::HistoryPolicy::full_conversation};
 }
 
@@ -45,8 +45,9 @@ domain::MerchantOrderDefinition order() {
 }
 
 domain::ProviderCertificationApplication manager_application(std::vector<std::int64_t> categories) {
-    return {domain::provider_qualification::OperationsManager{domain::StorePlatform::e_bay, std::move(categories)}, 1,
-            "Ran two stores\nfor five years", std::nullopt};
+    return {domain::provider_qualification::OperationsManager{domain::StorePlatform::e_bay,
+                                                              std::move(categories)},
+            1, "Ran two stores\nfor five years", std::nullopt};
 }
 
 class BubbleTest : public ::testing::Test {
@@ -55,7 +56,8 @@ class BubbleTest : public ::testing::Test {
     void draw(domain::MessageContent content, std::optional<int> author = manager,
               std::optional<uuid::Uuid> current = id(viewer),
               std::vector<database::ConversationContact> contacts = {}) {
-        bubble.show({message(7, std::move(content), author), current, members(), std::move(contacts), open_catalog});
+        bubble.show(
+            {message(7, std::move(content), author), current, members(), std::move(contacts), open_catalog});
     }
     bool shows(std::string_view text) const { return host.find_by_text(text) != nullptr; }
     // The element whose class marks the card: the parent of the title.
@@ -82,63 +84,110 @@ TEST_F(BubbleTest, EveryShownKindDrawsItsCard) {
         char const* card_colour;
     };
     std::vector<Case> const cases = {
-        {"store created", kind::StoreCreated{store_definition()},
-         {"Juniper & Clay", "Etsy", "https://etsy.example/shop/1"}, "Store created", "border-emerald-200"},
-        {"categories confirmed", kind::StoreCategoriesConfirmed{{4}},
-         {"1 product categories selected. Matching an operations manager."}, "Product categories confirmed",
+        {"store created",
+         kind::StoreCreated{store_definition()},
+         {"Juniper & Clay", "Etsy", "https://etsy.example/shop/1"},
+         "Store created",
+         "border-emerald-200"},
+        {"categories confirmed",
+         kind::StoreCategoriesConfirmed{{4}},
+         {"1 product categories selected. Matching an operations manager."},
+         "Product categories confirmed",
          "border-amber-200"},
-        {"candidates", kind::OperationsManagerCandidatesPresented{{}},
+        {"candidates",
+         kind::OperationsManagerCandidatesPresented{{}},
          {"Found 0 approved managers who cover the store platform and categories."},
-         "Operations manager recommendations", "border-amber-200"},
-        {"manager selected", kind::OperationsManagerSelected{id(manager)},
-         {"The manager joined this conversation and can discuss and submit a service agreement."},
-         "Prospective manager selected", "border-amber-200"},
-        {"agreement", kind::StoreServiceAgreementProposed{{1250, 9900, "Listings and support"}},
-         {"Team revenue share 12.50% · Monthly service fee $99.00\nListings and support"}, "Service agreement",
+         "Operations manager recommendations",
          "border-amber-200"},
-        {"agreement accepted", kind::StoreServiceAgreementResponded{id(50), true},
-         {"Store setup has moved to team configuration."}, "Service agreement accepted", "border-amber-200"},
-        {"agreement returned", kind::StoreServiceAgreementResponded{id(50), false},
-         {"The operations manager can revise and resubmit it."}, "Service agreement returned", "border-amber-200"},
-        {"configuration started", kind::StoreConfigurationStarted{store_definition()},
+        {"manager selected",
+         kind::OperationsManagerSelected{id(manager)},
+         {"The manager joined this conversation and can discuss and submit a service agreement."},
+         "Prospective manager selected",
+         "border-amber-200"},
+        {"agreement",
+         kind::StoreServiceAgreementProposed{{1250, 9900, "Listings and support"}},
+         {"Team revenue share 12.50% · Monthly service fee $99.00\nListings and support"},
+         "Service agreement",
+         "border-amber-200"},
+        {"agreement accepted",
+         kind::StoreServiceAgreementResponded{id(50), true},
+         {"Store setup has moved to team configuration."},
+         "Service agreement accepted",
+         "border-amber-200"},
+        {"agreement returned",
+         kind::StoreServiceAgreementResponded{id(50), false},
+         {"The operations manager can revise and resubmit it."},
+         "Service agreement returned",
+         "border-amber-200"},
+        {"configuration started",
+         kind::StoreConfigurationStarted{store_definition()},
          {"Juniper & Clay", "You can now invite and configure store team members."},
-         "Store team configuration started", "border-cyan-200"},
-        {"activated", kind::StoreActivated{}, {"Orders, products, conversations, and tasks are now available."},
-         "Store activated", "border-amber-200"},
-        {"order", kind::OrderUploaded{42, order()},
+         "Store team configuration started",
+         "border-cyan-200"},
+        {"activated",
+         kind::StoreActivated{},
+         {"Orders, products, conversations, and tasks are now available."},
+         "Store activated",
+         "border-amber-200"},
+        {"order",
+         kind::OrderUploaded{42, order()},
          {"Platform order ETSY-88", "#42", "5 items · $123.45", "Ship to Ana Ortiz · Austin, TX",
           "Placed Mar 05, 2026 at 23:30 UTC"},
-         "Order uploaded", "border-blue-200"},
-        {"application", kind::ProviderCertificationCreated{manager_application({12})},
-         {"eBay × 1 product categories", "Pending", "1 years of relevant experience", "Ran two stores\nfor five years"},
-         "Operations manager", nullptr},
-        {"review started", kind::ProviderCertificationReviewStarted{},
-         {"An administrator claimed the application. Continue communicating here while you wait for the decision."},
-         "Certification review started", "border-blue-200"},
-        {"approved", kind::ProviderCertificationApproved{}, {"This provider qualification is now active."},
-         "Certification approved", "border-emerald-200"},
-        {"rejected", kind::ProviderCertificationRejected{"Too little\nexperience"}, {"Too little\nexperience"},
-         "Certification rejected", "border-red-200"},
-        {"invitation", kind::StoreTeamInvitation{5, focused},
-         {"Juniper & Clay", "Etsy", "Handmade ceramics", "Use the invitation action below to respond."},
-         "Store team invitation", "border-blue-200"},
-        {"invitation issued", kind::StoreTeamInvitationIssued{id(60), id(21)},
-         {"Waiting for Contact to accept or decline."}, "Team invitation sent", "border-amber-200"},
-        {"invitation accepted", kind::StoreTeamInvitationResponded{id(60), true},
-         {"The service provider joined the store team and can begin collaborating."}, "Team invitation accepted",
+         "Order uploaded",
+         "border-blue-200"},
+        {"application",
+         kind::ProviderCertificationCreated{manager_application({12})},
+         {"eBay × 1 product categories", "Pending", "1 years of relevant experience",
+          "Ran two stores\nfor five years"},
+         "Operations manager",
+         nullptr},
+        {"review started",
+         kind::ProviderCertificationReviewStarted{},
+         {"An administrator claimed the application. Continue communicating here while you wait for the "
+          "decision."},
+         "Certification review started",
+         "border-blue-200"},
+        {"approved",
+         kind::ProviderCertificationApproved{},
+         {"This provider qualification is now active."},
+         "Certification approved",
          "border-emerald-200"},
-        {"invitation declined", kind::StoreTeamInvitationResponded{id(60), false},
+        {"rejected",
+         kind::ProviderCertificationRejected{"Too little\nexperience"},
+         {"Too little\nexperience"},
+         "Certification rejected",
+         "border-red-200"},
+        {"invitation",
+         kind::StoreTeamInvitation{5, focused},
+         {"Juniper & Clay", "Etsy", "Handmade ceramics", "Use the invitation action below to respond."},
+         "Store team invitation",
+         "border-blue-200"},
+        {"invitation issued",
+         kind::StoreTeamInvitationIssued{id(60), id(21)},
+         {"Waiting for Contact to accept or decline."},
+         "Team invitation sent",
+         "border-amber-200"},
+        {"invitation accepted",
+         kind::StoreTeamInvitationResponded{id(60), true},
+         {"The service provider joined the store team and can begin collaborating."},
+         "Team invitation accepted",
+         "border-emerald-200"},
+        {"invitation declined",
+         kind::StoreTeamInvitationResponded{id(60), false},
          {"This invitation is complete and the service provider will not join the team."},
-         "Team invitation declined", "border-stone-300"},
+         "Team invitation declined",
+         "border-stone-300"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         draw(c.content);
         EXPECT_TRUE(shows("Dana Reyes · Operations manager · 10:00")) << host.html();
-        for (auto const& text : c.texts) EXPECT_TRUE(shows(text)) << text << " in " << host.html();
+        for (auto const& text : c.texts)
+            EXPECT_TRUE(shows(text)) << text << " in " << host.html();
         auto const* card = card_of(c.title);
         ASSERT_NE(card, nullptr) << host.html();
-        while (card && !card->has_class("rounded-2xl")) card = card->parent();
+        while (card && !card->has_class("rounded-2xl"))
+            card = card->parent();
         ASSERT_NE(card, nullptr) << host.html();
         EXPECT_TRUE(card->has_class(c.card_colour ? c.card_colour : "border-violet-200")) << host.html();
         EXPECT_TRUE(card->has_class("rounded-bl-md"));
@@ -147,9 +196,10 @@ TEST_F(BubbleTest, EveryShownKindDrawsItsCard) {
 }
 
 TEST_F(BubbleTest, KindsAChatDoesNotShowDrawNothing) {
-    for (domain::MessageContent content :
-         {domain::MessageContent(kind::StoreCreationCompleted{5}), domain::MessageContent(kind::ConversationClosed{}),
-          domain::MessageContent(kind::SubOrderStatusChanged{}), domain::MessageContent(kind::StoreGroupDeleted{3})}) {
+    for (domain::MessageContent content : {domain::MessageContent(kind::StoreCreationCompleted{5}),
+                                           domain::MessageContent(kind::ConversationClosed{}),
+                                           domain::MessageContent(kind::SubOrderStatusChanged{}),
+                                           domain::MessageContent(kind::StoreGroupDeleted{3})}) {
         draw(content);
         EXPECT_EQ(host.html(), "");
     }
@@ -260,10 +310,10 @@ TEST_F(BubbleTest, AnItemCountBeyondWhatACountHoldsIsSaidSo) {
 TEST(CertificationApplicationBubbleTest, ShowsTheApplicationForTheReviewer) {
     ui::MemoryHost host;
     Staged<CertificationApplicationBubble> bubble{host};
-    bubble.show(
-        {"Dana Reyes · Certification applicant", "06-03 14:05",
-         {domain::provider_qualification::OperationsManager{domain::StorePlatform::etsy, {12, 15}}, 0, "Line one\nline two",
-          "Certificates"}});
+    bubble.show({"Dana Reyes · Certification applicant",
+                 "06-03 14:05",
+                 {domain::provider_qualification::OperationsManager{domain::StorePlatform::etsy, {12, 15}}, 0,
+                  "Line one\nline two", "Certificates"}});
     EXPECT_NE(host.find_by_text("Dana Reyes · Certification applicant · 06-03 14:05"), nullptr);
     EXPECT_NE(host.find_by_text("Operations manager"), nullptr);
     EXPECT_NE(host.find_by_text("Etsy × categories 12、15 · 0 years of experience"), nullptr);
@@ -271,8 +321,9 @@ TEST(CertificationApplicationBubbleTest, ShowsTheApplicationForTheReviewer) {
     EXPECT_NE(host.find_by_text("Certificates"), nullptr);
     EXPECT_TRUE(host.find("div")->has_class("justify-start"));
 
-    bubble.show(
-        {"System", "06-03 14:05", {domain::provider_qualification::CustomerService{}, 5, "Support", std::nullopt}});
+    bubble.show({"System",
+                 "06-03 14:05",
+                 {domain::provider_qualification::CustomerService{}, 5, "Support", std::nullopt}});
     EXPECT_NE(host.find_by_text("General qualification · 5 years of experience"), nullptr);
     EXPECT_EQ(host.find_by_text("Supporting materials"), nullptr);
 }

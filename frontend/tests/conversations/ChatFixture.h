@@ -4,9 +4,8 @@
 // the viewer is user 3, whose account configuration conversation is 1;
 // the chat shows conversation 7.
 
-#include "conversations/ConversationChat.h"
-
 #include "Staged.h"
+#include "conversations/ConversationChat.h"
 #include "workspace/WorkspaceHost.h"
 
 #include <algorithm>
@@ -26,8 +25,8 @@ inline std::string membership(std::string_view role, std::string_view scope = R"
 
 inline std::string category_json(std::int64_t id, std::string_view name, bool active = true) {
     return R"({"id":)" + std::to_string(id) + R"(,"definition":{"name":")" + std::string(name) +
-           R"(","description":"About )" + std::string(name) + R"("},"active":)" + (active ? "true" : "false") +
-           R"(,"revision":1})";
+           R"(","description":"About )" + std::string(name) + R"("},"active":)" +
+           (active ? "true" : "false") + R"(,"revision":1})";
 }
 
 class ChatFixture {
@@ -54,7 +53,8 @@ class ChatFixture {
         return summary;
     }
 
-    void open(database::ConversationSummary conversation, std::vector<database::ConversationContact> contacts = {},
+    void open(database::ConversationSummary conversation,
+              std::vector<database::ConversationContact> contacts = {},
               domain::UserRole role = domain::UserRole::provider) {
         chat.show({std::move(conversation), std::move(contacts), role});
     }
@@ -80,7 +80,8 @@ class ChatFixture {
     static std::string id_of(std::string const& body) { return body.substr(7, 36); }
 
     void refuse_next_post(std::string_view message) {
-        fixture.service->set_fault(chat_path, test_support::Fault::error_response(409, "conflict", message).once());
+        fixture.service->set_fault(chat_path,
+                                   test_support::Fault::error_response(409, "conflict", message).once());
     }
 
     WorkspaceHost fixture;

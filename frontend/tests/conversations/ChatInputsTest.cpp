@@ -4,7 +4,6 @@
 #include "conversations/CategoryPickers.h"
 #include "conversations/ChatState.h"
 #include "conversations/ConversationActions.h"
-
 #include "database/ProjectionStore.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
@@ -25,10 +24,10 @@ TEST(InputsTest, TheAgreementFieldsBecomeBasisPointsAndCents) {
         std::uint16_t bps;
         std::int64_t cents;
     };
-    for (auto c : {Case{"20", "0", 2000, 0}, Case{"12.5", "199.99", 1250, 19999}, Case{"4.35", "19.99", 435, 1999},
-                   Case{"100", "", 10000, 0}, Case{"0.01", "abc", 1, 0}, Case{"", "-5", 0, 0},
-                   Case{"150", "nan", 10000, 0}, Case{" 5", "0.005", 0, 1}, Case{"-1", "1e30",
-                   0, std::numeric_limits<std::int64_t>::max()}}) {
+    for (auto c : {Case{"20", "0", 2000, 0}, Case{"12.5", "199.99", 1250, 19999},
+                   Case{"4.35", "19.99", 435, 1999}, Case{"100", "", 10000, 0}, Case{"0.01", "abc", 1, 0},
+                   Case{"", "-5", 0, 0}, Case{"150", "nan", 10000, 0}, Case{" 5", "0.005", 0, 1},
+                   Case{"-1", "1e30", 0, std::numeric_limits<std::int64_t>::max()}}) {
         auto const agreement = agreement_from_inputs(c.share, c.fee, "  as typed ");
         EXPECT_EQ(agreement.team_revenue_share_bps, c.bps) << c.share;
         EXPECT_EQ(agreement.monthly_fee_minor, c.cents) << c.fee;
@@ -38,18 +37,21 @@ TEST(InputsTest, TheAgreementFieldsBecomeBasisPointsAndCents) {
 
 TEST(InputsTest, TheChatTakesTheFirstPromptOfEachKindAndEveryInvitation) {
     namespace action = domain::conversation_action;
-    std::vector<domain::ConversationAction> const actions = {
-        action::SendConversationText{},          action::ConfirmStoreCategories{id(50)},
-        action::ConfirmStoreCategories{id(51)},  action::RespondToStoreTeamInvitation{id(60), 5},
-        action::RespondToStoreServiceAgreement{id(52)}, action::RespondToStoreTeamInvitation{id(61), 8},
-        action::ReviewProviderCertification{}};
+    std::vector<domain::ConversationAction> const actions = {action::SendConversationText{},
+                                                             action::ConfirmStoreCategories{id(50)},
+                                                             action::ConfirmStoreCategories{id(51)},
+                                                             action::RespondToStoreTeamInvitation{id(60), 5},
+                                                             action::RespondToStoreServiceAgreement{id(52)},
+                                                             action::RespondToStoreTeamInvitation{id(61), 8},
+                                                             action::ReviewProviderCertification{}};
     auto const prompts = chat_prompts(actions);
     EXPECT_TRUE(prompts.can_send);
     EXPECT_EQ(prompts.catalog_message_id, id(50));
     EXPECT_EQ(prompts.proposal_message_id, id(52));
     EXPECT_FALSE(prompts.can_activate);
     EXPECT_EQ(prompts.invitations, (std::vector<PendingInvitation>{{id(60), 5}, {id(61), 8}}));
-    EXPECT_FALSE(chat_prompts(std::vector<domain::ConversationAction>{action::ReviewProviderCertification{}}).any());
+    EXPECT_FALSE(
+        chat_prompts(std::vector<domain::ConversationAction>{action::ReviewProviderCertification{}}).any());
 }
 
 struct ListProps {

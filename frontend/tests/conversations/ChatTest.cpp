@@ -16,13 +16,15 @@ namespace kind = domain::message_content;
 class ChatTest : public ::testing::Test, protected ChatFixture {
   protected:
     void add_text(int inbox, std::string text, int author = 9) {
-        fixture.store.add_message(message(chat_id, kind::ConversationTextSent{std::move(text)}, author, 100 + inbox, inbox));
+        fixture.store.add_message(
+            message(chat_id, kind::ConversationTextSent{std::move(text)}, author, 100 + inbox, inbox));
     }
     bool shows(std::string_view text) const { return fixture.host.find_by_text(text) != nullptr; }
     ui::DomNode const* footer() const { return fixture.host.find("footer"); }
     std::vector<std::string> footer_buttons() const {
         std::vector<std::string> labels;
-        for (auto const* button : fixture.host.find_all("footer button")) labels.push_back(button->text_content());
+        for (auto const* button : fixture.host.find_all("footer button"))
+            labels.push_back(button->text_content());
         return labels;
     }
 };
@@ -42,7 +44,8 @@ TEST_F(ChatTest, LoadsTheConversationMarksItReadAndFollowsNewMessages) {
     EXPECT_TRUE(shows("Store configuration conversation #42"));
     EXPECT_TRUE(shows("3 members"));
     EXPECT_TRUE(shows("Dana Reyes · Operations manager · 10:00"));
-    ASSERT_TRUE(fixture.wait([&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"7|6"}; }));
+    ASSERT_TRUE(fixture.wait(
+        [&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"7|6"}; }));
 
     fixture.click("Members");
     EXPECT_TRUE(shows("Current members"));
@@ -51,8 +54,8 @@ TEST_F(ChatTest, LoadsTheConversationMarksItReadAndFollowsNewMessages) {
     EXPECT_TRUE(shows("Team member · Read-only"));
     auto const avatars = fixture.host.find_all("div.rounded-full.bg-emerald-100");
     ASSERT_EQ(avatars.size(), 3u);
-    EXPECT_EQ(avatars[0]->text_content(), "M"); // Mia, user 3
-    EXPECT_EQ(avatars[2]->text_content(), "M"); // no profile
+    EXPECT_EQ(avatars[0]->text_content(), "M");                   // Mia, user 3
+    EXPECT_EQ(avatars[2]->text_content(), "M");                   // no profile
     fixture.host.click(*fixture.host.find("section section h3")); // inside the panel: stays
     EXPECT_TRUE(shows("Current members"));
     fixture.host.click(*fixture.host.find("button[title=Close]"));
@@ -64,7 +67,8 @@ TEST_F(ChatTest, LoadsTheConversationMarksItReadAndFollowsNewMessages) {
     EXPECT_TRUE(fixture.stays_false([&] { return shows("Third note"); }));
     fixture.publish({database::ProjectionTopic::Messages});
     ASSERT_TRUE(fixture.wait_for_text("Third note"));
-    ASSERT_TRUE(fixture.wait([&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"7|8"}; }));
+    ASSERT_TRUE(fixture.wait(
+        [&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"7|8"}; }));
 }
 
 TEST_F(ChatTest, AFailedLoadKeepsWhatWasShownAndSaysWhy) {
@@ -75,7 +79,8 @@ TEST_F(ChatTest, AFailedLoadKeepsWhatWasShownAndSaysWhy) {
     add_text(5, "Kept");
     fixture.publish({database::ProjectionTopic::Messages});
     ASSERT_TRUE(fixture.wait_for_text("Kept"));
-    ASSERT_TRUE(fixture.wait([&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"7|5"}; }));
+    ASSERT_TRUE(fixture.wait(
+        [&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"7|5"}; }));
 
     fixture.store.add_unreadable_message(6);
     fixture.publish({database::ProjectionTopic::ConversationMembers});
@@ -135,7 +140,8 @@ TEST_F(ChatTest, TheTitleNamesTheManagersViewOfASetUpConversation) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.title);
-        ok(fixture.store.connection().execute("DELETE FROM conversation_member_projection WHERE conversation_id = 7"));
+        ok(fixture.store.connection().execute(
+            "DELETE FROM conversation_member_projection WHERE conversation_id = 7"));
         join(c.role);
         chat.hide();
         open_loaded(summary(c.subject), {{id(20), profile("Lena Park"), {7}}});
@@ -154,26 +160,54 @@ TEST_F(ChatTest, TheFooterOffersWhatTheViewersActionsAllow) {
         bool composer;
     };
     std::vector<Case> const cases = {
-        {"owner with categories and agreement", "owner", R"(["read","write"])", subject::BuildStore{5},
+        {"owner with categories and agreement",
+         "owner",
+         R"(["read","write"])",
+         subject::BuildStore{5},
          {prompt::StoreCategoryConfirmation{id(50)}, prompt::StoreServiceAgreement{id(51), id(9)}},
-         {"Confirm product categories", "Return agreement", "Accept service agreement", ""}, true},
-        {"prospective manager", "prospective_supervisor", R"(["read","write"])", subject::BuildStore{5},
-         {prompt::SelectedOperationsManager{id(viewer)}}, {"Submit service agreement", ""}, true},
-        {"two invitations", "contact", R"(["read","write"])", subject::ProviderContact{},
-         {prompt::StoreTeamInvitation{id(60), 5, id(viewer)}, prompt::StoreTeamInvitation{id(61), 8, id(viewer)}},
-         {"Respond to store #5 invitation", "Respond to store #8 invitation", ""}, true},
-        {"supervisor", "supervisor", R"(["read","write"])", subject::StoreConfig{5},
+         {"Confirm product categories", "Return agreement", "Accept service agreement", ""},
+         true},
+        {"prospective manager",
+         "prospective_supervisor",
+         R"(["read","write"])",
+         subject::BuildStore{5},
+         {prompt::SelectedOperationsManager{id(viewer)}},
+         {"Submit service agreement", ""},
+         true},
+        {"two invitations",
+         "contact",
+         R"(["read","write"])",
+         subject::ProviderContact{},
+         {prompt::StoreTeamInvitation{id(60), 5, id(viewer)},
+          prompt::StoreTeamInvitation{id(61), 8, id(viewer)}},
+         {"Respond to store #5 invitation", "Respond to store #8 invitation", ""},
+         true},
+        {"supervisor",
+         "supervisor",
+         R"(["read","write"])",
+         subject::StoreConfig{5},
          {prompt::StoreActivation{}, prompt::OperationsManagerSelection{id(52), {}}},
-         {"Activate store", ""}, true},
-        {"owner picks a manager in the user's own conversation", "owner", R"(["read","write"])",
-         subject::UserConfig{}, {prompt::OperationsManagerSelection{id(52), {}}}, {"Select operations manager"},
+         {"Activate store", ""},
+         true},
+        {"owner picks a manager in the user's own conversation",
+         "owner",
+         R"(["read","write"])",
+         subject::UserConfig{},
+         {prompt::OperationsManagerSelection{id(52), {}}},
+         {"Select operations manager"},
          false},
-        {"read scope only", "owner", R"(["read"])", subject::BuildStore{5},
-         {prompt::StoreCategoryConfirmation{id(50)}}, {}, false},
+        {"read scope only",
+         "owner",
+         R"(["read"])",
+         subject::BuildStore{5},
+         {prompt::StoreCategoryConfirmation{id(50)}},
+         {},
+         false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        ok(fixture.store.connection().execute("DELETE FROM conversation_member_projection WHERE conversation_id = 7"));
+        ok(fixture.store.connection().execute(
+            "DELETE FROM conversation_member_projection WHERE conversation_id = 7"));
         join(c.role, c.scope);
         chat.hide();
         open_loaded(summary(c.subject, c.prompts));
@@ -208,8 +242,9 @@ TEST_F(ChatTest, TheComposerSendsTrimmedTextAndRetriesUnderTheSameId) {
     ASSERT_TRUE(fixture.wait([&] { return fixture.host.find("textarea")->value().empty(); }));
     auto const bodies = posts();
     EXPECT_EQ(id_of(bodies[0]), id_of(bodies[1]));
-    EXPECT_NE(bodies[1].find(R"("content":{"type":"send_conversation_text","data":{"text":"Shipping update"}})"),
-              std::string::npos)
+    EXPECT_NE(
+        bodies[1].find(R"("content":{"type":"send_conversation_text","data":{"text":"Shipping update"}})"),
+        std::string::npos)
         << bodies[1];
 
     fixture.host.type(*fixture.host.find("textarea"), "Next");
@@ -233,8 +268,9 @@ TEST_F(ChatTest, TextTypedWhileAMessageIsOnItsWayStays) {
     EXPECT_EQ(fixture.host.find("textarea")->value(), "Shipping update, part two");
     fixture.click("Send");
     ASSERT_TRUE(wait_for_posts(2));
-    EXPECT_NE(posts()[1].find(R"({"type":"send_conversation_text","data":{"text":"Shipping update, part two"}})"),
-              std::string::npos)
+    EXPECT_NE(
+        posts()[1].find(R"({"type":"send_conversation_text","data":{"text":"Shipping update, part two"}})"),
+        std::string::npos)
         << posts()[1];
     EXPECT_NE(id_of(posts()[1]), id_of(posts()[0]));
 }
@@ -243,7 +279,7 @@ TEST_F(ChatTest, OnlyTheSameTextOrAnswerIsSentAgainUnderItsId) {
     join("contact");
     fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
     open_loaded(summary(subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)},
-                                                      prompt::StoreTeamInvitation{id(61), 6, id(viewer)}}));
+                                                     prompt::StoreTeamInvitation{id(61), 6, id(viewer)}}));
     // Every post is refused: each may still have reached the service, which
     // drops a second message under the same id as a repeat.
     fixture.service->set_fault(chat_path, test_support::Fault::error_response(409, "conflict", "Try again"));
@@ -274,7 +310,8 @@ TEST_F(ChatTest, OnlyTheSameTextOrAnswerIsSentAgainUnderItsId) {
     EXPECT_EQ(id_of(bodies[4]), id_of(bodies[3])) << "the same answer";
     EXPECT_NE(id_of(bodies[5]), id_of(bodies[3])) << "the other answer";
     EXPECT_NE(id_of(bodies[6]), id_of(bodies[5])) << "another invitation";
-    EXPECT_NE(bodies[6].find(R"("invitation_message_id":")" + id_text(61) + R"(","accept":false)"), std::string::npos);
+    EXPECT_NE(bodies[6].find(R"("invitation_message_id":")" + id_text(61) + R"(","accept":false)"),
+              std::string::npos);
 }
 
 TEST_F(ChatTest, TheAgreementFormConvertsItsFieldsAndKeepsThem) {
@@ -287,12 +324,15 @@ TEST_F(ChatTest, TheAgreementFormConvertsItsFieldsAndKeepsThem) {
     EXPECT_EQ(fields[1]->value(), "0");
     fixture.host.type(*fields[0], "12.5");
     fixture.host.type(*fixture.host.find_all("form input")[1], "199.99");
-    fixture.host.type(*fixture.host.find("form.shadow-xl textarea"), "Listings, support and ads"); // not the composer
+    fixture.host.type(*fixture.host.find("form.shadow-xl textarea"),
+                      "Listings, support and ads"); // not the composer
     fixture.click("Submit");
     EXPECT_FALSE(shows("Submit service agreement") && fixture.host.find("form h3"));
     ASSERT_TRUE(wait_for_posts(1));
-    EXPECT_NE(posts()[0].find(R"({"type":"propose_store_service_agreement","data":{"agreement":{"team_revenue_share_bps":1250,"monthly_fee_minor":19999,"summary":"Listings, support and ads"}}})"),
-              std::string::npos)
+    EXPECT_NE(
+        posts()[0].find(
+            R"({"type":"propose_store_service_agreement","data":{"agreement":{"team_revenue_share_bps":1250,"monthly_fee_minor":19999,"summary":"Listings, support and ads"}}})"),
+        std::string::npos)
         << posts()[0];
 
     fixture.click("Submit service agreement");
@@ -321,9 +361,10 @@ TEST_F(ChatTest, AnInvitationAnswerKeepsItsIdUntilItIsAccepted) {
     auto const bodies = posts();
     ASSERT_EQ(bodies.size(), 2u);
     EXPECT_EQ(id_of(bodies[0]), id_of(bodies[1]));
-    EXPECT_NE(bodies[1].find(R"({"type":"respond_to_store_team_invitation","data":{"invitation_message_id":")" +
-                             id_text(60) + R"(","accept":true}})"),
-              std::string::npos);
+    EXPECT_NE(
+        bodies[1].find(R"({"type":"respond_to_store_team_invitation","data":{"invitation_message_id":")" +
+                       id_text(60) + R"(","accept":true}})"),
+        std::string::npos);
 
     fixture.click("Respond to store #5 invitation");
     fixture.click("Decline");
@@ -339,7 +380,8 @@ TEST_F(ChatTest, TheCatalogConfirmsTheCategoriesInTickingOrder) {
     fixture.store.add_category(11, category_json(11, "Retired", false));
     fixture.store.add_message(message(chat_id, kind::StoreCategoryCatalogPresented{}, std::nullopt, 50, 5));
     open_loaded(summary(subject::BuildStore{5}, {prompt::StoreCategoryConfirmation{id(50)}}));
-    fixture.click("Product category catalogReview platform product categories, their scope, and descriptions.Click to open");
+    fixture.click("Product category catalogReview platform product categories, their scope, and "
+                  "descriptions.Click to open");
     ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_all("label input").size() == 3u; }));
     EXPECT_FALSE(shows("Retired"));
     EXPECT_TRUE(fixture.button("Confirm selected categories").attribute("disabled").has_value());
@@ -357,8 +399,8 @@ TEST_F(ChatTest, TheCatalogConfirmsTheCategoriesInTickingOrder) {
     fixture.click("Confirm selected categories");
     EXPECT_FALSE(shows("Product category catalog") && fixture.host.find("section section header"));
     ASSERT_TRUE(wait_for_posts(1));
-    EXPECT_NE(posts()[0].find(R"({"type":"confirm_store_categories","data":{"catalog_message_id":")" + id_text(50) +
-                              R"(","category_ids":[5,9,2]}})"),
+    EXPECT_NE(posts()[0].find(R"({"type":"confirm_store_categories","data":{"catalog_message_id":")" +
+                              id_text(50) + R"(","category_ids":[5,9,2]}})"),
               std::string::npos)
         << posts()[0];
 }
@@ -383,9 +425,12 @@ TEST_F(ChatTest, WhenTheConfirmationGoesTheOpenCatalogsBoxesLoseTheirTicks) {
     fixture.store.add_category(5, category_json(5, "Garden"));
     fixture.store.add_message(message(chat_id, kind::StoreCategoryCatalogPresented{}, std::nullopt, 50, 5));
     open_loaded(summary(subject::BuildStore{5}, {prompt::StoreCategoryConfirmation{id(50)}}));
-    fixture.click("Product category catalogReview platform product categories, their scope, and descriptions.Click to open");
+    fixture.click("Product category catalogReview platform product categories, their scope, and "
+                  "descriptions.Click to open");
     ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_all("label input").size() == 2u; }));
-    auto box = [&](std::string_view name) { return fixture.host.find_by_text(name)->parent()->parent()->children()[0]; };
+    auto box = [&](std::string_view name) {
+        return fixture.host.find_by_text(name)->parent()->parent()->children()[0];
+    };
     fixture.host.click(*box("Garden"));
     ASSERT_TRUE(box("Garden")->checked());
 
@@ -399,13 +444,14 @@ TEST_F(ChatTest, WhenTheConfirmationGoesTheOpenCatalogsBoxesLoseTheirTicks) {
 
 TEST_F(ChatTest, ChoosingAManagerSendsTheSelectionAndClosesTheDialog) {
     join("owner");
-    open_loaded(summary(subject::BuildStore{5}, {prompt::OperationsManagerSelection{id(52), {id(9), id(10)}}}));
+    open_loaded(
+        summary(subject::BuildStore{5}, {prompt::OperationsManagerSelection{id(52), {id(9), id(10)}}}));
     fixture.click("Select operations manager");
     fixture.click("Operations manager " + id_text(10));
     EXPECT_FALSE(shows("Select an operations manager"));
     ASSERT_TRUE(wait_for_posts(1));
-    EXPECT_NE(posts()[0].find(R"({"type":"select_operations_manager","data":{"candidates_message_id":")" + id_text(52) +
-                              R"(","provider_user_id":")" + id_text(10) + R"("}})"),
+    EXPECT_NE(posts()[0].find(R"({"type":"select_operations_manager","data":{"candidates_message_id":")" +
+                              id_text(52) + R"(","provider_user_id":")" + id_text(10) + R"("}})"),
               std::string::npos);
 
     chat.hide();

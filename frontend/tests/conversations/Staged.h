@@ -10,20 +10,17 @@
 
 namespace storvane::testing {
 
-template <auto Fn>
-struct StageProps {
+template <auto Fn> struct StageProps {
     ui::Signal<std::optional<ui::detail::PropsType<Fn>>> props;
     friend bool operator==(StageProps const&, StageProps const&) = default;
 };
 
-template <auto Fn>
-ui::Node Stage(StageProps<Fn> const& stage) {
+template <auto Fn> ui::Node Stage(StageProps<Fn> const& stage) {
     auto const& props = stage.props.get();
     return props ? ui::component<Fn>(*props) : ui::nothing();
 }
 
-template <auto Fn>
-class Staged {
+template <auto Fn> class Staged {
   public:
     using Props = ui::detail::PropsType<Fn>;
 

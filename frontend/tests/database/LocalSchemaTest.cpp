@@ -201,7 +201,8 @@ TEST_F(LocalSchema, TheListTheReadMarkerAndTheProfilesAreServedByIndexes) {
 // its messages nothing beside their text.
 TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData) {
     std::string written;
-    domain::write_visible_message(written, storvane::testing::message(7, domain::message_content::ConversationTextSent{"hi"}, 3));
+    domain::write_visible_message(
+        written, storvane::testing::message(7, domain::message_content::ConversationTextSent{"hi"}, 3));
     {
         auto connection = open();
         ok(connection.execute_script(database::LOCAL_SCHEMA_SQL));
@@ -228,7 +229,8 @@ TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData
 
     // Again: nothing more to add, and an earlier build's insert still works.
     ok(database::prepare_local_schema(connection));
-    ok(connection.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (3, 'm3', '{}')"));
+    ok(connection.execute(
+        "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (3, 'm3', '{}')"));
     EXPECT_EQ(index_names(), added_indexes);
 }
 

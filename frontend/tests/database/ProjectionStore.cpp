@@ -223,10 +223,12 @@ void ProjectionStore::add_message(domain::VisibleMessage const& message) {
     ok(database::insert_synced_message(connection_, database::synced_message_row(message)));
 }
 
-void ProjectionStore::add_unreadable_message(std::int64_t inbox_id, std::optional<std::int64_t> conversation_id) {
-    ok(connection_.execute("INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
-                           "VALUES (?1, ?2, ?3, ?4)",
-                           inbox_id, id_text(static_cast<int>(inbox_id)), R"({"inbox_id":)", conversation_id));
+void ProjectionStore::add_unreadable_message(std::int64_t inbox_id,
+                                             std::optional<std::int64_t> conversation_id) {
+    ok(connection_.execute(
+        "INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id) "
+        "VALUES (?1, ?2, ?3, ?4)",
+        inbox_id, id_text(static_cast<int>(inbox_id)), R"({"inbox_id":)", conversation_id));
 }
 
 std::vector<std::string> ProjectionStore::rows(Table table) {

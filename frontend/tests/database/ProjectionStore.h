@@ -118,7 +118,8 @@ class ProjectionStore {
     void add_message(domain::VisibleMessage const& message);
     // A stored message whose JSON does not read, kept under a conversation
     // when one is given, with none of the other columns beside it.
-    void add_unreadable_message(std::int64_t inbox_id, std::optional<std::int64_t> conversation_id = std::nullopt);
+    void add_unreadable_message(std::int64_t inbox_id,
+                                std::optional<std::int64_t> conversation_id = std::nullopt);
 
     std::vector<std::string> rows(Table table);
     std::map<Table, std::vector<std::string>> snapshot();

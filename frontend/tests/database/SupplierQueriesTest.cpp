@@ -12,15 +12,17 @@ namespace {
 
 constexpr char const* mug_json = R"({"category_id":4,"name":"Mug","sku":"MUG-01","description":null,)"
                                  R"("unit_price_minor":1250,"stock_quantity":-3,"active":true})";
-constexpr char const* order_json = R"({"order_id":700,"store_name":"Juniper","recipient_name":"Ada",)"
-                                   R"("recipient_address":"1 Main St","lines":[{"supplier_product_id":9,)"
-                                   R"("sku":"MUG-01","name":"Mug","quantity":2,"unit_price_minor":1999}],"note":"Gift"})";
+constexpr char const* order_json =
+    R"({"order_id":700,"store_name":"Juniper","recipient_name":"Ada",)"
+    R"("recipient_address":"1 Main St","lines":[{"supplier_product_id":9,)"
+    R"("sku":"MUG-01","name":"Mug","quantity":2,"unit_price_minor":1999}],"note":"Gift"})";
 
-void add_sub_order(ProjectionStore& store, std::int64_t id, std::int64_t conversation_id, std::string_view status,
-                   std::string_view detail, std::string_view updated_at) {
-    ok(store.connection().execute("INSERT INTO sub_order_projection (sub_order_id, conversation_id, definition_json, "
-                                  "status, status_detail_json, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                                  id, conversation_id, order_json, status, detail, updated_at));
+void add_sub_order(ProjectionStore& store, std::int64_t id, std::int64_t conversation_id,
+                   std::string_view status, std::string_view detail, std::string_view updated_at) {
+    ok(store.connection().execute(
+        "INSERT INTO sub_order_projection (sub_order_id, conversation_id, definition_json, "
+        "status, status_detail_json, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+        id, conversation_id, order_json, status, detail, updated_at));
 }
 
 TEST(SupplierProductsQuery, ListsTheHighestIdFirstWithTimesInUtc) {

@@ -14,9 +14,9 @@ TEST(Base64Test, RoundTripsTheStandardVectors) {
     struct Case {
         std::string_view plain, encoded;
     };
-    for (auto const& [plain, encoded] : {Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"},
-                                         Case{"foob", "Zm9vYg=="}, Case{"fooba", "Zm9vYmE="},
-                                         Case{"foobar", "Zm9vYmFy"}, Case{"user:p@ss", "dXNlcjpwQHNz"}}) {
+    for (auto const& [plain, encoded] :
+         {Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg=="},
+          Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}, Case{"user:p@ss", "dXNlcjpwQHNz"}}) {
         EXPECT_EQ(http::to_base64(plain), encoded);
         auto const decoded = http::from_base64(encoded);
         ASSERT_TRUE(decoded) << encoded;

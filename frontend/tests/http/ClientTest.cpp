@@ -1,5 +1,4 @@
 #include "ClientFixture.h"
-
 #include "support/ReplyGate.h"
 
 #include <boost/asio/co_spawn.hpp>

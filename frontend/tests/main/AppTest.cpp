@@ -107,7 +107,8 @@ main::WorkspaceMounts passing_stand_ins() {
 
 class AppTest : public ShellFixture {
   protected:
-    void start(main::WorkspaceMounts workspaces = stand_ins(), std::chrono::milliseconds request_timeout = 10s) {
+    void start(main::WorkspaceMounts workspaces = stand_ins(),
+               std::chrono::milliseconds request_timeout = 10s) {
         start_on(host, std::move(workspaces), request_timeout);
     }
     // A run of the program on `on`, which may be another host than `host`.
@@ -382,7 +383,8 @@ TEST_F(AppTest, SignOutClearsTheAccountOnlyOnceItsWorkspaceHasStopped) {
     ASSERT_TRUE(wait_for_text("Welcome back"));
     sign_in("merchant@example.com", account_password);
     ASSERT_TRUE(wait_for_text("merchant workspace"));
-    ASSERT_TRUE(wait_for([&] { return !requests_to("/api/v3/message-sync?after_inbox_id=0&limit=500").empty(); }));
+    ASSERT_TRUE(
+        wait_for([&] { return !requests_to("/api/v3/message-sync?after_inbox_id=0&limit=500").empty(); }));
     ASSERT_FALSE(probe->ended);
 
     // The sign-out announces the change of account right after its clear
@@ -391,7 +393,8 @@ TEST_F(AppTest, SignOutClearsTheAccountOnlyOnceItsWorkspaceHasStopped) {
     // action runs.)
     auto const pass_ended_at_clear = std::make_shared<std::optional<bool>>();
     host.tasks().spawn([events = events, probe, pass_ended_at_clear]() -> boost::asio::awaitable<void> {
-        auto changes = database::subscribe_projection_changes(events, {database::ProjectionTopic::CurrentUser});
+        auto changes =
+            database::subscribe_projection_changes(events, {database::ProjectionTopic::CurrentUser});
         auto waiting = database::wait_for_projection_change(changes);
         if (co_await std::move(waiting)) *pass_ended_at_clear = probe->ended.load();
     });

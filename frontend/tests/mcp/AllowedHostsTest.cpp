@@ -36,7 +36,8 @@ TEST(AllowedHostsTest, OnlyTheLoopbackNamesPassWithAnyPort) {
         {"user@localhost", false},
         {" localhost", false},
     };
-    for (auto const& each : cases) EXPECT_EQ(is_allowed_host(each.host), each.allowed) << '"' << each.host << '"';
+    for (auto const& each : cases)
+        EXPECT_EQ(is_allowed_host(each.host), each.allowed) << '"' << each.host << '"';
 }
 
 TEST(AllowedHostsTest, AnOriginMustBeALocalWebOriginWhenItIsThere) {

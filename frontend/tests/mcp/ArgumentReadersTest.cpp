@@ -1,6 +1,5 @@
 #include "mcp/JsonValue.h"
 #include "mcp/UploadOrderParameters.h"
-
 #include "time/Timestamp.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +17,15 @@ JsonValue value(std::string_view text) {
 
 std::string keys_of(json::Value const& object) {
     std::string keys;
-    for (auto const& [key, item] : object.as_object()) keys += key + ";";
+    for (auto const& [key, item] : object.as_object())
+        keys += key + ";";
     return keys;
 }
 
-constexpr std::string_view address_object = R"({"recipient_name":"Ada Byron","line1":"1 Loop Road","line2":null,)"
-                                            R"("city":"Leeds","state_or_region":"West Yorkshire","postal_code":"LS1 1AA",)"
-                                            R"("country_code":"GB"})";
+constexpr std::string_view address_object =
+    R"({"recipient_name":"Ada Byron","line1":"1 Loop Road","line2":null,)"
+    R"("city":"Leeds","state_or_region":"West Yorkshire","postal_code":"LS1 1AA",)"
+    R"("country_code":"GB"})";
 
 // The arguments with one member of the definition (or the whole definition,
 // or a top-level member) written as given.
@@ -93,8 +94,10 @@ TEST(ArgumentReadersTest, EachRefusalHasItsText) {
     };
     std::vector<Case> const cases = {
         {"no arguments", "{}", "missing field `store_id`"},
-        {"arguments that are no object", "[42]", "invalid type: sequence, expected struct UploadOrderParameters"},
-        {"store id as a string", arguments("", R"("store_id":"42",)"), R"(invalid type: string "42", expected i64)"},
+        {"arguments that are no object", "[42]",
+         "invalid type: sequence, expected struct UploadOrderParameters"},
+        {"store id as a string", arguments("", R"("store_id":"42",)"),
+         R"(invalid type: string "42", expected i64)"},
         {"store id as a whole float", arguments("", R"("store_id":12.0,)"),
          "invalid type: floating point `12.0`, expected i64"},
         {"store id above i64", arguments("", R"("store_id":9223372036854775808,)"),
@@ -102,12 +105,15 @@ TEST(ArgumentReadersTest, EachRefusalHasItsText) {
         {"store id in other letters", arguments("", R"("Store_ID":42,)"), "missing field `store_id`"},
         {"message id as a number", replaced(arguments(), R"("0190a4c1-2222-7000-8000-000000000001")", "7"),
          "invalid type: integer `7`, expected a string"},
-        {"buyer email as a number", arguments(R"("buyer_email":5)"), "invalid type: integer `5`, expected a string"},
+        {"buyer email as a number", arguments(R"("buyer_email":5)"),
+         "invalid type: integer `5`, expected a string"},
         {"a date without time", arguments(R"("placed_at":"2024-05-01")"), "premature end of input"},
         {"a time with junk after it", arguments(R"("placed_at":"2024-05-01T10:00:00Zx")"), "trailing input"},
         {"month 13", arguments(R"("placed_at":"2024-13-01T10:00:00Z")"), "input is out of range"},
-        {"an offset of a whole day", arguments(R"("placed_at":"2024-05-01T10:00:00+24:00")"), "input is out of range"},
-        {"two separators", arguments(R"("placed_at":"2024-05-01TT10:00:00Z")"), "input contains invalid characters"},
+        {"an offset of a whole day", arguments(R"("placed_at":"2024-05-01T10:00:00+24:00")"),
+         "input is out of range"},
+        {"two separators", arguments(R"("placed_at":"2024-05-01TT10:00:00Z")"),
+         "input contains invalid characters"},
         {"a timestamp as a number", arguments(R"("placed_at":5)"),
          "invalid type: integer `5`, expected an RFC 3339 formatted date and time string"},
         {"lines as an object", arguments(R"("lines":{})"), "invalid type: map, expected a sequence"},
@@ -117,14 +123,17 @@ TEST(ArgumentReadersTest, EachRefusalHasItsText) {
          "invalid length 3, expected struct MerchantOrderLine with 4 elements"},
         {"a line as a string", arguments(R"("lines":["MUG-1"])"),
          R"(invalid type: string "MUG-1", expected struct MerchantOrderLine)"},
-        {"a line's quantity as a float", arguments(R"("lines":[{"sku":"a","name":"b","quantity":1.5,"unit_price_minor":1}])"),
+        {"a line's quantity as a float",
+         arguments(R"("lines":[{"sku":"a","name":"b","quantity":1.5,"unit_price_minor":1}])"),
          "invalid type: floating point `1.5`, expected i64"},
         {"the second line without a price",
          arguments(R"("lines":[["a","b",1,1],{"sku":"a","name":"b","quantity":1}])"),
          "missing field `unit_price_minor`"},
         {"an address of one element", arguments(R"("ship_to":["Ada"])"),
          "invalid length 1, expected struct OrderShippingAddress with 7 elements"},
-        {"an address without a city", arguments(R"("ship_to":{"recipient_name":"A","line1":"B","state_or_region":"C","postal_code":"D","country_code":"GB"})"),
+        {"an address without a city",
+         arguments(
+             R"("ship_to":{"recipient_name":"A","line1":"B","state_or_region":"C","postal_code":"D","country_code":"GB"})"),
          "missing field `city`"},
         {"a definition of null", R"({"store_id":42,"message_id":"x","definition":null})",
          "invalid type: null, expected struct MerchantOrderDefinition"},
@@ -160,7 +169,8 @@ TEST(ArgumentReadersTest, LenientFormsReadAsTheirPlainEquivalents) {
          arguments(R"("ship_to":["Ada Byron","1 Loop Road",null,"Leeds","West Yorkshire","LS1 1AA","GB"])")},
         {"a line as an array", arguments(R"("lines":[["MUG-1","Mug",2,1250]])")},
         {"the time in another zone", arguments(R"("placed_at":"2024-05-01T12:00:00+02:00")")},
-        {"a space, lower-case letters and a zero fraction", arguments(R"("placed_at":"2024-05-01 10:00:00.000z")")},
+        {"a space, lower-case letters and a zero fraction",
+         arguments(R"("placed_at":"2024-05-01 10:00:00.000z")")},
         {"an offset without its colon", arguments(R"("placed_at":"2024-05-01t08:00:00-0200")")},
         {"the letters UTC and blanks after them", arguments(R"("placed_at":"2024-05-01T10:00:00utc  ")")},
         {"optional texts given as null", arguments(R"("buyer_email":null,"note":null)")},

@@ -16,7 +16,8 @@ namespace net = boost::asio;
 
 namespace {
 
-std::string const tools_list_result_start = R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"upload_order",)";
+std::string const tools_list_result_start =
+    R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"upload_order",)";
 
 // A handler whose "slow" request takes the given time (or until it is
 // cancelled), and that counts the requests it runs at once.
@@ -27,7 +28,8 @@ class PacedHandler final : public mcp::McpHandler {
     net::awaitable<mcp::RpcOutcome> handle_request(std::string method, mcp::JsonValue) override {
         if (method != "slow") co_return "{}";
         auto const running = ++running_;
-        for (auto seen = most_.load(); running > seen && !most_.compare_exchange_weak(seen, running);) {}
+        for (auto seen = most_.load(); running > seen && !most_.compare_exchange_weak(seen, running);) {
+        }
         net::steady_timer timer(co_await net::this_coro::executor, pace_);
         auto waiting = timer.async_wait(net::use_awaitable);
         co_await std::move(waiting);
@@ -63,7 +65,8 @@ class GatedHandler final : public mcp::McpHandler {
 
 class HttpServerTest : public ServerFixture {
   protected:
-    void start_paced(std::chrono::milliseconds pace, mcp::ServiceSettings settings = {}, mcp::HttpLimits limits = {}) {
+    void start_paced(std::chrono::milliseconds pace, mcp::ServiceSettings settings = {},
+                     mcp::HttpLimits limits = {}) {
         paced = std::make_shared<PacedHandler>(pace);
         start([handler = paced] { return handler; }, std::move(settings), limits);
     }
@@ -221,40 +224,53 @@ TEST_F(HttpServerTest, RequestsTheTransportCannotTakeAreRefusedWithTheirStatus) 
     std::vector<Case> const cases = {
         {"another path", [](RawRequest& r) { r.target = "/mcp/"; }, 404, ""},
         {"the root", [](RawRequest& r) { r.target = "/"; }, 404, ""},
-        {"a query after the path", [](RawRequest& r) { r.target = "/mcp?x=1"; }, 200, tools_list_result_start},
+        {"a query after the path", [](RawRequest& r) { r.target = "/mcp?x=1"; }, 200,
+         tools_list_result_start},
         {"PUT", [](RawRequest& r) { r.method = "PUT"; }, 405, ""},
         {"a preflight", [](RawRequest& r) { r.method = "OPTIONS"; }, 405, ""},
         {"JSON only accepted", [&](RawRequest& r) { set_header(r, "Accept", "application/json"); }, 406, ""},
-        {"any type accepted", [&](RawRequest& r) { set_header(r, "Accept", "*/*"); }, 200, tools_list_result_start},
+        {"any type accepted", [&](RawRequest& r) { set_header(r, "Accept", "*/*"); }, 200,
+         tools_list_result_start},
         {"a form post", [&](RawRequest& r) { set_header(r, "Content-Type", "text/plain"); }, 415, ""},
         {"JSON with a charset",
          [&](RawRequest& r) { set_header(r, "Content-Type", "application/json; charset=utf-8"); }, 200,
          tools_list_result_start},
-        {"no JSON", [](RawRequest& r) { r.body = "{"; }, 400, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,)"},
-        {"a batch in a session of 2025-11-25", [](RawRequest& r) { r.body = "[" + rpc(2, "ping") + "]"; }, 400,
-         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)"},
+        {"no JSON", [](RawRequest& r) { r.body = "{"; }, 400,
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,)"},
+        {"a batch in a session of 2025-11-25", [](RawRequest& r) { r.body = "[" + rpc(2, "ping") + "]"; },
+         400, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)"},
         // The client learns which of its requests was refused.
         {"no JSON-RPC version", [](RawRequest& r) { r.body = R"({"id":2,"method":"ping"})"; }, 400,
          R"({"jsonrpc":"2.0","id":2,"error":{"code":-32600,)"},
         {"JSON-RPC 1.0", [](RawRequest& r) { r.body = R"({"jsonrpc":"1.0","id":6,"method":"ping"})"; }, 400,
          R"({"jsonrpc":"2.0","id":6,"error":{"code":-32600,)"},
-        {"a method that is no string", [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":"a-7","method":5})"; },
-         400, R"({"jsonrpc":"2.0","id":"a-7","error":{"code":-32600,)"},
-        {"an id of null", [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":null,"method":"ping"})"; }, 400,
-         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)"},
-        {"an id that is an object", [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":{"n":1},"method":"ping"})"; },
+        {"a method that is no string",
+         [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":"a-7","method":5})"; }, 400,
+         R"({"jsonrpc":"2.0","id":"a-7","error":{"code":-32600,)"},
+        {"an id of null", [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":null,"method":"ping"})"; },
          400, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)"},
-        {"an unknown protocol version", [](RawRequest& r) { r.headers.emplace_back("MCP-Protocol-Version", "1999-01-01"); },
-         400, "Unsupported protocol version"},
-        {"a known protocol version", [](RawRequest& r) { r.headers.emplace_back("MCP-Protocol-Version", "2025-06-18"); },
-         200, tools_list_result_start},
-        {"a body over the limit", [](RawRequest& r) { r.body = rpc(2, "ping", R"({"pad":")" + std::string(3000, 'x') + "\"}"); },
-         413, ""},
-        {"no session", [](RawRequest& r) { std::erase_if(r.headers, [](auto const& h) { return h.first == "Mcp-Session-Id"; }); },
+        {"an id that is an object",
+         [](RawRequest& r) { r.body = R"({"jsonrpc":"2.0","id":{"n":1},"method":"ping"})"; }, 400,
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)"},
+        {"an unknown protocol version",
+         [](RawRequest& r) { r.headers.emplace_back("MCP-Protocol-Version", "1999-01-01"); }, 400,
+         "Unsupported protocol version"},
+        {"a known protocol version",
+         [](RawRequest& r) { r.headers.emplace_back("MCP-Protocol-Version", "2025-06-18"); }, 200,
+         tools_list_result_start},
+        {"a body over the limit",
+         [](RawRequest& r) { r.body = rpc(2, "ping", R"({"pad":")" + std::string(3000, 'x') + "\"}"); }, 413,
+         ""},
+        {"no session",
+         [](RawRequest& r) {
+             std::erase_if(r.headers, [](auto const& h) { return h.first == "Mcp-Session-Id"; });
+         },
          400, "Mcp-Session-Id header is required"},
-        {"a session that never was", [&](RawRequest& r) { set_header(r, "Mcp-Session-Id", "0123456789abcdef0123456789abcdef"); },
-         404, "Session not found"},
-        {"a second initialize", [&](RawRequest& r) { r.body = initialize_request(); }, 400, R"("code":-32600)"},
+        {"a session that never was",
+         [&](RawRequest& r) { set_header(r, "Mcp-Session-Id", "0123456789abcdef0123456789abcdef"); }, 404,
+         "Session not found"},
+        {"a second initialize", [&](RawRequest& r) { r.body = initialize_request(); }, 400,
+         R"("code":-32600)"},
     };
     for (auto const& each : cases) {
         SCOPED_TRACE(each.name);
@@ -281,11 +297,13 @@ TEST_F(HttpServerTest, ASessionAnswersOnEventStreamsUntilItIsDeleted) {
     EXPECT_EQ(opening[0].retry, "3000");
     EXPECT_EQ(opening[0].data, "");
     EXPECT_EQ(opening[1].id, "0/1");
-    EXPECT_TRUE(opening[1].data.starts_with(R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-11-25",)"))
+    EXPECT_TRUE(
+        opening[1].data.starts_with(R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-11-25",)"))
         << opening[1].data;
     EXPECT_NE(exchange(port, post(initialize_request())).header("mcp-session-id"), session);
 
-    auto const started = exchange(port, post(R"({"jsonrpc":"2.0","method":"notifications/initialized"})", session));
+    auto const started =
+        exchange(port, post(R"({"jsonrpc":"2.0","method":"notifications/initialized"})", session));
     EXPECT_EQ(started.status, 202u);
     EXPECT_EQ(started.body, "");
     auto const response = exchange(port, post(R"({"jsonrpc":"2.0","id":"s-1","result":{}})", session));
@@ -298,7 +316,8 @@ TEST_F(HttpServerTest, ASessionAnswersOnEventStreamsUntilItIsDeleted) {
     EXPECT_EQ(listing[1].id, "1/1");
     EXPECT_TRUE(listing[1].data.starts_with(tools_list_result_start));
 
-    auto const unknown = exchange(port, post(R"({"jsonrpc":"2.0","id":"x","method":"resources/read","params":{}})", session));
+    auto const unknown =
+        exchange(port, post(R"({"jsonrpc":"2.0","id":"x","method":"resources/read","params":{}})", session));
     EXPECT_EQ(parse_events(unknown.body).at(1).data,
               R"({"jsonrpc":"2.0","id":"x","error":{"code":-32601,"message":"resources/read"}})");
 
@@ -356,24 +375,40 @@ TEST_F(HttpServerTest, ASessionOf2025_03_26TakesBatchesAndLaterOnesRefuseThem) {
         std::vector<std::string> answers; // the events' data, in order
     };
     std::vector<Case> const cases = {
-        {"requests and a notification", "2025-03-26",
-         "[" + rpc(2, "ping") + "," + notification + "," + rpc(3, "resources/read") + "]", 200,
+        {"requests and a notification",
+         "2025-03-26",
+         "[" + rpc(2, "ping") + "," + notification + "," + rpc(3, "resources/read") + "]",
+         200,
          {R"({"jsonrpc":"2.0","id":2,"result":{}})",
           R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"resources/read"}})"}},
         {"notifications alone", "2025-03-26", "[" + notification + "," + notification + "]", 202, {}},
         {"responses alone", "2025-03-26", "[" + response + "]", 202, {}},
-        {"invalid members, each answered with the id it has", "2025-03-26",
-         R"([1,{"jsonrpc":"1.0","id":9,"method":"ping"},)" + initialize_request("2025-03-26") + "]", 200,
+        {"invalid members, each answered with the id it has",
+         "2025-03-26",
+         R"([1,{"jsonrpc":"1.0","id":9,"method":"ping"},)" + initialize_request("2025-03-26") + "]",
+         200,
          {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected one JSON-RPC message object"}})",
           R"({"jsonrpc":"2.0","id":9,"error":{"code":-32600,"message":"Invalid Request: jsonrpc must be \"2.0\""}})",
           R"({"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"Invalid Request: initialize must not be part of a batch"}})"}},
-        {"an empty batch", "2025-03-26", "[]", 400,
+        {"an empty batch",
+         "2025-03-26",
+         "[]",
+         400,
          {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: an empty batch"}})"}},
-        {"a batch of 2024-11-05", "2024-11-05", "[" + rpc(2, "ping") + "]", 400,
+        {"a batch of 2024-11-05",
+         "2024-11-05",
+         "[" + rpc(2, "ping") + "]",
+         400,
          {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected one JSON-RPC message object"}})"}},
-        {"a batch of 2025-06-18", "2025-06-18", "[" + rpc(2, "ping") + "]", 400,
+        {"a batch of 2025-06-18",
+         "2025-06-18",
+         "[" + rpc(2, "ping") + "]",
+         400,
          {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected one JSON-RPC message object"}})"}},
-        {"a batch of 2025-11-25", "2025-11-25", "[" + notification + "]", 400,
+        {"a batch of 2025-11-25",
+         "2025-11-25",
+         "[" + notification + "]",
+         400,
          {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected one JSON-RPC message object"}})"}},
     };
     for (auto const& each : cases) {
@@ -384,7 +419,8 @@ TEST_F(HttpServerTest, ASessionOf2025_03_26TakesBatchesAndLaterOnesRefuseThem) {
         std::vector<std::string> answers;
         if (reply.status == 200) {
             EXPECT_EQ(reply.header("content-type"), "text/event-stream");
-            for (auto const& event : parse_events(reply.body)) answers.push_back(event.data);
+            for (auto const& event : parse_events(reply.body))
+                answers.push_back(event.data);
         } else if (!reply.body.empty()) {
             answers.push_back(reply.body);
         }
@@ -395,7 +431,8 @@ TEST_F(HttpServerTest, ASessionOf2025_03_26TakesBatchesAndLaterOnesRefuseThem) {
     auto const unnamed = exchange(port, post("[" + rpc(2, "ping") + "]"));
     EXPECT_EQ(unnamed.status, 400u);
     // And a session that is gone is gone for a batch too.
-    EXPECT_EQ(exchange(port, post("[" + rpc(2, "ping") + "]", "0123456789abcdef0123456789abcdef")).status, 404u);
+    EXPECT_EQ(exchange(port, post("[" + rpc(2, "ping") + "]", "0123456789abcdef0123456789abcdef")).status,
+              404u);
 }
 
 TEST_F(HttpServerTest, AClientThatLostItsStreamResumesItWithTheLastEventId) {
@@ -438,7 +475,8 @@ TEST_F(HttpServerTest, IdleSessionsCloseAndAnsweredStreamsAreForgotten) {
     auto const session = open_session();
     exchange(port, post(rpc(2, "slow"), session));
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(exchange(port, get(session, "1/0")).status, 404u) << "the answered stream outlived its retention";
+    EXPECT_EQ(exchange(port, get(session, "1/0")).status, 404u)
+        << "the answered stream outlived its retention";
 
     std::this_thread::sleep_for(900ms);
     EXPECT_EQ(exchange(port, post(rpc(3, "ping"), session)).status, 404u) << "the idle session stayed open";
@@ -454,7 +492,8 @@ TEST_F(HttpServerTest, ASessionAnswersAtMostItsCapacityOfRequestsAtOnce) {
         std::vector<std::thread> callers;
         for (int k = 0; k < 3; ++k)
             callers.emplace_back([&, k] { exchange(port, post(rpc(10 + k, "slow"), session)); });
-        for (auto& caller : callers) caller.join();
+        for (auto& caller : callers)
+            caller.join();
         EXPECT_EQ(paced->most(), capacity == 1 ? 1 : 3);
         ASSERT_TRUE(stop());
         stop_token = {};

@@ -1,7 +1,6 @@
 #include "mcp/InputSchema.h"
 
 #include "json/Value.h"
-
 #include <gtest/gtest.h>
 
 using namespace storvane;
@@ -64,7 +63,8 @@ constexpr std::string_view published = R"({
 // Every object of `value`, found in document order, with its keys.
 void check_key_order(json::Value const& value, std::string const& where) {
     if (value.kind() == json::Value::Kind::array) {
-        for (auto const& item : value.as_array()) check_key_order(item, where + "[]");
+        for (auto const& item : value.as_array())
+            check_key_order(item, where + "[]");
         return;
     }
     if (value.kind() != json::Value::Kind::object) return;
@@ -84,7 +84,8 @@ TEST(InputSchemaTest, TheDocumentIsThePublishedOneWithItsDialect) {
     auto const& schema = upload_order_parameters_type_schema();
     auto expected = json::parse_value(published);
     ASSERT_TRUE(expected);
-    expected->as_object().emplace_back("$schema", json::Value(std::string("https://json-schema.org/draft/2020-12/schema")));
+    expected->as_object().emplace_back(
+        "$schema", json::Value(std::string("https://json-schema.org/draft/2020-12/schema")));
     EXPECT_EQ(schema, JsonValue(std::move(*expected)));
     EXPECT_EQ(&schema, &upload_order_parameters_type_schema());
 }

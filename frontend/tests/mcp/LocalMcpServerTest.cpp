@@ -1,7 +1,7 @@
+#include "mcp/LocalMcpServer.h"
+
 #include "LoopbackProbe.h"
 #include "McpFixture.h"
-
-#include "mcp/LocalMcpServer.h"
 #include "messaging/RecordingToasts.h"
 
 #include <atomic>

@@ -21,7 +21,8 @@ inline bool opens_session(std::uint16_t port) {
         request.headers = {{"Host", "localhost:" + std::to_string(port)},
                            {"Content-Type", "application/json"},
                            {"Accept", "application/json, text/event-stream"}};
-        request.body = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})";
+        request.body =
+            R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})";
         return exchange(port, request).header("mcp-session-id").has_value();
     } catch (std::exception const&) {
         return false;

@@ -12,10 +12,12 @@
 namespace storvane::testing {
 
 // A conversation's message of the inbox, as the service writes it.
-inline std::string conversation_message(std::int64_t inbox_id, std::int64_t conversation_id, std::string const& content) {
-    return R"({"inbox_id":)" + std::to_string(inbox_id) + R"(,"id":")" + message_id(static_cast<int>(inbox_id)) +
-           R"(","conversation_id":)" + std::to_string(conversation_id) + R"(,"author_user_id":null,"content":)" +
-           content + R"(,"created_at":"2024-05-01T10:00:00Z"})";
+inline std::string conversation_message(std::int64_t inbox_id, std::int64_t conversation_id,
+                                        std::string const& content) {
+    return R"({"inbox_id":)" + std::to_string(inbox_id) + R"(,"id":")" +
+           message_id(static_cast<int>(inbox_id)) + R"(","conversation_id":)" +
+           std::to_string(conversation_id) + R"(,"author_user_id":null,"content":)" + content +
+           R"(,"created_at":"2024-05-01T10:00:00Z"})";
 }
 
 inline std::string store_orders_created(std::int64_t store_id) {
@@ -51,7 +53,8 @@ class McpFixture : public SyncFixture {
     // in the service's inbox; synchronised here unless `only_on_service`.
     void add_order_conversation(std::int64_t inbox_id, std::int64_t conversation_id, std::int64_t store_id,
                                 bool only_on_service = false) {
-        ASSERT_TRUE(service->add_message(conversation_message(inbox_id, conversation_id, store_orders_created(store_id))));
+        ASSERT_TRUE(service->add_message(
+            conversation_message(inbox_id, conversation_id, store_orders_created(store_id))));
         if (!only_on_service) {
             ASSERT_TRUE(sync()) << "the fixture's pass";
         }

@@ -9,7 +9,6 @@
 //   storvane_mcp_test_server
 
 #include "StandaloneServer.h"
-
 #include "database/ProjectionEvents.h"
 #include "mcp/MerchantMcpServer.h"
 #include "messaging/MessageClient.h"
@@ -66,7 +65,8 @@ int main() {
     auto const served = testing::serve_until_stopped(io, std::move(factory), stop_signals);
     if (!served) return finish(fail(served.error()));
 
-    for (auto const& post : (*service)->posts()) std::cout << "POST " << post.conversation_id << ' ' << post.body << '\n';
+    for (auto const& post : (*service)->posts())
+        std::cout << "POST " << post.conversation_id << ' ' << post.body << '\n';
     std::cout.flush();
     return finish(0);
 }

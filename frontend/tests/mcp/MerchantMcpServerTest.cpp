@@ -1,8 +1,7 @@
 #include "McpFixture.h"
-
-#include "json/Writer.h"
 #include "mcp/InputSchema.h"
 
+#include "json/Writer.h"
 #include <gtest/gtest.h>
 
 using namespace storvane;
@@ -66,13 +65,15 @@ TEST_F(MerchantMcpServerTest, InitializeAnswersTheAskedVersionWhenSpokenAndTheDe
     json::write_value(client_info, peer.client_info);
     EXPECT_EQ(client_info, R"({"name":"agent","version":"2.0"})");
 
-    EXPECT_EQ(request("initialize", "{}"), refused(-32602, "Invalid params: protocolVersion must be a string"));
+    EXPECT_EQ(request("initialize", "{}"),
+              refused(-32602, "Invalid params: protocolVersion must be a string"));
 }
 
 TEST_F(MerchantMcpServerTest, ToolsListGivesTheOneToolWithItsSchemaAndNothingElse) {
-    std::string expected = R"({"tools":[{"name":"upload_order","description":"Upload an order into an active )"
-                           R"(merchant store. Amounts use integer US cents. The order is validated and written )"
-                           R"(through the store's authoritative order conversation.","inputSchema":)";
+    std::string expected =
+        R"({"tools":[{"name":"upload_order","description":"Upload an order into an active )"
+        R"(merchant store. Amounts use integer US cents. The order is validated and written )"
+        R"(through the store's authoritative order conversation.","inputSchema":)";
     json::write_value(expected, mcp::upload_order_parameters_type_schema().tree());
     expected += "}]}";
     EXPECT_EQ(request("tools/list"), expected);
@@ -116,7 +117,8 @@ TEST_F(MerchantMcpServerTest, ToolsCallFindsOnlyUploadOrderAndRunsNoTask) {
     std::vector<Case> const cases = {
         {"a prefix of the name", R"({"name":"upload"})", refused(-32602, "tool not found")},
         {"the name in capitals", R"({"name":"UPLOAD_ORDER"})", refused(-32602, "tool not found")},
-        {"a task for upload_order", R"({"name":"upload_order","arguments":)" + upload_arguments() + R"(,"task":{}})",
+        {"a task for upload_order",
+         R"({"name":"upload_order","arguments":)" + upload_arguments() + R"(,"task":{}})",
          refused(-32602, "Tool does not support task-based invocation")},
         {"a task for an unknown tool", R"({"name":"export","task":{"ttl":1000}})",
          refused(-32603, "Task processing not implemented")},
@@ -124,7 +126,8 @@ TEST_F(MerchantMcpServerTest, ToolsCallFindsOnlyUploadOrderAndRunsNoTask) {
          refused(-32602, "failed to deserialize parameters: missing field `store_id`")},
         {"arguments of null", R"({"name":"upload_order","arguments":null})",
          refused(-32602, "failed to deserialize parameters: missing field `store_id`")},
-        {"no name", R"({"arguments":{}})", refused(-32602, "Invalid params: the tool's name must be a string")},
+        {"no name", R"({"arguments":{}})",
+         refused(-32602, "Invalid params: the tool's name must be a string")},
     };
     for (auto const& each : cases) {
         SCOPED_TRACE(each.name);
@@ -134,6 +137,7 @@ TEST_F(MerchantMcpServerTest, ToolsCallFindsOnlyUploadOrderAndRunsNoTask) {
     EXPECT_TRUE(service->requests().empty());
 
     add_order_conversation(1, 77, 42);
-    EXPECT_EQ(request("tools/call", R"({"name":"upload_order","arguments":)" + upload_arguments() + "}"),
-              R"({"content":[{"type":"text","text":"Order A-1001 was accepted for store 42."}],"isError":false})");
+    EXPECT_EQ(
+        request("tools/call", R"({"name":"upload_order","arguments":)" + upload_arguments() + "}"),
+        R"({"content":[{"type":"text","text":"Order A-1001 was accepted for store 42."}],"isError":false})");
 }

@@ -33,7 +33,8 @@ struct RawRequest {
 
     std::string head() const {
         std::string out = method + " " + target + " HTTP/1.1\r\n";
-        for (auto const& [name, value] : headers) out += name + ": " + value + "\r\n";
+        for (auto const& [name, value] : headers)
+            out += name + ": " + value + "\r\n";
         if (method == "POST") out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         if (!keep_alive) out += "Connection: close\r\n";
         return out + "\r\n";
@@ -44,7 +45,7 @@ struct RawRequest {
 struct RawResponse {
     unsigned status = 0;
     std::vector<std::pair<std::string, std::string>> headers; // names in lower case
-    std::string body;                                        // chunks joined
+    std::string body;                                         // chunks joined
 
     std::optional<std::string> header(std::string_view name) const {
         for (auto const& [key, value] : headers)
@@ -68,11 +69,13 @@ class RawConnection {
     // Reads until `needle` has arrived (or the connection ends); gives all
     // read so far.
     std::string read_until(std::string_view needle) {
-        while (received_.find(needle) == std::string::npos && read_more()) {}
+        while (received_.find(needle) == std::string::npos && read_more()) {
+        }
         return received_;
     }
     std::string read_to_end() {
-        while (read_more()) {}
+        while (read_more()) {
+        }
         return received_;
     }
     // Reads until the connection ends: true when the server closed it, false
@@ -104,7 +107,8 @@ class RawConnection {
 };
 
 inline std::string lower_case(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -119,7 +123,8 @@ inline RawResponse parse_response(std::string const& bytes) {
         auto const line = bytes.substr(at, end - at);
         auto const colon = line.find(':');
         auto value = line.substr(colon + 1);
-        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        while (!value.empty() && value.front() == ' ')
+            value.erase(0, 1);
         response.headers.emplace_back(lower_case(line.substr(0, colon)), value);
         at = end + 2;
     }
@@ -164,14 +169,20 @@ inline std::vector<SseEvent> parse_events(std::string_view body) {
             auto const line_end = block.find('\n');
             auto const line = block.substr(0, line_end);
             block = line_end == std::string_view::npos ? std::string_view() : block.substr(line_end + 1);
-            if (line.starts_with(':')) { event.comment = true; continue; }
+            if (line.starts_with(':')) {
+                event.comment = true;
+                continue;
+            }
             auto const colon = line.find(':');
             auto const field = line.substr(0, colon);
             auto value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
             if (value.starts_with(' ')) value.remove_prefix(1);
-            if (field == "id") event.id = value;
-            else if (field == "retry") event.retry = std::string(value);
-            else if (field == "data") event.data += value;
+            if (field == "id")
+                event.id = value;
+            else if (field == "retry")
+                event.retry = std::string(value);
+            else if (field == "data")
+                event.data += value;
         }
         events.push_back(std::move(event));
     }

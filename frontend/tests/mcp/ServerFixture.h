@@ -2,7 +2,6 @@
 
 #include "McpFixture.h"
 #include "RawHttp.h"
-
 #include "mcp/HttpServer.h"
 #include "mcp/StopToken.h"
 
@@ -20,7 +19,8 @@ class ServerFixture : public McpFixture {
         McpFixture::TearDown();
     }
 
-    void start(mcp::McpHandlerFactory factory, mcp::ServiceSettings settings = {}, mcp::HttpLimits limits = {}) {
+    void start(mcp::McpHandlerFactory factory, mcp::ServiceSettings settings = {},
+               mcp::HttpLimits limits = {}) {
         auto bound = mcp::McpHttpServer::bind(runner.io(), 0);
         ASSERT_TRUE(bound) << bound.error();
         server_.emplace(std::move(*bound));
@@ -39,8 +39,9 @@ class ServerFixture : public McpFixture {
     // The merchant's own handler for every session.
     void start_merchant(mcp::ServiceSettings settings = {}, mcp::HttpLimits limits = {}) {
         auto const client_handle = client();
-        start([this, client_handle] { return mcp::new_merchant_mcp_server(database, client_handle, "0.1.0"); },
-              std::move(settings), limits);
+        start(
+            [this, client_handle] { return mcp::new_merchant_mcp_server(database, client_handle, "0.1.0"); },
+            std::move(settings), limits);
     }
 
     std::expected<void, std::string> stop() {
@@ -62,13 +63,14 @@ class ServerFixture : public McpFixture {
     }
 
     static std::string rpc(int id, std::string const& method, std::string const& params = "{}") {
-        return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + method + R"(","params":)" +
-               params + "}";
+        return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + method +
+               R"(","params":)" + params + "}";
     }
 
     static std::string initialize_request(std::string const& version = "2025-11-25") {
         return rpc(1, "initialize",
-                   R"({"protocolVersion":")" + version + R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}})");
+                   R"({"protocolVersion":")" + version +
+                       R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}})");
     }
 
     // A new session's id, of the version negotiated for `version`.

@@ -53,7 +53,8 @@ inline std::expected<database::Database, std::string> fresh_database(TempDirecto
 class IoThreads {
   public:
     explicit IoThreads(unsigned count) {
-        for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { io_.run(); });
+        for (unsigned k = 0; k < count; ++k)
+            threads_.emplace_back([this] { io_.run(); });
     }
     IoThreads(IoThreads const&) = delete;
     IoThreads& operator=(IoThreads const&) = delete;
@@ -70,21 +71,22 @@ class IoThreads {
 
   private:
     boost::asio::io_context io_;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ =
+        boost::asio::make_work_guard(io_);
     std::vector<std::thread> threads_;
 };
 
 // Binds a free loopback port, prints the endpoint's URL as the first line
 // of standard output, and serves until one of `signals` arrives.
-inline std::expected<void, std::string> serve_until_stopped(boost::asio::io_context& io,
-                                                            mcp::McpHandlerFactory factory,
-                                                            sigset_t const& signals) {
+inline std::expected<void, std::string>
+serve_until_stopped(boost::asio::io_context& io, mcp::McpHandlerFactory factory, sigset_t const& signals) {
     auto server = mcp::McpHttpServer::bind(io.get_executor(), 0);
     if (!server) return std::unexpected(server.error());
     std::cout << "http://127.0.0.1:" << server->port() << "/mcp" << std::endl;
 
     mcp::StopToken stop;
-    auto serving = boost::asio::co_spawn(io, server->serve({}, {}, std::move(factory), stop), boost::asio::use_future);
+    auto serving =
+        boost::asio::co_spawn(io, server->serve({}, {}, std::move(factory), stop), boost::asio::use_future);
     int received = 0;
     sigwait(&signals, &received);
     stop.cancel();

@@ -1,5 +1,4 @@
 #include "McpFixture.h"
-
 #include "domain/Payloads.h"
 #include "mcp/UploadOrderParameters.h"
 
@@ -91,7 +90,8 @@ TEST_F(UploadOrderToolTest, AClosedOrMissingOrderConversationIsNeverUsed) {
     auto const passes_before = sync_requests();
 
     auto const outcome = call(upload_arguments());
-    EXPECT_EQ(outcome, std::unexpected(error(-32602, "The store is not active or its order conversation is not available.")));
+    EXPECT_EQ(outcome, std::unexpected(error(
+                           -32602, "The store is not active or its order conversation is not available.")));
     EXPECT_EQ(sync_requests(), passes_before + 1);
     EXPECT_TRUE(service->posts().empty());
 }
@@ -106,23 +106,27 @@ TEST_F(UploadOrderToolTest, EachFailureIsAJsonRpcErrorWithItsText) {
         mcp::RpcError expected;
     };
     std::vector<Case> const cases = {
-        {"no arguments", "{}", std::nullopt, error(-32602, "failed to deserialize parameters: missing field `store_id`")},
+        {"no arguments", "{}", std::nullopt,
+         error(-32602, "failed to deserialize parameters: missing field `store_id`")},
         {"a bad value", upload_arguments("\"42\""), std::nullopt,
          error(-32602, R"(failed to deserialize parameters: invalid type: string "42", expected i64)")},
         {"store 0 beats a bad message id", upload_arguments("0", "not-a-uuid"), std::nullopt,
          error(-32602, "store_id must be a positive integer.")},
-        {"a negative store", upload_arguments("-4"), std::nullopt, error(-32602, "store_id must be a positive integer.")},
+        {"a negative store", upload_arguments("-4"), std::nullopt,
+         error(-32602, "store_id must be a positive integer.")},
         {"a message id that is no UUID", upload_arguments("42", "0190a4c1-2222"), std::nullopt,
          error(-32602, "message_id must be a valid UUID.")},
-        {"a refusal with its message", upload_arguments(), Fault::error_response(422, "invalid_order", "Totals do not add up."),
+        {"a refusal with its message", upload_arguments(),
+         Fault::error_response(422, "invalid_order", "Totals do not add up."),
          error(-32602, "Totals do not add up.")},
-        {"a refusal with an empty message", upload_arguments(), Fault::error_response(422, "invalid_order", ""),
-         error(-32602, "Unable to send the message.")},
+        {"a refusal with an empty message", upload_arguments(),
+         Fault::error_response(422, "invalid_order", ""), error(-32602, "Unable to send the message.")},
         {"a refusal without an error body", upload_arguments(), Fault::error_status(500),
          error(-32602, "Unable to send the message.")},
         {"a service that does not answer in time", upload_arguments(), Fault::slow(3s),
          error(-32602, "The request timed out. Try again.")},
-        {"a dropped connection", upload_arguments(), Fault::dropped(), error(-32602, "Unable to connect to the server.")},
+        {"a dropped connection", upload_arguments(), Fault::dropped(),
+         error(-32602, "Unable to connect to the server.")},
     };
     for (auto const& each : cases) {
         SCOPED_TRACE(each.name);
@@ -145,7 +149,9 @@ TEST_F(UploadOrderToolTest, LocalAndSynchronisationFailuresHaveTheirOwnTexts) {
     service->clear_faults();
 
     auto const unreachable = call(upload_arguments());
-    EXPECT_EQ(unreachable, std::unexpected(error(-32602, "The store is not active or its order conversation is not available.")));
+    EXPECT_EQ(unreachable,
+              std::unexpected(
+                  error(-32602, "The store is not active or its order conversation is not available.")));
 
     {
         auto connection = ok(sqlite::Connection::open(database_file));

@@ -1,7 +1,7 @@
-#include "McpFixture.h"
-#include "LoopbackProbe.h"
-
 #include "mcp/UseLocalMcpServer.h"
+
+#include "LoopbackProbe.h"
+#include "McpFixture.h"
 #include "messaging/RecordingToasts.h"
 #include "ui/Hooks.h"
 #include "ui/MemoryHost.h"

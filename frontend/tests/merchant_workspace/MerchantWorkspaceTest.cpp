@@ -21,15 +21,14 @@ constexpr char const* merchant_profile =
 
 class MerchantWorkspaceTest : public ::testing::Test {
   protected:
-    void render() {
-        fixture.host.render<MerchantWorkspace>({workspace_token});
-    }
+    void render() { fixture.host.render<MerchantWorkspace>({workspace_token}); }
     std::string title() { return fixture.host.find("header p")->text_content(); }
     ui::DomNode const* submenu() { return fixture.host.find("aside div.ml-4"); }
     std::vector<std::string> submenu_entries() {
         std::vector<std::string> labels;
         if (auto const* menu = submenu())
-            for (auto const* button : menu->children()) labels.push_back(button->text_content());
+            for (auto const* button : menu->children())
+                labels.push_back(button->text_content());
         return labels;
     }
 
@@ -107,7 +106,8 @@ TEST_F(MerchantWorkspaceTest, AStoreConversationOpensInTheChat) {
 
 TEST_F(MerchantWorkspaceTest, TheNotificationsHeaderFiltersAndMarksAll) {
     for (int number : {10, 11}) {
-        fixture.store.add_message(message(1, domain::message_content::ConversationTextSent{"n"}, std::nullopt, number, number));
+        fixture.store.add_message(
+            message(1, domain::message_content::ConversationTextSent{"n"}, std::nullopt, number, number));
         fixture.store.add_notification(number, R"({"type":"welcome"})", number == 11);
     }
     render();
@@ -136,7 +136,8 @@ TEST_F(MerchantWorkspaceTest, TheNotificationsHeaderFiltersAndMarksAll) {
 
 TEST_F(MerchantWorkspaceTest, TheFooterShowsTheProfileAndSignsOut) {
     fixture.store.add_current_user("merchant");
-    ok(fixture.store.connection().execute("UPDATE current_user_projection SET profile_json = ?1", merchant_profile));
+    ok(fixture.store.connection().execute("UPDATE current_user_projection SET profile_json = ?1",
+                                          merchant_profile));
     render();
     ASSERT_TRUE(fixture.wait_for_text("mia@shop.example"));
     EXPECT_NE(fixture.host.find_by_text("mia Lund"), nullptr);

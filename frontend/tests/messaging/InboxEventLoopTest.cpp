@@ -1,9 +1,9 @@
 #include "messaging/InboxEventLoop.h"
 
 #include "RecordingToasts.h"
+#include "support/InboxJson.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
-#include "support/InboxJson.h"
 
 #include <atomic>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -40,8 +40,10 @@ class RunningLoop {
   public:
     RunningLoop(messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
                 std::atomic<int>& first_passes) {
-        auto loop = messaging::run_inbox_event_loop(std::move(client), std::move(toasts), [&first_passes] { ++first_passes; });
-        net::co_spawn(ui_, std::move(loop), net::bind_cancellation_slot(cancel_.slot(), [this](std::exception_ptr failure) {
+        auto loop = messaging::run_inbox_event_loop(std::move(client), std::move(toasts),
+                                                    [&first_passes] { ++first_passes; });
+        net::co_spawn(ui_, std::move(loop),
+                      net::bind_cancellation_slot(cancel_.slot(), [this](std::exception_ptr failure) {
                           failure_ = failure;
                           ended_.set_value();
                       }));
@@ -71,7 +73,8 @@ class RunningLoop {
 class InboxEventLoop : public SyncFixture {
   protected:
     void start(std::string token = sync_token) {
-        auto client = ok(messaging::build_message_client(std::move(token), database, events, settings(), runner.io()));
+        auto client =
+            ok(messaging::build_message_client(std::move(token), database, events, settings(), runner.io()));
         loop.emplace(std::move(client), toasts, first_passes);
     }
 
@@ -101,7 +104,8 @@ TEST_F(InboxEventLoop, RunsAPassAfterConnectingAndAfterEveryTextOrBinaryFrame) {
     ASSERT_TRUE(service->add_message(message_json(3)));
     service->signal_inbox(InboxFrame::text);
     ASSERT_TRUE(eventually([&] { return passes() == 3; }));
-    EXPECT_TRUE(eventually([&] { return sql_count(database_file, "SELECT count(*) FROM synced_messages") == 3; }));
+    EXPECT_TRUE(
+        eventually([&] { return sql_count(database_file, "SELECT count(*) FROM synced_messages") == 3; }));
     service->signal_inbox(InboxFrame::binary);
     ASSERT_TRUE(eventually([&] { return passes() == 4; }));
     service->signal_inbox(InboxFrame::ping);
@@ -174,8 +178,8 @@ TEST_F(InboxEventLoop, OnlyASuccessfulOpeningPassLetsTheNextFailureShowAgain) {
     // This cycle opened with a successful pass.
     service->signal_inbox(InboxFrame::close);
     ASSERT_TRUE(toasts->wait_for(2, 10s));
-    EXPECT_EQ(toasts->messages(),
-              (std::vector<std::string>{"failed to synchronize user data", "the real-time connection was closed"}));
+    EXPECT_EQ(toasts->messages(), (std::vector<std::string>{"failed to synchronize user data",
+                                                            "the real-time connection was closed"}));
 }
 
 TEST_F(InboxEventLoop, ATokenThatCannotBeAHeaderFailsEveryCycleAndIsShownOnce) {
@@ -206,7 +210,8 @@ TEST_F(InboxEventLoop, StoppingTheLoopInTheMiddleOfAPassLeavesWholePagesOnly) {
         std::this_thread::sleep_for(after);
         EXPECT_TRUE(loop->stop());
         loop.reset();
-        auto const cursor = std::stoll(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"));
+        auto const cursor =
+            std::stoll(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"));
         EXPECT_TRUE(cursor % page_size == 0) << cursor;
         EXPECT_EQ(sql_value(database_file, "SELECT count(*) FROM synced_messages WHERE inbox_id > " +
                                                std::to_string(cursor)),

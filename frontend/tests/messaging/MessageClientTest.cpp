@@ -44,7 +44,8 @@ domain::OutgoingMessage text_command(std::string text) {
 class MessageClientTest : public SyncFixture {
   protected:
     messaging::MessageClient client(messaging::ServiceSettings with) {
-        return ok(messaging::build_message_client(sync_token, database, events, std::move(with), runner.io()));
+        return ok(
+            messaging::build_message_client(sync_token, database, events, std::move(with), runner.io()));
     }
     messaging::MessageClient client() { return client(settings()); }
 

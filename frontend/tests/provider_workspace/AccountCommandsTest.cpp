@@ -3,11 +3,11 @@
 // configuration conversation.
 
 #include "provider_workspace/AccountCommands.h"
+
+#include "conversations/ChatFixture.h"
 #include "provider_workspace/AddContactDialog.h"
 #include "provider_workspace/NewCertificationPage.h"
 #include "provider_workspace/ProviderContexts.h"
-
-#include "conversations/ChatFixture.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -85,7 +85,8 @@ TEST_F(AddContactTest, TextThatIsNoUuidIsRefusedOnTheSpot) {
         submit(text);
         EXPECT_TRUE(shows("Enter a valid UUID.")) << text;
     }
-    EXPECT_TRUE(fixture.stays_false([&] { return !fixture.service->requests().empty() || !fixture.toasts->messages().empty(); }));
+    EXPECT_TRUE(fixture.stays_false(
+        [&] { return !fixture.service->requests().empty() || !fixture.toasts->messages().empty(); }));
 }
 
 TEST_F(AddContactTest, APostThatFailsKeepsTheDialogAndTheSameContactsMessageId) {
@@ -114,8 +115,10 @@ TEST_F(AddContactTest, APostThatFailsKeepsTheDialogAndTheSameContactsMessageId) 
     ASSERT_EQ(bodies.size(), 3u);
     EXPECT_NE(ChatFixture::id_of(bodies[1]), ChatFixture::id_of(bodies[0]));
     EXPECT_EQ(ChatFixture::id_of(bodies[2]), ChatFixture::id_of(bodies[1]));
-    EXPECT_NE(bodies[2].find(R"("content":{"type":"add_provider_contact","data":{"provider_user_id":"0190a4c1-0000-7000-8000-0000000000ab"}})"),
-              std::string::npos)
+    EXPECT_NE(
+        bodies[2].find(
+            R"("content":{"type":"add_provider_contact","data":{"provider_user_id":"0190a4c1-0000-7000-8000-0000000000ab"}})"),
+        std::string::npos)
         << bodies[2];
 
     // Opened again: empty, with a new message id.
@@ -148,7 +151,8 @@ class CertificationTest : public AccountCommandsTest {
     void choose(std::string_view kind) { fixture.click(kind); }
     void tick(std::string_view category) {
         auto const* label = fixture.host.find_by_text(category);
-        while (label->tag() != "label") label = label->parent();
+        while (label->tag() != "label")
+            label = label->parent();
         fixture.host.click(*label->children()[0]);
     }
     void fill_in() {
@@ -183,8 +187,10 @@ TEST_F(CertificationTest, AnOperationsManagerApplicationCarriesItsScope) {
     fixture.click("Submit application");
     ASSERT_TRUE(fixture.wait_for_text("Left the form"));
     ASSERT_EQ(posts().size(), 1u);
-    EXPECT_NE(posts()[0].find(R"("content":{"type":"apply_for_provider_certification","data":{"application":{"qualification":{"type":"operations_manager","platform":"e_bay","category_ids":[9,2]},"experience_years":7,"experience_summary":"Ran three stores for five years.","supporting_materials":""}}})"),
-              std::string::npos)
+    EXPECT_NE(
+        posts()[0].find(
+            R"("content":{"type":"apply_for_provider_certification","data":{"application":{"qualification":{"type":"operations_manager","platform":"e_bay","category_ids":[9,2]},"experience_years":7,"experience_summary":"Ran three stores for five years.","supporting_materials":""}}})"),
+        std::string::npos)
         << posts()[0];
 }
 
@@ -196,7 +202,8 @@ TEST_F(CertificationTest, AFailedSubmissionKeepsTheFormAndItsMessageId) {
     EXPECT_EQ(fixture.toasts->messages()[0], "Your account profile has not synchronized. Try again shortly.");
 
     add_account_conversation();
-    fixture.service->set_fault(account_path, test_support::Fault::error_response(409, "conflict", "Already applied").once());
+    fixture.service->set_fault(
+        account_path, test_support::Fault::error_response(409, "conflict", "Already applied").once());
     fixture.click("Submit application");
     ASSERT_TRUE(fixture.wait_for_toasts(2));
     EXPECT_EQ(fixture.toasts->messages()[1], "Already applied");
@@ -220,7 +227,8 @@ TEST_F(CertificationTest, AnEditedApplicationIsANewMessage) {
     fixture.host.set_typing(ui::MemoryHost::Typing::per_key);
     render();
     fill_in();
-    fixture.service->set_fault(account_path, test_support::Fault::error_response(409, "conflict", "Try again").once());
+    fixture.service->set_fault(account_path,
+                               test_support::Fault::error_response(409, "conflict", "Try again").once());
     fixture.click("Submit application");
     ASSERT_TRUE(fixture.wait_for_toasts(1));
     ASSERT_TRUE(fixture.wait_for_text("Submit application"));

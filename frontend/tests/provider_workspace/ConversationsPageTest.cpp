@@ -1,10 +1,9 @@
 // The provider's conversation list: which conversations it lists, how a
 // row looks, the contacts filter and the chat of the chosen one.
 
+#include "conversations/ChatFixture.h"
 #include "provider_workspace/ProviderContexts.h"
 #include "provider_workspace/ProviderConversationsPage.h"
-
-#include "conversations/ChatFixture.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -14,7 +13,8 @@ namespace {
 
 namespace subject = domain::conversation_subject;
 
-database::ConversationSummary listed(std::int64_t conversation_id, domain::ConversationSubject conversation_subject,
+database::ConversationSummary listed(std::int64_t conversation_id,
+                                     domain::ConversationSubject conversation_subject,
                                      std::uint64_t unread = 0, bool closed = false) {
     database::ConversationSummary summary;
     summary.conversation_id = conversation_id;
@@ -40,17 +40,20 @@ class ConversationsPageTest : public ::testing::Test {
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> found;
-        for (auto const* title : fixture.host.find_all("aside button p.font-medium")) found.push_back(title->text_content());
+        for (auto const* title : fixture.host.find_all("aside button p.font-medium"))
+            found.push_back(title->text_content());
         return found;
     }
     ui::DomNode const* row(std::string_view title) const {
         auto const* node = fixture.host.find_by_text(title);
-        while (node && node->tag() != "button") node = node->parent();
+        while (node && node->tag() != "button")
+            node = node->parent();
         return node;
     }
 
     WorkspaceHost fixture;
-    ConversationsContext conversations{ui::Signal(std::vector<database::ConversationSummary>()), ui::Signal(true)};
+    ConversationsContext conversations{ui::Signal(std::vector<database::ConversationSummary>()),
+                                       ui::Signal(true)};
     ContactsContext contacts{ui::Signal(std::vector<ProviderContact>{{id(20), profile("Lena Park"), {30}}}),
                              ui::Signal(true)};
     ui::Signal<bool> contacts_only{false};
@@ -58,7 +61,8 @@ class ConversationsPageTest : public ::testing::Test {
 
 TEST_F(ConversationsPageTest, ListsTheBusinessConversationsWithTheirStateAndOpensOne) {
     EXPECT_NE(fixture.host.find_by_text("Loading conversations…"), nullptr);
-    conversations.conversations.set({listed(30, subject::ProviderContact{}, 128), listed(1, subject::UserConfig{}, 3)});
+    conversations.conversations.set(
+        {listed(30, subject::ProviderContact{}, 128), listed(1, subject::UserConfig{}, 3)});
     conversations.loading.set(false);
     fixture.host.settle();
     EXPECT_NE(fixture.host.find_by_text("Loading conversations…"), nullptr); // the contacts still load
@@ -67,8 +71,8 @@ TEST_F(ConversationsPageTest, ListsTheBusinessConversationsWithTheirStateAndOpen
             listed(40, subject::StoreOrders{5}, 0, true), listed(2, subject::UserBills{}),
             listed(41, subject::ProviderCertification{8}), listed(42, subject::SubOrder{11}),
             listed(43, subject::EventBroadcast{})});
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Lena Park", "Order collaboration #5", "Provider certification #8",
-                                                  "Business conversation"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Lena Park", "Order collaboration #5",
+                                                  "Provider certification #8", "Business conversation"}));
     EXPECT_NE(fixture.host.find_by_text("Team conversation"), nullptr);
     EXPECT_NE(fixture.host.find_by_text("Review in progress"), nullptr);
     EXPECT_EQ(fixture.host.find_all("aside span.bg-emerald-700").size(), 1u);
@@ -108,7 +112,8 @@ TEST_F(ConversationsPageTest, EachTabSaysWhatWillAppear) {
     loaded({listed(1, subject::UserConfig{})});
     contacts_only.set(false);
     fixture.host.settle();
-    EXPECT_NE(fixture.host.find_by_text("Certification reviews, contacts, and store collaboration will appear here."),
+    EXPECT_NE(fixture.host.find_by_text(
+                  "Certification reviews, contacts, and store collaboration will appear here."),
               nullptr);
 }
 

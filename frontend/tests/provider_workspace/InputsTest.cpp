@@ -2,10 +2,9 @@
 // the category picker and the sidebar.
 
 #include "conversations/CategoryPickers.h"
+#include "database/ProjectionStore.h"
 #include "provider_workspace/NewCertificationPage.h"
 #include "provider_workspace/ProviderStoreEntries.h"
-
-#include "database/ProjectionStore.h"
 #include "ui/Ui.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +21,9 @@ TEST(InputsTest, TheYearsOfExperienceAreASmallWholeNumber) {
         char const* text;
         int years;
     };
-    for (auto c : {Case{"07", 7}, Case{"+12", 12}, Case{"255", 255}, Case{"256", 0}, Case{"", 0}, Case{" 5", 0},
-                   Case{"-3", 0}, Case{"4.5", 0}, Case{"1e2", 0}, Case{"+", 0}, Case{"99999999999999999999", 0}})
+    for (auto c :
+         {Case{"07", 7}, Case{"+12", 12}, Case{"255", 255}, Case{"256", 0}, Case{"", 0}, Case{" 5", 0},
+          Case{"-3", 0}, Case{"4.5", 0}, Case{"1e2", 0}, Case{"+", 0}, Case{"99999999999999999999", 0}})
         EXPECT_EQ(experience_years_from_text(c.text), c.years) << c.text;
 }
 

@@ -3,7 +3,6 @@
 
 #include "provider_workspace/ApprovedQualifications.h"
 #include "provider_workspace/ProviderContexts.h"
-
 #include "workspace/WorkspaceHost.h"
 
 using namespace storvane;
@@ -27,7 +26,8 @@ ui::Node Loaded() {
         return loading.get() ? std::string("loading") : std::to_string(size);
     };
     return ui::el("div")(
-        ui::el("p").cls("conversations")(count(conversations.loading, conversations.conversations.get().size())),
+        ui::el("p").cls("conversations")(
+            count(conversations.loading, conversations.conversations.get().size())),
         ui::el("p").cls("stores")(count(stores.loading, stores.stores.get().size())),
         ui::el("p").cls("contacts")(count(contacts.loading, contacts.contacts.get().size())),
         ui::el("p").cls("approved")(std::to_string(certifications.approved_qualifications.get().size())));
@@ -47,13 +47,14 @@ class LoadersTest : public ::testing::Test {
     }
     void add_certification(std::int64_t conversation_id, domain::ProviderQualification held, bool approved,
                            int first_inbox) {
-        fixture.store.add_conversation(conversation_id,
-                                       subject_json("provider_certification", "certification_id", conversation_id));
+        fixture.store.add_conversation(
+            conversation_id, subject_json("provider_certification", "certification_id", conversation_id));
         if (approved)
-            fixture.store.add_message(message(conversation_id, kind::ProviderCertificationApproved{}, std::nullopt,
-                                              first_inbox, first_inbox));
-        fixture.store.add_message(message(conversation_id, kind::ProviderCertificationCreated{application(held)},
-                                          std::nullopt, first_inbox + 1, first_inbox + 1));
+            fixture.store.add_message(message(conversation_id, kind::ProviderCertificationApproved{},
+                                              std::nullopt, first_inbox, first_inbox));
+        fixture.store.add_message(message(conversation_id,
+                                          kind::ProviderCertificationCreated{application(held)}, std::nullopt,
+                                          first_inbox + 1, first_inbox + 1));
     }
 
     WorkspaceHost fixture;
@@ -88,7 +89,8 @@ TEST_F(LoadersTest, AFailedReadKeepsTheListAndSaysWhy) {
     fixture.store.add_store(Table::stores, 5, 50, "active");
     fixture.host.render<Loaded>();
     ASSERT_TRUE(becomes("stores", "1"));
-    ok(fixture.store.connection().execute("UPDATE store_projection SET definition_json = '{' WHERE store_id = 5"));
+    ok(fixture.store.connection().execute(
+        "UPDATE store_projection SET definition_json = '{' WHERE store_id = 5"));
     fixture.publish({database::ProjectionTopic::Stores});
     ASSERT_TRUE(fixture.wait_for_toast("Unable to load stores: "));
     EXPECT_EQ(shown("stores"), "1");
@@ -102,8 +104,9 @@ TEST_F(LoadersTest, AnApprovalHoldsTheFirstApplicationOfItsConversationOnce) {
     add_certification(44, qualification::CustomerService{}, false, 50); // applied, not approved
     fixture.store.add_message(message(44, kind::ProviderCertificationRejected{"no"}, std::nullopt, 60, 60));
     // A second application after the approval does not replace the first.
-    fixture.store.add_message(message(40, kind::ProviderCertificationCreated{application(qualification::CustomerService{})},
-                                      std::nullopt, 70, 70));
+    fixture.store.add_message(
+        message(40, kind::ProviderCertificationCreated{application(qualification::CustomerService{})},
+                std::nullopt, 70, 70));
     // Listed latest message first, then by conversation id, highest first.
     EXPECT_EQ(ok(load_approved_qualifications(fixture.store.connection())),
               (std::vector<domain::ProviderQualification>{

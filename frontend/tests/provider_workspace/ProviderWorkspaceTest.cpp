@@ -2,10 +2,10 @@
 // navigation, run with its real tasks (inbox loop, loaders, coroutines)
 // against the loopback service; and the profile page it shows.
 
-#include "provider_workspace/ProviderProfilePage.h"
 #include "provider_workspace/ProviderWorkspace.h"
 
 #include "conversations/Staged.h"
+#include "provider_workspace/ProviderProfilePage.h"
 #include "workspace/ShellRoots.h"
 
 using namespace storvane;
@@ -61,17 +61,21 @@ TEST_F(ProviderWorkspaceTest, StoreEntriesOpenTheirAreasAndKeepTheirSubmenus) {
     fixture.host.click(*toggles()[0]);
     fixture.host.click(*toggles()[1]);
     EXPECT_EQ(toggles()[0]->attribute("title"), "Collapse store");
-    EXPECT_EQ(submenu_items(), (std::vector<std::string>{"Orders", "Products", "Conversations", "Tasks", "Conversations"}));
+    EXPECT_EQ(submenu_items(),
+              (std::vector<std::string>{"Orders", "Products", "Conversations", "Tasks", "Conversations"}));
     EXPECT_EQ(title(), "Billing"); // a submenu does not change the page
 
     fixture.host.click(*fixture.host.find_by_text("Fern Studio"));
     EXPECT_EQ(title(), "Fern Studio");
-    EXPECT_EQ(submenu_items(), (std::vector<std::string>{"Orders", "Products", "Conversations", "Tasks", "Conversations"}));
+    EXPECT_EQ(submenu_items(),
+              (std::vector<std::string>{"Orders", "Products", "Conversations", "Tasks", "Conversations"}));
     fixture.host.click(*fixture.host.find_all("aside div.ml-4 button")[4]);
-    EXPECT_EQ(submenu_items(), (std::vector<std::string>{"Orders", "Products", "Conversations", "Tasks", "Conversations*"}));
+    EXPECT_EQ(submenu_items(),
+              (std::vector<std::string>{"Orders", "Products", "Conversations", "Tasks", "Conversations*"}));
     fixture.host.click(*fixture.host.find_all("aside div.ml-4 button")[1]);
     EXPECT_EQ(title(), "Juniper & Clay");
-    EXPECT_EQ(submenu_items(), (std::vector<std::string>{"Orders", "Products*", "Conversations", "Tasks", "Conversations"}));
+    EXPECT_EQ(submenu_items(),
+              (std::vector<std::string>{"Orders", "Products*", "Conversations", "Tasks", "Conversations"}));
 
     // The submenus stay open across pages; a toggle closes only its own.
     fixture.click("Conversations");
@@ -94,7 +98,8 @@ TEST_F(ProviderWorkspaceTest, TheConversationsBadgeCountsBusinessConversationsOn
     fixture.store.add_conversation(7, store_subject("store_config", 5));
     fixture.store.add_conversation(8, store_subject("store_default", 6));
     for (int inbox = 10; inbox < 15; ++inbox)
-        fixture.store.add_message(message(7, domain::message_content::ConversationTextSent{"hi"}, 9, inbox, inbox));
+        fixture.store.add_message(
+            message(7, domain::message_content::ConversationTextSent{"hi"}, 9, inbox, inbox));
     fixture.store.add_message(message(1, domain::message_content::ConversationTextSent{"own"}, 9, 20, 20));
     fixture.store.add_message(message(8, domain::message_content::ConversationTextSent{"mine"}, 3, 21, 21));
     render();
@@ -141,8 +146,9 @@ TEST_F(ProviderWorkspaceTest, TheNotificationsHeaderCountsUnreadAndKeepsItsChoic
 
 TEST_F(ProviderWorkspaceTest, TheProfileLeadsToTheApplicationAndBack) {
     fixture.store.add_current_user("provider");
-    ok(fixture.store.connection().execute("UPDATE current_user_projection SET profile_json = ?1",
-                                          std::string(R"({"display_name":"Noa Berg","email":"noa@work.example","avatar_url":null})")));
+    ok(fixture.store.connection().execute(
+        "UPDATE current_user_projection SET profile_json = ?1",
+        std::string(R"({"display_name":"Noa Berg","email":"noa@work.example","avatar_url":null})")));
     render();
     ASSERT_TRUE(fixture.wait_for_text("noa@work.example"));
     fixture.host.click(*fixture.host.find_by_text("noa@work.example"));
@@ -161,7 +167,8 @@ TEST_F(ProviderWorkspaceTest, TheProfileLeadsToTheApplicationAndBack) {
 
 class ProfilePageTest : public ::testing::Test {
   protected:
-    void show(std::optional<domain::UserProfile> profile, std::vector<domain::ProviderQualification> qualifications = {}) {
+    void show(std::optional<domain::UserProfile> profile,
+              std::vector<domain::ProviderQualification> qualifications = {}) {
         page.show({std::move(qualifications), std::move(profile), view});
     }
     std::string initial() const { return host.find("div.rounded-full")->text_content(); }
@@ -193,7 +200,8 @@ TEST_F(ProfilePageTest, ListsTheQualificationsInOrderAndAppliesThroughTheView) {
                         qualification::ListingSpecialist{}, qualification::OrderProcessingSpecialist{}});
     auto const rows = host.find_all("div.grid > *");
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_NE(rows[0]->text_content().find("Amazon × 1 product categories"), std::string::npos) << host.html();
+    EXPECT_NE(rows[0]->text_content().find("Amazon × 1 product categories"), std::string::npos)
+        << host.html();
     EXPECT_NE(rows[1]->text_content().find("Qualification is active"), std::string::npos);
     EXPECT_EQ(host.find_by_text("No approved qualifications yet"), nullptr);
     host.click(*host.find_by_role("button", "Apply for certification"));

@@ -127,7 +127,8 @@ TEST_F(SqliteConnection, AReaderDoesNotWaitForAWriter) {
     auto counted = reader.prepare("SELECT count(*) FROM items");
     auto row = counted ? counted->step() : sqlite::Result<bool>(std::unexpected(counted.error()));
     ASSERT_TRUE(row) << row.error().message << " after "
-                     << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s";
+                     << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
+                     << " s";
     EXPECT_EQ(ok(counted->column_int64(0)), 1);
 }
 

@@ -2,7 +2,6 @@
 
 #include "stores/AddStorePage.h"
 #include "stores/Stores.h"
-
 #include "workspace/WorkspaceHost.h"
 
 #include <regex>
@@ -53,7 +52,8 @@ class StoreActionsTest : public ::testing::Test {
     void fill(std::string name, std::string url, std::string focus = {}) {
         fixture.host.type(field("For example: Northwind Home"), std::move(name));
         fixture.host.type(field("https://…"), std::move(url));
-        if (!focus.empty()) fixture.host.type(field("Target market, product direction, or current ideas"), std::move(focus));
+        if (!focus.empty())
+            fixture.host.type(field("Target market, product direction, or current ideas"), std::move(focus));
     }
     void submit() { fixture.click("Start store setup"); }
     std::vector<std::string> bodies() { return posted_bodies(*fixture.service); }
@@ -73,13 +73,16 @@ TEST_F(StoreActionsTest, AnAcceptedStoreIsPostedAsTypedAndTheFormStartsAfresh) {
     fixture.host.change(*fixture.host.find("select"), "shopify");
     fill("  Corner Shop ", "https://corner.example");
     submit();
-    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_role("textbox", "For example: Northwind Home")->value().empty(); }));
+    ASSERT_TRUE(fixture.wait([&] {
+        return fixture.host.find_by_role("textbox", "For example: Northwind Home")->value().empty();
+    }));
     auto const posts = fixture.service->posts();
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].conversation_id, config_conversation);
-    EXPECT_NE(posts[0].body.find(R"("content":{"type":"create_store","data":{"definition":{"platform":"shopify",)"
-                                 R"("name":"  Corner Shop ","url":"https://corner.example","direction":""}}})"),
-              std::string::npos)
+    EXPECT_NE(
+        posts[0].body.find(R"("content":{"type":"create_store","data":{"definition":{"platform":"shopify",)"
+                           R"("name":"  Corner Shop ","url":"https://corner.example","direction":""}}})"),
+        std::string::npos)
         << posts[0].body;
     auto const first_id = posted_id(posts[0].body);
     EXPECT_EQ(first_id[14], '7'); // a time-ordered id
@@ -90,13 +93,15 @@ TEST_F(StoreActionsTest, AnAcceptedStoreIsPostedAsTypedAndTheFormStartsAfresh) {
     submit();
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 2; }));
     EXPECT_NE(posted_id(bodies()[1]), first_id);
-    EXPECT_NE(bodies()[1].find(R"("platform":"amazon","name":"Second","url":"https://second.example","direction":"Tea")"),
+    EXPECT_NE(bodies()[1].find(
+                  R"("platform":"amazon","name":"Second","url":"https://second.example","direction":"Tea")"),
               std::string::npos);
     EXPECT_TRUE(fixture.toasts->messages().empty());
 }
 
 TEST_F(StoreActionsTest, ARefusedStoreKeepsTheFormAndItsIdForTheRetry) {
-    fixture.service->set_fault(posts_path, Fault::error_response(422, "invalid_store", "The store URL is not reachable.").once());
+    fixture.service->set_fault(
+        posts_path, Fault::error_response(422, "invalid_store", "The store URL is not reachable.").once());
     render();
     fill("Corner", "https://corner.example");
     submit();
@@ -137,7 +142,8 @@ TEST_F(StoreActionsTest, AnEditedStoreIsANewMessageAndTheSameOneRetriesUnderItsI
     attempt();
     fixture.host.change(*fixture.host.find("select"), "etsy");
     attempt();
-    ASSERT_TRUE(fixture.wait([&] { return field("For example: Northwind Home").value().empty(); })); // accepted
+    ASSERT_TRUE(
+        fixture.wait([&] { return field("For example: Northwind Home").value().empty(); })); // accepted
     auto const ids = command_requests();
     EXPECT_EQ(posted_id(ids[1]), posted_id(ids[0])) << "the same store again";
     EXPECT_NE(posted_id(ids[2]), posted_id(ids[0])) << "an edited name";

@@ -2,7 +2,6 @@
 // the team, each posting one command into the store's conversation.
 
 #include "stores/StorePages.h"
-
 #include "workspace/WorkspaceHost.h"
 
 using namespace storvane;
@@ -15,22 +14,26 @@ constexpr std::int64_t store_id = 5;
 constexpr std::int64_t store_conversation = 50;
 
 std::string metadata(std::string_view role) {
-    return R"({"role":")" + std::string(role) + R"(","scope":["read","write"],"history_policy":"full_conversation"})";
+    return R"({"role":")" + std::string(role) +
+           R"(","scope":["read","write"],"history_policy":"full_conversation"})";
 }
 
-std::string group_json(std::int64_t id, std::string_view kind, std::string_view name, std::string members = "") {
-    return R"({"id":)" + std::to_string(id) + R"(,"definition":{"kind":")" + std::string(kind) + R"(","name":")" +
-           std::string(name) + R"("},"members":[)" + members + "]}";
+std::string group_json(std::int64_t id, std::string_view kind, std::string_view name,
+                       std::string members = "") {
+    return R"({"id":)" + std::to_string(id) + R"(,"definition":{"kind":")" + std::string(kind) +
+           R"(","name":")" + std::string(name) + R"("},"members":[)" + members + "]}";
 }
 
 std::string share(int user, int bps) {
     return R"({"user_id":")" + id_text(user) + R"(","share_bps":)" + std::to_string(bps) + "}";
 }
 
-StoreRecord store_record(database::StoreSetupStatus status, std::optional<std::string> direction = "  Handmade ceramics  ") {
+StoreRecord store_record(database::StoreSetupStatus status,
+                         std::optional<std::string> direction = "  Handmade ceramics  ") {
     StoreRecord record;
     record.store_id = store_id;
-    record.definition = {domain::StorePlatform::e_bay, "Juniper & Clay", "https://ebay.example/juniper", direction};
+    record.definition = {domain::StorePlatform::e_bay, "Juniper & Clay", "https://ebay.example/juniper",
+                         direction};
     record.status = status;
     record.category_ids = {3, 1, 99};
     record.conversation_id = store_conversation;
@@ -48,9 +51,12 @@ void seed(WorkspaceHost& fixture) {
     fixture.store.add_member(store_conversation, 3, profile_json("Ada"), metadata("team_member"));
     fixture.store.add_member(store_conversation, 4, std::nullopt, metadata("team_member"));
     fixture.store.add_group(100, store_id, group_json(100, "main", "Main team", share(3, 10000)));
-    fixture.store.add_group(101, store_id, group_json(101, "custom", "Packaging", share(3, 4000) + "," + share(1, 6000)));
-    fixture.store.add_category(1, R"({"id":1,"definition":{"name":"Ceramics","description":"Pots"},"active":true,"revision":1})");
-    fixture.store.add_category(3, R"({"id":3,"definition":{"name":"Textiles","description":"Rugs"},"active":false,"revision":1})");
+    fixture.store.add_group(101, store_id,
+                            group_json(101, "custom", "Packaging", share(3, 4000) + "," + share(1, 6000)));
+    fixture.store.add_category(
+        1, R"({"id":1,"definition":{"name":"Ceramics","description":"Pots"},"active":true,"revision":1})");
+    fixture.store.add_category(
+        3, R"({"id":3,"definition":{"name":"Textiles","description":"Rugs"},"active":false,"revision":1})");
 }
 
 class StoreOverviewTest : public ::testing::Test {
@@ -71,7 +77,8 @@ class StoreOverviewTest : public ::testing::Test {
     // The checkbox and share field of a member in the open editor.
     ui::DomNode const* member_control(std::string_view name, std::string_view type) {
         auto const* label = fixture.host.find_by_text(name);
-        for (; label && label->tag() != "div"; label = label->parent()) {}
+        for (; label && label->tag() != "div"; label = label->parent()) {
+        }
         if (!label) return nullptr;
         for (auto const* child : label->children())
             if (child->tag() == "input" && child->attribute("type") == type) return child;
@@ -112,7 +119,8 @@ TEST(StoreOverview, BlankDetailsAndOtherViewersGetTheReadOnlyTexts) {
         record.category_ids = c.team_line ? std::vector<std::int64_t>{99} : std::vector<std::int64_t>{1};
         fixture.host.render<StoreOverviewPage>({record});
         ASSERT_TRUE(fixture.wait_for_text(c.team_line ? "3 current members" : "Ceramics")) << c.viewer_role;
-        EXPECT_EQ(fixture.host.find_by_text("Product categories have not been confirmed.") != nullptr, c.team_line);
+        EXPECT_EQ(fixture.host.find_by_text("Product categories have not been confirmed.") != nullptr,
+                  c.team_line);
         EXPECT_NE(fixture.host.find_by_text("No business focus provided"), nullptr);
         EXPECT_NE(fixture.host.find_by_text("Not provided"), nullptr);
         EXPECT_EQ(fixture.host.find_by_text("Store team") != nullptr, c.team_line) << c.viewer_role;
@@ -128,7 +136,8 @@ TEST_F(StoreOverviewTest, InvitationsAndNewGroupsAreSentTrimmed) {
     fixture.host.type(invite, "  " + id_text(7) + "\t");
     fixture.click("Send invitation");
     EXPECT_EQ(fixture.host.find_by_role("textbox", "Member UUID")->value(), "");
-    EXPECT_TRUE(posted(R"("content":{"type":"invite_provider_to_store_team","data":{"provider_user_id":")" + id_text(7) + R"("}})"));
+    EXPECT_TRUE(posted(R"("content":{"type":"invite_provider_to_store_team","data":{"provider_user_id":")" +
+                       id_text(7) + R"("}})"));
 
     auto const& name = *fixture.host.find_by_role("textbox", "Group name");
     EXPECT_EQ(name.attribute("maxlength"), "80");
@@ -145,7 +154,7 @@ TEST_F(StoreOverviewTest, CustomGroupsAreRenamedAndDeletedMainOnesAreNot) {
     render(store_record(database::StoreSetupStatus::configuring_team));
     EXPECT_NE(fixture.host.find_by_text("Main group · 1 members"), nullptr);
     EXPECT_NE(fixture.host.find_by_text("Custom group · 2 members"), nullptr);
-    EXPECT_NE(fixture.host.find_by_role("button", "Configure allocations"), nullptr);     // main
+    EXPECT_NE(fixture.host.find_by_role("button", "Configure allocations"), nullptr);             // main
     EXPECT_NE(fixture.host.find_by_role("button", "Configure members and allocations"), nullptr); // custom
     fixture.click("Rename");
     auto const* rename = fixture.host.find_by_role("button", "Cancel")->parent()->children()[0];
@@ -199,8 +208,8 @@ TEST_F(StoreOverviewTest, AllocationsAreSavedOnlyWhenTheyMakeOneHundredPercent) 
     fixture.host.type(*member_control("Ada", "number"), "33.33");
     EXPECT_FALSE(save_disabled());
     fixture.click("Save");
-    EXPECT_TRUE(posted(R"("content":{"type":"set_store_group_members","data":{"group_id":101,"members":[)" + share(1, 3333) +
-                       "," + share(4, 3334) + "," + share(3, 3333) + "]}}"));
+    EXPECT_TRUE(posted(R"("content":{"type":"set_store_group_members","data":{"group_id":101,"members":[)" +
+                       share(1, 3333) + "," + share(4, 3334) + "," + share(3, 3333) + "]}}"));
     EXPECT_EQ(fixture.host.find_by_text("Member profile synchronizing"), nullptr); // the editor closed
 }
 
@@ -210,7 +219,8 @@ TEST_F(StoreOverviewTest, ASharesTextStaysAsTypedWhileTheFieldHasFocus) {
     fixture.click("Configure members and allocations");
     auto field_of = [&](std::string_view name) { return member_control(name, "number"); };
     auto shows_total = [&](std::string_view total) {
-        return fixture.host.find_by_text("Current total: " + std::string(total) + "% (must equal 100%)") != nullptr;
+        return fixture.host.find_by_text("Current total: " + std::string(total) + "% (must equal 100%)") !=
+               nullptr;
     };
     EXPECT_EQ(field_of("Ada")->value(), "40.00");
 
@@ -262,7 +272,8 @@ TEST_F(StoreOverviewTest, TheLoaderFollowsMembersGroupsAndCategoriesAndKeepsData
     fixture.store.add_group(103, store_id, R"({"id":103})");
     fixture.publish({database::ProjectionTopic::ConversationMembers});
     ASSERT_TRUE(fixture.wait_for_toasts(1));
-    EXPECT_TRUE(fixture.toasts->messages()[0].starts_with("Unable to load the store overview: ")) << fixture.toasts->messages()[0];
+    EXPECT_TRUE(fixture.toasts->messages()[0].starts_with("Unable to load the store overview: "))
+        << fixture.toasts->messages()[0];
     fixture.click("Configure members and allocations");
     EXPECT_EQ(fixture.host.find_by_text("Newcomer"), nullptr);
     EXPECT_NE(fixture.host.find_by_text("Shipping desk"), nullptr);

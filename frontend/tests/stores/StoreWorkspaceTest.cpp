@@ -3,9 +3,9 @@
 
 #include "stores/ConversationChatView.h"
 #include "stores/StorePages.h"
+#include "workspace/WorkspaceHost.h"
 
 #include "json/PlainEnum.h"
-#include "workspace/WorkspaceHost.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -16,9 +16,9 @@ namespace {
 constexpr std::int64_t store_id = 5;
 
 ui::Node fake_chat(ConversationChatProps props) {
-    return ui::el("div").cls("fake-chat")("chat of " + std::to_string(props.conversation.conversation_id) + " for " +
-                                          std::string(json::wire_name(props.viewer_role)) + " with " +
-                                          std::to_string(props.contacts.size()) + " contacts");
+    return ui::el("div").cls("fake-chat")("chat of " + std::to_string(props.conversation.conversation_id) +
+                                          " for " + std::string(json::wire_name(props.viewer_role)) +
+                                          " with " + std::to_string(props.contacts.size()) + " contacts");
 }
 
 StoreRecord store_record(database::StoreSetupStatus status, std::int64_t conversation_id) {
@@ -57,7 +57,8 @@ class StoreWorkspaceTest : public ::testing::Test {
     }
     void add_unread(std::int64_t conversation_id, int count) {
         for (int k = 0; k < count; ++k, ++inbox)
-            fixture.store.add_message(message(conversation_id, domain::message_content::ConversationTextSent{"hi"}, 9,
+            fixture.store.add_message(message(conversation_id,
+                                              domain::message_content::ConversationTextSent{"hi"}, 9,
                                               static_cast<int>(inbox + 100), inbox));
     }
 
@@ -74,7 +75,8 @@ TEST_F(StoreWorkspaceTest, AnActiveStoresAreasAreEmptyPanelsOnceTheirConversatio
         StoreArea area;
         char const* shown;
     };
-    for (auto c : {Case{StoreArea::Orders, "No orders yet"}, Case{StoreArea::Products, "Preparing the store workspace…"},
+    for (auto c : {Case{StoreArea::Orders, "No orders yet"},
+                   Case{StoreArea::Products, "Preparing the store workspace…"},
                    Case{StoreArea::Tasks, "Preparing the store workspace…"}}) {
         show(store_record(database::StoreSetupStatus::active, 50), c.area, c.shown);
         EXPECT_NE(fixture.host.find("section.flex.h-full.min-h-0.flex-col > div.min-h-0.flex-1"), nullptr);
@@ -107,7 +109,8 @@ TEST_F(StoreWorkspaceTest, TheConversationsAreaListsTheStoresConversationsOnly) 
     fixture.store.add_conversation(54, store_subject("store_orders", 8));
     fixture.store.add_conversation(55, subject_json("provider_contact"));
     add_unread(50, 3);
-    page.set({store_record(database::StoreSetupStatus::active, 50), domain::UserRole::merchant, StoreArea::Conversations});
+    page.set({store_record(database::StoreSetupStatus::active, 50), domain::UserRole::merchant,
+              StoreArea::Conversations});
     {
         auto const before_the_first_load = fixture.hold_database();
         fixture.host.render<PagePlace>({page});
@@ -125,7 +128,8 @@ TEST_F(StoreWorkspaceTest, TheConversationsAreaListsTheStoresConversationsOnly) 
 
     auto row = [&](std::string_view title) {
         auto const* node = fixture.host.find_by_text(title);
-        while (node && node->tag() != "button") node = node->parent();
+        while (node && node->tag() != "button")
+            node = node->parent();
         return node;
     };
     EXPECT_TRUE(row("Store team conversation #5")->has_class("opacity-65"));
@@ -145,8 +149,10 @@ TEST_F(StoreWorkspaceTest, TheConversationsAreaListsTheStoresConversationsOnly) 
 
 TEST_F(StoreWorkspaceTest, AStoreWithoutConversationsSaysSo) {
     fixture.store.add_conversation(54, store_subject("store_orders", 8));
-    show(store_record(database::StoreSetupStatus::active, 50), StoreArea::Conversations, "No store conversations yet");
-    EXPECT_NE(fixture.host.find_by_text("Store setup and later team conversations will appear here."), nullptr);
+    show(store_record(database::StoreSetupStatus::active, 50), StoreArea::Conversations,
+         "No store conversations yet");
+    EXPECT_NE(fixture.host.find_by_text("Store setup and later team conversations will appear here."),
+              nullptr);
 }
 
 TEST_F(StoreWorkspaceTest, TheOverviewFollowsTheStoresConversationWhenItChanges) {
@@ -156,11 +162,14 @@ TEST_F(StoreWorkspaceTest, TheOverviewFollowsTheStoresConversationWhenItChanges)
     fixture.store.add_conversation(50, store_subject("build_store", store_id));
     fixture.store.add_member(50, 1, profile_json("Olivia"));
     fixture.store.add_conversation(60, store_subject("store_config", store_id));
-    fixture.store.add_member(60, 1, profile_json("Olivia"),
-                             R"({"role":"supervisor","scope":["read","write"],"history_policy":"full_conversation"})");
+    fixture.store.add_member(
+        60, 1, profile_json("Olivia"),
+        R"({"role":"supervisor","scope":["read","write"],"history_policy":"full_conversation"})");
     fixture.store.add_member(60, 3, profile_json("Ada"));
-    show(store_record(database::StoreSetupStatus::configuring_team, 50), StoreArea::Overview, "1 current members");
-    show(store_record(database::StoreSetupStatus::configuring_team, 60), StoreArea::Overview, "Team and groups");
+    show(store_record(database::StoreSetupStatus::configuring_team, 50), StoreArea::Overview,
+         "1 current members");
+    show(store_record(database::StoreSetupStatus::configuring_team, 60), StoreArea::Overview,
+         "Team and groups");
     auto const* group_name = fixture.host.find_by_role("textbox", "Group name");
     ASSERT_NE(group_name, nullptr);
     fixture.host.type(*group_name, "Packing");

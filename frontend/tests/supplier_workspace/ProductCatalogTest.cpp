@@ -1,9 +1,8 @@
 // The products page and the product form, with the action coroutine behind
 // them, against the loopback service.
 
-#include "supplier_workspace/ProductsPage.h"
-
 #include "SupplierHost.h"
+#include "supplier_workspace/ProductsPage.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -35,7 +34,8 @@ class ProductCatalogTest : public SupplierFixture {
     }
     std::vector<std::string> row(std::size_t index) {
         std::vector<std::string> cells;
-        for (auto const* cell : fixture.host.find_all("tbody tr")[index]->children()) cells.push_back(cell->text_content());
+        for (auto const* cell : fixture.host.find_all("tbody tr")[index]->children())
+            cells.push_back(cell->text_content());
         return cells;
     }
     void edit(std::size_t index) {
@@ -44,7 +44,8 @@ class ProductCatalogTest : public SupplierFixture {
     ui::DomNode const& select() { return *fixture.host.find("select"); }
     std::vector<std::string> options() {
         std::vector<std::string> texts;
-        for (auto const* option : select().children()) texts.push_back(option->text_content());
+        for (auto const* option : select().children())
+            texts.push_back(option->text_content());
         return texts;
     }
     void fill(std::string name, std::string sku, std::string price, std::string inventory) {
@@ -63,9 +64,12 @@ TEST_F(ProductCatalogTest, ListsTheCatalogHighestIdFirst) {
     add_products();
     render_page();
     ASSERT_EQ(fixture.host.find_all("tbody tr").size(), 2u);
-    EXPECT_EQ(row(0), (std::vector<std::string>{"Kettle", "Unknown category", "KT-9", "$1.99", "12", "Inactive", "Edit"}));
-    EXPECT_EQ(row(1), (std::vector<std::string>{"Blender", "Garden", "BL-1", "$12.50", "-3", "Active", "Edit"}));
-    EXPECT_TRUE(fixture.host.find_all("tbody tr")[1]->children()[5]->children()[0]->has_class("text-emerald-700"));
+    EXPECT_EQ(row(0), (std::vector<std::string>{"Kettle", "Unknown category", "KT-9", "$1.99", "12",
+                                                "Inactive", "Edit"}));
+    EXPECT_EQ(row(1),
+              (std::vector<std::string>{"Blender", "Garden", "BL-1", "$12.50", "-3", "Active", "Edit"}));
+    EXPECT_TRUE(
+        fixture.host.find_all("tbody tr")[1]->children()[5]->children()[0]->has_class("text-emerald-700"));
     EXPECT_NE(fixture.host.find_by_text("Select a product to edit, or add a new supplier product."), nullptr);
     // The side panel takes room only while a form is open: the prompt
     // stands below the table, which has the page's whole width.
@@ -109,9 +113,10 @@ TEST_F(ProductCatalogTest, ANewProductIsPostedAsTypedAndClosesTheFormOnceAccepte
     ASSERT_TRUE(form_closed());
     ASSERT_EQ(fixture.service->posts().size(), 1u);
     EXPECT_EQ(fixture.service->posts()[0].conversation_id, products_conversation);
-    EXPECT_EQ(posted_content(bodies()[0]),
-              R"({"type":"create_supplier_product","data":{"definition":{"category_id":4,"name":"  Blender ",)"
-              R"("sku":"BL-1","description":"","unit_price_minor":1250,"stock_quantity":7,"active":false}}})");
+    EXPECT_EQ(
+        posted_content(bodies()[0]),
+        R"({"type":"create_supplier_product","data":{"definition":{"category_id":4,"name":"  Blender ",)"
+        R"("sku":"BL-1","description":"","unit_price_minor":1250,"stock_quantity":7,"active":false}}})");
     EXPECT_EQ(posted_id(bodies()[0])[14], '7');
     EXPECT_TRUE(toasts().empty());
 }
@@ -148,22 +153,26 @@ TEST_F(ProductCatalogTest, EditingKeepsAnInactiveOrUnknownCategoryAndSendsTheFie
     render_page();
     edit(1); // the blender, in the inactive category 2
     EXPECT_EQ(fixture.host.find("h2")->text_content(), "Edit product");
-    EXPECT_EQ(options(), (std::vector<std::string>{"Select a category", "Garden (inactive)", "Home", "Toys"}));
+    EXPECT_EQ(options(),
+              (std::vector<std::string>{"Select a category", "Garden (inactive)", "Home", "Toys"}));
     EXPECT_EQ(select().value(), "2");
     EXPECT_EQ(field("textbox", "0.00").value(), "12.50");
     EXPECT_EQ(field("textbox", "0").value(), "-3");
     save();
     ASSERT_TRUE(form_closed());
-    EXPECT_EQ(posted_content(bodies()[0]),
-              R"({"type":"update_supplier_product","data":{"product_id":5,"definition":{"category_id":2,)"
-              R"("name":"Blender","sku":"BL-1","description":"","unit_price_minor":1250,"stock_quantity":-3,"active":true}}})");
+    EXPECT_EQ(
+        posted_content(bodies()[0]),
+        R"({"type":"update_supplier_product","data":{"product_id":5,"definition":{"category_id":2,)"
+        R"("name":"Blender","sku":"BL-1","description":"","unit_price_minor":1250,"stock_quantity":-3,"active":true}}})");
 
     edit(0); // the kettle, whose category is not cached
     EXPECT_EQ(options(), (std::vector<std::string>{"Select a category", "Home", "Toys"}));
     save();
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 2; }));
-    EXPECT_NE(bodies()[1].find(R"("product_id":9,"definition":{"category_id":77,"name":"Kettle","sku":"KT-9","description":"Steel","unit_price_minor":199,"stock_quantity":12,"active":false})"),
-              std::string::npos);
+    EXPECT_NE(
+        bodies()[1].find(
+            R"("product_id":9,"definition":{"category_id":77,"name":"Kettle","sku":"KT-9","description":"Steel","unit_price_minor":199,"stock_quantity":12,"active":false})"),
+        std::string::npos);
 }
 
 TEST_F(ProductCatalogTest, ARefusedSaveKeepsTheFormAndOnlyTheSameEntriesRetryUnderItsId) {

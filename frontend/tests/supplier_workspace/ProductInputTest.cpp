@@ -1,7 +1,6 @@
 #include "supplier_workspace/ProductInput.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using storvane::supplier_workspace::parse_price_cents;
@@ -41,7 +40,8 @@ TEST(PriceCents, ReadsDollarsWithAtMostTwoDecimals) {
         {"92233720368547759", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
-    for (auto const& c : cases) EXPECT_EQ(parse_price_cents(c.text), c.cents) << '"' << c.text << '"';
+    for (auto const& c : cases)
+        EXPECT_EQ(parse_price_cents(c.text), c.cents) << '"' << c.text << '"';
 }
 
 TEST(WholeNumber, IsAnOptionalSignAndDigitsOnly) {
@@ -65,7 +65,8 @@ TEST(WholeNumber, IsAnOptionalSignAndDigitsOnly) {
         {"7.0", std::nullopt},
         {"seven", std::nullopt},
     };
-    for (auto const& c : cases) EXPECT_EQ(parse_whole_number(c.text), c.value) << '"' << c.text << '"';
+    for (auto const& c : cases)
+        EXPECT_EQ(parse_whole_number(c.text), c.value) << '"' << c.text << '"';
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 // The sub-orders page and one sub-order's conversation page, with the
 // supplier's loader and action coroutine behind them.
 
+#include "SupplierHost.h"
 #include "supplier_workspace/OrderConversationPage.h"
 #include "supplier_workspace/OrdersPage.h"
-
-#include "SupplierHost.h"
 #include "workspace/PostGate.h"
 
 #include <algorithm>
@@ -27,8 +26,8 @@ time::Timestamp at(char const* text) {
 
 class SubOrdersTest : public SupplierFixture {
   protected:
-    void add_sub_order(std::int64_t id, std::string_view status, std::string_view detail, std::string_view lines,
-                       std::string_view note, std::string_view updated_at) {
+    void add_sub_order(std::int64_t id, std::string_view status, std::string_view detail,
+                       std::string_view lines, std::string_view note, std::string_view updated_at) {
         auto const definition = R"({"order_id":)" + std::to_string(id * 100) +
                                 R"(,"store_name":"Juniper & Clay","recipient_name":"Ada Byron",)"
                                 R"("recipient_address":"1 Long Road, Springfield","lines":)" +
@@ -39,8 +38,8 @@ class SubOrdersTest : public SupplierFixture {
             id, id * 10, definition, status, detail, updated_at));
     }
     void set_status(std::string_view status, std::string_view detail) {
-        ok(fixture.store.connection().execute("UPDATE sub_order_projection SET status = ?1, status_detail_json = ?2",
-                                              status, detail));
+        ok(fixture.store.connection().execute(
+            "UPDATE sub_order_projection SET status = ?1, status_detail_json = ?2", status, detail));
         fixture.publish({database::ProjectionTopic::SubOrders});
     }
     // The conversation page of sub-order 12, as the shell mounts it.
@@ -55,7 +54,8 @@ class SubOrdersTest : public SupplierFixture {
     }
     std::vector<std::string> texts(std::string_view selector) {
         std::vector<std::string> found;
-        for (auto const* node : fixture.host.find_all(selector)) found.push_back(node->text_content());
+        for (auto const* node : fixture.host.find_all(selector))
+            found.push_back(node->text_content());
         return found;
     }
     bool disabled(std::string_view name) { return fixture.button(name).attribute("disabled").has_value(); }
@@ -64,7 +64,8 @@ class SubOrdersTest : public SupplierFixture {
 TEST_F(SubOrdersTest, TheOrdersPageShowsOneCardPerSubOrderLatestFirst) {
     add_sub_order(11, "pending", R"({"type":"none"})", "[]", "null", "2024-04-01T08:00:00+00:00");
     add_sub_order(12, "cancelled", R"({"type":"none"})", lines_json, "null", "2024-04-03T08:00:00+00:00");
-    add_sub_order(13, "cannot_ship", R"({"type":"cannot_ship","data":{"reason":"Out"}})", R"([{"supplier_product_id":1,"sku":"A","name":"A","quantity":1,"unit_price_minor":1}])",
+    add_sub_order(13, "cannot_ship", R"({"type":"cannot_ship","data":{"reason":"Out"}})",
+                  R"([{"supplier_product_id":1,"sku":"A","name":"A","quantity":1,"unit_price_minor":1}])",
                   "null", "2024-04-02T08:00:00+00:00");
     std::vector<std::int64_t> opened;
     render([&](auto const&) {
@@ -72,14 +73,17 @@ TEST_F(SubOrdersTest, TheOrdersPageShowsOneCardPerSubOrderLatestFirst) {
             {ui::Callback<void(std::int64_t)>([&](std::int64_t id) { opened.push_back(id); })});
     });
     ASSERT_TRUE(loaded());
-    EXPECT_NE(fixture.host.find_by_text("Review assigned sub-orders and move them through preparation and shipping."),
+    EXPECT_NE(fixture.host.find_by_text(
+                  "Review assigned sub-orders and move them through preparation and shipping."),
               nullptr);
     EXPECT_EQ(texts("article p.text-xs"),
-              (std::vector<std::string>{"Sub-order #12 · Order #1200", "Ship to: Ada Byron · 1 Long Road, Springfield",
-                                        "Sub-order #13 · Order #1300", "Ship to: Ada Byron · 1 Long Road, Springfield",
-                                        "Sub-order #11 · Order #1100", "Ship to: Ada Byron · 1 Long Road, Springfield"}));
-    EXPECT_EQ(texts("article p.mt-4"), (std::vector<std::string>{"2 products · 7 units", "1 products · 1 units",
-                                                                 "0 products · 0 units"}));
+              (std::vector<std::string>{
+                  "Sub-order #12 · Order #1200", "Ship to: Ada Byron · 1 Long Road, Springfield",
+                  "Sub-order #13 · Order #1300", "Ship to: Ada Byron · 1 Long Road, Springfield",
+                  "Sub-order #11 · Order #1100", "Ship to: Ada Byron · 1 Long Road, Springfield"}));
+    EXPECT_EQ(
+        texts("article p.mt-4"),
+        (std::vector<std::string>{"2 products · 7 units", "1 products · 1 units", "0 products · 0 units"}));
     auto const pills = fixture.host.find_all("article span");
     ASSERT_EQ(pills.size(), 3u);
     EXPECT_EQ(pills[0]->text_content(), "Cancelled");
@@ -103,17 +107,19 @@ TEST_F(SubOrdersTest, UnitsBeyondWhatACountHoldsAreSaidSo) {
                R"(,"unit_price_minor":1})";
     };
     add_sub_order(11, "pending", R"({"type":"none"})",
-                  "[" + line("9223372036854775807") + "," + line("1") + "]", "null", "2024-04-01T08:00:00+00:00");
+                  "[" + line("9223372036854775807") + "," + line("1") + "]", "null",
+                  "2024-04-01T08:00:00+00:00");
     add_sub_order(12, "pending", R"({"type":"none"})",
-                  "[" + line("-9223372036854775807") + "," + line("-2") + "]", "null", "2024-04-02T08:00:00+00:00");
+                  "[" + line("-9223372036854775807") + "," + line("-2") + "]", "null",
+                  "2024-04-02T08:00:00+00:00");
     add_sub_order(13, "pending", R"({"type":"none"})",
                   "[" + line("9223372036854775807") + "," + line("-9223372036854775807") + "]", "null",
                   "2024-04-03T08:00:00+00:00");
     render([](auto const&) { return ui::component<supplier_workspace::OrdersPage>({{}}); });
     ASSERT_TRUE(loaded());
-    EXPECT_EQ(texts("article p.mt-4"), (std::vector<std::string>{"2 products · 0 units",
-                                                                 "2 products · unit count out of range",
-                                                                 "2 products · unit count out of range"}));
+    EXPECT_EQ(texts("article p.mt-4"),
+              (std::vector<std::string>{"2 products · 0 units", "2 products · unit count out of range",
+                                        "2 products · unit count out of range"}));
 }
 
 TEST_F(SubOrdersTest, WithoutSubOrdersTheOrdersPageSaysSo) {
@@ -129,8 +135,8 @@ TEST_F(SubOrdersTest, AMissingSubOrderHasNotSynchronized) {
 }
 
 TEST_F(SubOrdersTest, TheDetailsShowTheOrderItsLinesAndItsNote) {
-    add_sub_order(12, "shipped", R"({"type":"shipment","data":{"carrier":"UPS","tracking_number":"1Z9"}})", lines_json,
-                  R"("Leave at the door")", "2024-04-01T08:00:00+00:00");
+    add_sub_order(12, "shipped", R"({"type":"shipment","data":{"carrier":"UPS","tracking_number":"1Z9"}})",
+                  lines_json, R"("Leave at the door")", "2024-04-01T08:00:00+00:00");
     render_conversation();
     EXPECT_EQ(fixture.host.find("h2")->text_content(), "Sub-order #12");
     EXPECT_NE(fixture.host.find_by_text("Order #1200 · Juniper & Clay"), nullptr);
@@ -161,7 +167,8 @@ TEST_F(SubOrdersTest, StatusActionsFollowTheStatusAndGoThroughTheCoroutine) {
     fixture.click("Start preparing");
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 1; }));
     EXPECT_EQ(fixture.service->posts()[0].conversation_id, 120);
-    EXPECT_EQ(posted_content(bodies()[0]), R"({"type":"advance_sub_order","data":{"action":{"type":"start_preparing"}}})");
+    EXPECT_EQ(posted_content(bodies()[0]),
+              R"({"type":"advance_sub_order","data":{"action":{"type":"start_preparing"}}})");
 
     set_status("preparing", R"({"type":"none"})");
     ASSERT_TRUE(fixture.wait_for_text("Confirm shipment"));
@@ -180,10 +187,12 @@ TEST_F(SubOrdersTest, StatusActionsFollowTheStatusAndGoThroughTheCoroutine) {
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 2 && !disabled("Report unable to ship"); }));
     fixture.click("Report unable to ship");
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 3; }));
-    EXPECT_EQ(posted_content(bodies()[1]),
-              R"({"type":"advance_sub_order","data":{"action":{"type":"mark_shipped","data":{"carrier":"  UPS ","tracking_number":"1Z9"}}}})");
-    EXPECT_EQ(posted_content(bodies()[2]),
-              R"({"type":"advance_sub_order","data":{"action":{"type":"report_cannot_ship","data":{"reason":"  Out of stock "}}}})");
+    EXPECT_EQ(
+        posted_content(bodies()[1]),
+        R"({"type":"advance_sub_order","data":{"action":{"type":"mark_shipped","data":{"carrier":"  UPS ","tracking_number":"1Z9"}}}})");
+    EXPECT_EQ(
+        posted_content(bodies()[2]),
+        R"({"type":"advance_sub_order","data":{"action":{"type":"report_cannot_ship","data":{"reason":"  Out of stock "}}}})");
     EXPECT_NE(posted_id(bodies()[1]), posted_id(bodies()[2]));
     EXPECT_EQ(field("textbox", "Carrier").value(), "  UPS "); // the fields keep their text
 
@@ -197,8 +206,9 @@ TEST_F(SubOrdersTest, StatusActionsFollowTheStatusAndGoThroughTheCoroutine) {
     EXPECT_TRUE(disabled("Confirm shipment"));
     shipment->open();
     ASSERT_TRUE(fixture.wait([&] { return !disabled("Confirm shipment"); }));
-    fixture.service->set_fault(conversation_posts_path,
-                               Fault::error_response(409, "conflict", "The sub-order has already shipped.").once());
+    fixture.service->set_fault(
+        conversation_posts_path,
+        Fault::error_response(409, "conflict", "The sub-order has already shipped.").once());
     fixture.click("Confirm shipment");
     ASSERT_TRUE(fixture.wait_for_toasts(1));
     EXPECT_EQ(toasts()[0], "The sub-order has already shipped.");
@@ -206,13 +216,15 @@ TEST_F(SubOrdersTest, StatusActionsFollowTheStatusAndGoThroughTheCoroutine) {
 
 TEST_F(SubOrdersTest, TheConversationShowsItsMessagesAndIsMarkedRead) {
     add_sub_order(12, "pending", R"({"type":"none"})", lines_json, "null", "2024-04-01T08:00:00+00:00");
-    fixture.store.add_message(message(120, content::SubOrderCreated{}, std::nullopt, 1, 3, at("2024-06-03T14:04:00Z")));
-    fixture.store.add_message(message(120, content::ConversationTextSent{"Ready soon?"}, 7, 2, 5,
-                                      at("2024-06-03T14:05:59Z")));
-    fixture.store.add_message(message(120,
-                                      content::SubOrderStatusChanged{domain::SubOrderStatus::cannot_ship,
-                                                                     domain::sub_order_status_detail::CannotShip{"Out of stock"}},
-                                      std::nullopt, 3, 6, at("2024-06-03T23:59:00Z")));
+    fixture.store.add_message(
+        message(120, content::SubOrderCreated{}, std::nullopt, 1, 3, at("2024-06-03T14:04:00Z")));
+    fixture.store.add_message(
+        message(120, content::ConversationTextSent{"Ready soon?"}, 7, 2, 5, at("2024-06-03T14:05:59Z")));
+    fixture.store.add_message(
+        message(120,
+                content::SubOrderStatusChanged{domain::SubOrderStatus::cannot_ship,
+                                               domain::sub_order_status_detail::CannotShip{"Out of stock"}},
+                std::nullopt, 3, 6, at("2024-06-03T23:59:00Z")));
     fixture.store.add_message(message(120, content::StoreCreated{}, std::nullopt, 4, 7));
     fixture.store.add_message(message(130, content::ConversationTextSent{"elsewhere"}, 7, 5, 9));
     render_conversation();
@@ -224,12 +236,14 @@ TEST_F(SubOrdersTest, TheConversationShowsItsMessagesAndIsMarkedRead) {
     EXPECT_NE(fixture.host.find_by_text("Out of stock"), nullptr);
     EXPECT_EQ(fixture.host.find_by_text("elsewhere"), nullptr);
     EXPECT_EQ(fixture.host.find_all("div.max-w-3xl > *").size(), 3u); // the store event draws nothing
-    ASSERT_TRUE(fixture.wait([&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"120|7"}; }));
+    ASSERT_TRUE(fixture.wait(
+        [&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"120|7"}; }));
 
     fixture.store.add_message(message(120, content::ConversationTextSent{"Any news?"}, 7, 6, 10));
     fixture.publish({database::ProjectionTopic::Messages});
     ASSERT_TRUE(fixture.wait_for_text("Any news?"));
-    ASSERT_TRUE(fixture.wait([&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"120|10"}; }));
+    ASSERT_TRUE(fixture.wait(
+        [&] { return fixture.store.rows(Table::read_state) == std::vector<std::string>{"120|10"}; }));
 
     fixture.store.add_unreadable_message(11);
     fixture.publish({database::ProjectionTopic::SubOrders});
@@ -257,12 +271,14 @@ TEST_F(SubOrdersTest, TheComposerTrimsAndRetriesUnderTheSameId) {
     ASSERT_TRUE(fixture.wait([&] { return !disabled("Send"); }));
     EXPECT_EQ(field("textbox", "Message order collaborators…").value(), "  Shipping today  ");
     fixture.click("Send");
-    ASSERT_TRUE(fixture.wait([&] { return field("textbox", "Message order collaborators…").value().empty(); }));
+    ASSERT_TRUE(
+        fixture.wait([&] { return field("textbox", "Message order collaborators…").value().empty(); }));
     type("Message order collaborators…", "Next");
     fixture.click("Send");
     // The dropped post reached the service too: the retry carried its id.
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 3; }));
-    EXPECT_EQ(posted_content(bodies()[0]), R"({"type":"send_conversation_text","data":{"text":"Shipping today"}})");
+    EXPECT_EQ(posted_content(bodies()[0]),
+              R"({"type":"send_conversation_text","data":{"text":"Shipping today"}})");
     EXPECT_EQ(bodies()[1], bodies()[0]);
     EXPECT_EQ(posted_content(bodies()[2]), R"({"type":"send_conversation_text","data":{"text":"Next"}})");
     EXPECT_NE(posted_id(bodies()[2]), posted_id(bodies()[0]));
@@ -283,9 +299,11 @@ TEST_F(SubOrdersTest, TextTypedWhileAMessageIsOnItsWayStaysAndIsAnotherMessage) 
     EXPECT_EQ(field("textbox", "Message order collaborators…").value(), "Shipping tomorrow");
     fixture.click("Send");
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 2; }));
-    EXPECT_EQ(posted_content(bodies()[1]), R"({"type":"send_conversation_text","data":{"text":"Shipping tomorrow"}})");
+    EXPECT_EQ(posted_content(bodies()[1]),
+              R"({"type":"send_conversation_text","data":{"text":"Shipping tomorrow"}})");
     EXPECT_NE(posted_id(bodies()[1]), posted_id(bodies()[0]));
-    ASSERT_TRUE(fixture.wait([&] { return field("textbox", "Message order collaborators…").value().empty(); }));
+    ASSERT_TRUE(
+        fixture.wait([&] { return field("textbox", "Message order collaborators…").value().empty(); }));
 }
 
 TEST_F(SubOrdersTest, AnEditedTextAfterAFailedSendIsANewMessage) {
@@ -302,7 +320,8 @@ TEST_F(SubOrdersTest, AnEditedTextAfterAFailedSendIsANewMessage) {
     type("Message order collaborators…", "Ships Tuesday");
     fixture.click("Send");
     ASSERT_TRUE(fixture.wait([&] { return bodies().size() == 2; }));
-    EXPECT_EQ(posted_content(bodies()[1]), R"({"type":"send_conversation_text","data":{"text":"Ships Tuesday"}})");
+    EXPECT_EQ(posted_content(bodies()[1]),
+              R"({"type":"send_conversation_text","data":{"text":"Ships Tuesday"}})");
     EXPECT_NE(posted_id(bodies()[1]), posted_id(bodies()[0]));
 }
 

@@ -45,7 +45,8 @@ inline std::string posted_content(std::string const& body) {
 
 inline std::string category_json(std::int64_t id, std::string_view name, bool active) {
     return R"({"id":)" + std::to_string(id) + R"(,"definition":{"name":")" + std::string(name) +
-           R"(","description":"Everyday goods"},"active":)" + (active ? "true" : "false") + R"(,"revision":3})";
+           R"(","description":"Everyday goods"},"active":)" + (active ? "true" : "false") +
+           R"(,"revision":3})";
 }
 
 class SupplierFixture : public ::testing::Test {
@@ -68,7 +69,9 @@ class SupplierFixture : public ::testing::Test {
     }
     ui::DomNode const& field(std::string_view role, std::string_view name) {
         auto const* node = fixture.host.find_by_role(role, name);
-        if (!node) throw std::runtime_error("no " + std::string(role) + " " + std::string(name) + " in " + fixture.html());
+        if (!node)
+            throw std::runtime_error("no " + std::string(role) + " " + std::string(name) + " in " +
+                                     fixture.html());
         return *node;
     }
     void type(std::string_view placeholder, std::string text) {

@@ -56,7 +56,8 @@ TEST_F(SupplierWorkspaceTest, OpensOnOrdersAndMovesBetweenPages) {
     EXPECT_EQ(fixture.host.find("button[title=\"Back to orders\"]"), nullptr);
     ASSERT_TRUE(fixture.wait_for_text("No sub-orders are assigned to you"));
     ASSERT_TRUE(fixture.wait_for_text("Your profile has not synchronized"));
-    for (auto [entry, shown] : {std::pair{"Products", "Products"}, {"Billing", "Billing"}, {"Orders", "Orders"}}) {
+    for (auto [entry, shown] :
+         {std::pair{"Products", "Products"}, {"Billing", "Billing"}, {"Orders", "Orders"}}) {
         open(entry);
         EXPECT_EQ(title(), shown);
         EXPECT_TRUE(active(entry));
@@ -89,7 +90,8 @@ TEST_F(SupplierWorkspaceTest, TheOrderConversationKeepsOrdersActiveAndSurvivesIt
 }
 
 TEST_F(SupplierWorkspaceTest, TheNotificationControlsFilterAndStayChosen) {
-    fixture.store.add_message(message(1, domain::message_content::ConversationTextSent{"n"}, std::nullopt, 10, 10));
+    fixture.store.add_message(
+        message(1, domain::message_content::ConversationTextSent{"n"}, std::nullopt, 10, 10));
     fixture.store.add_notification(10, R"({"type":"welcome"})", true);
     render();
     open("Notifications");
@@ -124,7 +126,8 @@ TEST_F(SupplierWorkspaceTest, AFailedLoadKeepsTheListsAndOnlyItsTopicsReload) {
     fixture.store.add_category(1, R"({"id":1})");
     fixture.publish({database::ProjectionTopic::SubOrders});
     ASSERT_TRUE(fixture.wait_for_toasts(2));
-    EXPECT_TRUE(fixture.toasts->messages()[1].starts_with("Unable to load supplier data: ")) << fixture.toasts->messages()[1];
+    EXPECT_TRUE(fixture.toasts->messages()[1].starts_with("Unable to load supplier data: "))
+        << fixture.toasts->messages()[1];
     EXPECT_NE(fixture.host.find_by_text("Pending"), nullptr);
 }
 

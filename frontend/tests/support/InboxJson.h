@@ -31,11 +31,13 @@ inline std::string const category_signal = R"({"type":"product_categories_change
 inline std::string message_json(std::int64_t inbox_id, std::string const& content = text_content("hello"),
                                 int id = -1) {
     return R"({"inbox_id":)" + std::to_string(inbox_id) + R"(,"id":")" +
-           message_id(id < 0 ? static_cast<int>(inbox_id) : id) + R"(","conversation_id":7,"author_user_id":null,)" +
-           R"("content":)" + content + R"(,"created_at":"2024-05-01T10:00:00Z"})";
+           message_id(id < 0 ? static_cast<int>(inbox_id) : id) +
+           R"(","conversation_id":7,"author_user_id":null,)" + R"("content":)" + content +
+           R"(,"created_at":"2024-05-01T10:00:00Z"})";
 }
 
-inline std::string page_json(std::vector<std::string> const& items, std::int64_t next_inbox_id, bool has_more) {
+inline std::string page_json(std::vector<std::string> const& items, std::int64_t next_inbox_id,
+                             bool has_more) {
     std::string page = R"({"items":[)";
     for (std::size_t k = 0; k < items.size(); ++k)
         page += (k ? "," : "") + items[k];

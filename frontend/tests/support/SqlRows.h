@@ -63,7 +63,8 @@ inline std::int64_t sql_count(std::filesystem::path const& file, std::string_vie
 // same content give the same text whatever order the rows were written in.
 inline std::string dump_tables(std::filesystem::path const& file) {
     std::string dump;
-    for (auto const& table : sql_rows(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+    for (auto const& table :
+         sql_rows(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
         dump += "== " + *table[0] + '\n';
         std::vector<std::string> lines;
         for (auto const& row : sql_rows(file, "SELECT * FROM \"" + *table[0] + "\"")) {

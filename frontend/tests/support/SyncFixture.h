@@ -53,7 +53,8 @@ class SyncFixture : public ::testing::Test {
     }
 
     messaging::ServiceSettings settings() const {
-        return {service->base_url(), service->inbox_events_url(), page_size, request_timeout, reconnect_delay};
+        return {service->base_url(), service->inbox_events_url(), page_size, request_timeout,
+                reconnect_delay};
     }
 
     database::SyncService sync_service() const {

@@ -14,13 +14,13 @@
 #include "database/Synchronization.h"
 #include "support/WatchedFiles.h"
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
-#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <sqlite3.h>
@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     std::thread io_thread([&io] { io.run(); });
 
     auto database = database::Database::open(file, workers.get_executor());
-    auto http = http::Client::create(io.get_executor(), http::Timeouts::whole_request(std::chrono::seconds(10)));
+    auto http =
+        http::Client::create(io.get_executor(), http::Timeouts::whole_request(std::chrono::seconds(10)));
     if (!database || !http) {
         std::cerr << "cannot set up the pass\n";
         return 1;

@@ -75,8 +75,9 @@ TEST_F(SyncCrash, KillingTheProcessDuringACheckpointLosesNothingCommitted) {
     auto const crashed = directory.file("crashed.db");
     // A checkpoint after 100 messages writes some 30 to 45 pages into the
     // file, so that each point is reached.
-    std::vector<std::string> const kill_points{"write:1", "write:2", "write:5",  "write:15", "write:25", "sync",
-                                               "truncate", "write:3", "write:20", "sync",     "truncate"};
+    std::vector<std::string> const kill_points{"write:1",  "write:2", "write:5",  "write:15",
+                                               "write:25", "sync",    "truncate", "write:3",
+                                               "write:20", "sync",    "truncate"};
     for (auto const& point : kill_points) {
         SCOPED_TRACE(point);
         serve(script, 100);

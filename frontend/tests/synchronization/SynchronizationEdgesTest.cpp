@@ -1,5 +1,5 @@
-#include "support/InboxJson.h"
 #include "domain/Payloads.h"
+#include "support/InboxJson.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
 
@@ -49,21 +49,25 @@ class SynchronizationEdges : public SyncFixture {
   protected:
     void SetUp() override {
         SyncFixture::SetUp();
-        service->add_route("GET", "/api/v3/message-sync", Access::bearer,
-                           [this](ServiceRequest const& request) { return pages.answer(request, "after_inbox_id"); });
-        service->add_route("GET", "/api/v3/product-categories", Access::bearer, [this](ServiceRequest const& request) {
-            return categories.answer(request, "after_revision");
-        });
+        service->add_route(
+            "GET", "/api/v3/message-sync", Access::bearer,
+            [this](ServiceRequest const& request) { return pages.answer(request, "after_inbox_id"); });
+        service->add_route(
+            "GET", "/api/v3/product-categories", Access::bearer,
+            [this](ServiceRequest const& request) { return categories.answer(request, "after_revision"); });
     }
 
-    std::string cursor() { return sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"); }
+    std::string cursor() {
+        return sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress");
+    }
     std::int64_t stored() { return sql_count(database_file, "SELECT count(*) FROM synced_messages"); }
 
     void add_member_row(std::int64_t conversation, std::string const& user, char const* profile = nullptr) {
         auto connection = ok(sqlite::Connection::open(database_file));
-        ok(connection.execute("INSERT INTO conversation_member_projection "
-                              "(conversation_id, user_id, metadata_json, profile_json) VALUES (?1, ?2, '{}', ?3)",
-                              conversation, user, profile ? std::optional<std::string>(profile) : std::nullopt));
+        ok(connection.execute(
+            "INSERT INTO conversation_member_projection "
+            "(conversation_id, user_id, metadata_json, profile_json) VALUES (?1, ?2, '{}', ?3)",
+            conversation, user, profile ? std::optional<std::string>(profile) : std::nullopt));
     }
 
     std::vector<std::string> profile_requests() {
@@ -79,8 +83,8 @@ class SynchronizationEdges : public SyncFixture {
     ScriptedReplies pages;
     ScriptedReplies categories;
     // The topics that the pass itself publishes, beside the projector's.
-    database::ProjectionChangeReceiver pass_topics =
-        database::subscribe_projection_changes(events, {ProjectionTopic::Messages, ProjectionTopic::ProductCategories});
+    database::ProjectionChangeReceiver pass_topics = database::subscribe_projection_changes(
+        events, {ProjectionTopic::Messages, ProjectionTopic::ProductCategories});
     database::ProjectionChangeReceiver member_topics = database::subscribe_projection_changes(
         events, {ProjectionTopic::Conversations, ProjectionTopic::ConversationMembers});
 };
@@ -121,7 +125,8 @@ TEST_F(SynchronizationEdges, APageOfKnownMessagesStillMovesTheCursorAndPublishes
     ASSERT_TRUE(sync());
     ASSERT_EQ(pending_change(pass_topics), ProjectionTopicSet{ProjectionTopic::Messages});
     // The same messages again, and one whose id is known under a new inbox id.
-    pages.add(page_json({message_json(1), message_json(2), message_json(3, text_content("again"), 1)}, 10, false));
+    pages.add(
+        page_json({message_json(1), message_json(2), message_json(3, text_content("again"), 1)}, 10, false));
     ASSERT_TRUE(sync());
     EXPECT_EQ(cursor(), "10");
     EXPECT_EQ(sql_rows(database_file, "SELECT inbox_id FROM synced_messages ORDER BY inbox_id"),
@@ -138,11 +143,13 @@ TEST_F(SynchronizationEdges, SeveralCategorySignalsInAPageFetchTheCategoriesOnce
     ASSERT_TRUE(sync());
     EXPECT_EQ(categories.asked(), std::vector<std::string>{"0"});
     EXPECT_EQ(sql_rows(database_file, "SELECT inbox_id FROM synced_messages"), std::vector<SqlRow>{{"2"}});
-    auto const newest = domain::product_category_to_json(ok(domain::parse_product_category_column(category_json(3, 9, "New"))));
+    auto const newest = domain::product_category_to_json(
+        ok(domain::parse_product_category_column(category_json(3, 9, "New"))));
     EXPECT_EQ(sql_rows(database_file, "SELECT category_id, category_json FROM product_category_cache"),
               (std::vector<SqlRow>{{"3", newest}}));
     EXPECT_EQ(sql_value(database_file, "SELECT last_revision FROM product_category_sync_progress"), "9");
-    EXPECT_EQ(pending_change(pass_topics), (ProjectionTopicSet{ProjectionTopic::Messages, ProjectionTopic::ProductCategories}));
+    EXPECT_EQ(pending_change(pass_topics),
+              (ProjectionTopicSet{ProjectionTopic::Messages, ProjectionTopic::ProductCategories}));
 }
 
 TEST_F(SynchronizationEdges, APageOfSignalsOnlyWritesTheCategoriesAndTheCursor) {
@@ -164,7 +171,8 @@ TEST_F(SynchronizationEdges, AMemberOfFiveConversationsIsFetchedOnceForAllOfThem
     for (std::int64_t conversation = 1; conversation <= 5; ++conversation)
         add_member_row(conversation, user_id(1));
     add_member_row(6, user_id(2), R"({"display_name":"Known","email":"k@shop.example","avatar_url":null})");
-    service->set_profile(user_id(1), R"({ "email": "ada@shop.example", "display_name": "Ada", "avatar_url": null })");
+    service->set_profile(user_id(1),
+                         R"({ "email": "ada@shop.example", "display_name": "Ada", "avatar_url": null })");
     pages.add(page_json({}, 0, false));
     ASSERT_TRUE(sync());
 
@@ -172,9 +180,12 @@ TEST_F(SynchronizationEdges, AMemberOfFiveConversationsIsFetchedOnceForAllOfThem
     auto const written = domain::user_profile_to_json(ok(domain::parse_user_profile(
         R"({"display_name":"Ada","email":"ada@shop.example","avatar_url":null})")));
     EXPECT_EQ(sql_rows(database_file, "SELECT DISTINCT profile_json FROM conversation_member_projection "
-                                      "WHERE user_id = '" + user_id(1) + "'"),
+                                      "WHERE user_id = '" +
+                                          user_id(1) + "'"),
               std::vector<SqlRow>{{written}});
-    EXPECT_EQ(sql_count(database_file, "SELECT count(*) FROM conversation_member_projection WHERE profile_json IS NULL"), 0);
+    EXPECT_EQ(sql_count(database_file,
+                        "SELECT count(*) FROM conversation_member_projection WHERE profile_json IS NULL"),
+              0);
 }
 
 TEST_F(SynchronizationEdges, ManyMissingProfilesAreAllStoredAndAnnouncedOnce) {
@@ -185,10 +196,13 @@ TEST_F(SynchronizationEdges, ManyMissingProfilesAreAllStoredAndAnnouncedOnce) {
     pages.add(page_json({}, 0, false));
     ASSERT_TRUE(sync());
     EXPECT_EQ(profile_requests().size(), 230u);
-    EXPECT_EQ(sql_count(database_file, "SELECT count(*) FROM conversation_member_projection WHERE profile_json IS NULL"), 0);
-    EXPECT_EQ(sql_value(database_file, "SELECT profile_json FROM conversation_member_projection WHERE user_id = '" +
-                                           user_id(230) + "'"),
-              profile_json("User 230"));
+    EXPECT_EQ(sql_count(database_file,
+                        "SELECT count(*) FROM conversation_member_projection WHERE profile_json IS NULL"),
+              0);
+    EXPECT_EQ(
+        sql_value(database_file, "SELECT profile_json FROM conversation_member_projection WHERE user_id = '" +
+                                     user_id(230) + "'"),
+        profile_json("User 230"));
     EXPECT_EQ(pending_change(member_topics),
               (ProjectionTopicSet{ProjectionTopic::Conversations, ProjectionTopic::ConversationMembers}));
 }
@@ -220,13 +234,14 @@ TEST_F(SynchronizationEdges, AFailedProfileKeepsThoseBeforeItAndTheNextPassAsksO
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message, "failed to load conversation member profiles");
     auto const asked = sorted(profile_requests());
-    EXPECT_TRUE(std::ranges::includes(asked, users_from(1, failing))) << "every user up to the failed one is asked";
+    EXPECT_TRUE(std::ranges::includes(asked, users_from(1, failing)))
+        << "every user up to the failed one is asked";
     EXPECT_EQ(std::ranges::adjacent_find(asked), asked.end()) << "a user asked twice";
     std::vector<SqlRow> kept;
     for (auto const& id : users_from(1, failing - 1))
         kept.push_back({id});
-    EXPECT_EQ(sql_rows(database_file,
-                       "SELECT user_id FROM conversation_member_projection WHERE profile_json IS NOT NULL ORDER BY user_id"),
+    EXPECT_EQ(sql_rows(database_file, "SELECT user_id FROM conversation_member_projection WHERE profile_json "
+                                      "IS NOT NULL ORDER BY user_id"),
               kept);
     EXPECT_EQ(pending_change(member_topics), std::nullopt);
 
@@ -234,7 +249,10 @@ TEST_F(SynchronizationEdges, AFailedProfileKeepsThoseBeforeItAndTheNextPassAsksO
     pages.add(page_json({}, 0, false));
     ASSERT_TRUE(sync());
     auto const again = profile_requests();
-    EXPECT_EQ(sorted(std::vector<std::string>(again.begin() + static_cast<std::ptrdiff_t>(asked.size()), again.end())),
+    EXPECT_EQ(sorted(std::vector<std::string>(again.begin() + static_cast<std::ptrdiff_t>(asked.size()),
+                                              again.end())),
               users_from(failing, users));
-    EXPECT_EQ(sql_count(database_file, "SELECT count(*) FROM conversation_member_projection WHERE profile_json IS NULL"), 0);
+    EXPECT_EQ(sql_count(database_file,
+                        "SELECT count(*) FROM conversation_member_projection WHERE profile_json IS NULL"),
+              0);
 }

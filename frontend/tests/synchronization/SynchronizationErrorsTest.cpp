@@ -27,9 +27,10 @@ class SynchronizationErrors : public SyncFixture {
 
     void add_member_row(std::string const& user) {
         auto connection = ok(sqlite::Connection::open(database_file));
-        ok(connection.execute("INSERT INTO conversation_member_projection (conversation_id, user_id, metadata_json) "
-                              "VALUES (7, ?1, '{}')",
-                              user));
+        ok(connection.execute(
+            "INSERT INTO conversation_member_projection (conversation_id, user_id, metadata_json) "
+            "VALUES (7, ?1, '{}')",
+            user));
     }
 };
 
@@ -53,22 +54,30 @@ std::vector<PassFailure> pass_failures() {
     std::string const profile = "/api/v3/users/" + member;
     return {
         {"page status", page, Fault::error_status(500), "failed to synchronize user data"},
-        {"page refusal", page, Fault::error_response(401, "unauthorized", "no"), "failed to synchronize user data"},
+        {"page refusal", page, Fault::error_response(401, "unauthorized", "no"),
+         "failed to synchronize user data"},
         {"page refused and cut off", page, refused_and_cut_off(), "failed to synchronize user data"},
         {"page redirect", page, Fault::error_status(302), "the synchronization response was invalid"},
         {"page malformed", page, Fault::malformed_body(), "the synchronization response was invalid"},
         {"page cut off", page, Fault::dropped_mid_body(), "the synchronization response was invalid"},
         {"page time-out", page, Fault::slow(3s), "unable to connect to the server"},
         {"page dropped", page, Fault::dropped(), "unable to connect to the server"},
-        {"categories status", categories, Fault::error_status(502), "failed to synchronize product categories"},
-        {"categories malformed", categories, Fault::malformed_body(), "the product category response was invalid"},
-        {"categories cut off", categories, Fault::dropped_mid_body(), "the product category response was invalid"},
-        {"categories time-out", categories, Fault::slow(3s), "unable to connect to the product category service"},
-        {"categories dropped", categories, Fault::dropped(), "unable to connect to the product category service"},
+        {"categories status", categories, Fault::error_status(502),
+         "failed to synchronize product categories"},
+        {"categories malformed", categories, Fault::malformed_body(),
+         "the product category response was invalid"},
+        {"categories cut off", categories, Fault::dropped_mid_body(),
+         "the product category response was invalid"},
+        {"categories time-out", categories, Fault::slow(3s),
+         "unable to connect to the product category service"},
+        {"categories dropped", categories, Fault::dropped(),
+         "unable to connect to the product category service"},
         {"profile status", profile, Fault::error_response(404, "not_found", "gone"),
          "failed to load conversation member profiles"},
-        {"profile malformed", profile, Fault::malformed_body(), "the conversation member profile response was invalid"},
-        {"profile cut off", profile, Fault::dropped_mid_body(), "the conversation member profile response was invalid"},
+        {"profile malformed", profile, Fault::malformed_body(),
+         "the conversation member profile response was invalid"},
+        {"profile cut off", profile, Fault::dropped_mid_body(),
+         "the conversation member profile response was invalid"},
         {"profile time-out", profile, Fault::slow(3s), "unable to request conversation member profiles"},
         {"profile dropped", profile, Fault::dropped(), "unable to request conversation member profiles"},
     };

@@ -18,13 +18,13 @@ namespace {
 // What the projection tables must hold after the inbox, worked out from the
 // messages themselves.
 struct Expected {
-    std::map<std::int64_t, std::string> subjects;                    // conversation -> subject JSON
-    std::set<std::pair<std::int64_t, std::string>> members;          // (conversation, user)
+    std::map<std::int64_t, std::string> subjects;           // conversation -> subject JSON
+    std::set<std::pair<std::int64_t, std::string>> members; // (conversation, user)
     std::size_t notifications = 0;
-    std::map<std::int64_t, std::size_t> bill_updates;                // bill -> updates
+    std::map<std::int64_t, std::size_t> bill_updates;                        // bill -> updates
     std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> bill_last; // bill -> (amount, frozen)
     std::set<std::int64_t> products;
-    std::map<std::int64_t, std::string> sub_order_status;            // conversation -> status
+    std::map<std::int64_t, std::string> sub_order_status; // conversation -> status
     std::optional<domain::UserProfile> user_profile;
 };
 
@@ -71,15 +71,16 @@ TEST_F(SynchronizationProjection, AScriptedInboxEndsUpInTheProjectionTables) {
     auto const expected = expectations(served);
     std::map<ProjectionTopic, database::ProjectionChangeReceiver> receivers;
     for (auto topic : {ProjectionTopic::CurrentUser, ProjectionTopic::Conversations,
-                       ProjectionTopic::ConversationMembers, ProjectionTopic::Notifications, ProjectionTopic::Bills,
-                       ProjectionTopic::SupplierProducts, ProjectionTopic::SubOrders})
+                       ProjectionTopic::ConversationMembers, ProjectionTopic::Notifications,
+                       ProjectionTopic::Bills, ProjectionTopic::SupplierProducts, ProjectionTopic::SubOrders})
         receivers.emplace(topic, database::subscribe_projection_changes(events, {topic}));
 
     auto const pass = sync();
     ASSERT_TRUE(pass) << pass.error().message;
 
     std::map<std::int64_t, std::string> subjects;
-    for (auto const& row : sql_rows(database_file, "SELECT conversation_id, subject_json, is_closed FROM conversation_projection")) {
+    for (auto const& row : sql_rows(
+             database_file, "SELECT conversation_id, subject_json, is_closed FROM conversation_projection")) {
         subjects[std::stoll(*row[0])] = *row[1];
         EXPECT_EQ(row[2], "0");
     }
@@ -91,7 +92,8 @@ TEST_F(SynchronizationProjection, AScriptedInboxEndsUpInTheProjectionTables) {
         profiles[id] = domain::user_profile_to_json(ok(domain::parse_user_profile(profile)));
     std::set<std::pair<std::int64_t, std::string>> members;
     for (auto const& row :
-         sql_rows(database_file, "SELECT conversation_id, user_id, profile_json FROM conversation_member_projection")) {
+         sql_rows(database_file,
+                  "SELECT conversation_id, user_id, profile_json FROM conversation_member_projection")) {
         members.emplace(std::stoll(*row[0]), *row[1]);
         EXPECT_EQ(row[2], profiles.at(*row[1])) << *row[1];
     }
@@ -119,7 +121,8 @@ TEST_F(SynchronizationProjection, AScriptedInboxEndsUpInTheProjectionTables) {
         products.insert(std::stoll(*row[0]));
     EXPECT_EQ(products, expected.products);
     std::map<std::int64_t, std::string> sub_orders;
-    for (auto const& row : sql_rows(database_file, "SELECT conversation_id, status FROM sub_order_projection"))
+    for (auto const& row :
+         sql_rows(database_file, "SELECT conversation_id, status FROM sub_order_projection"))
         sub_orders[std::stoll(*row[0])] = *row[1];
     EXPECT_EQ(sub_orders, expected.sub_order_status);
 

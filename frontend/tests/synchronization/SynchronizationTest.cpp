@@ -1,8 +1,8 @@
-#include "support/InboxJson.h"
 #include "domain/Payloads.h"
+#include "support/InboxJson.h"
+#include "support/ReplyGate.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
-#include "support/ReplyGate.h"
 #include "workspace/PoolHold.h"
 
 #include <algorithm>
@@ -49,7 +49,8 @@ TEST_F(Synchronization, PullsAScriptedInboxOfSeveralPagesIntoTheFile) {
     for (auto const& message : served)
         if (!is_signal(message)) expected.push_back(stored_form(message));
     std::vector<std::string> stored;
-    for (auto const& row : sql_rows(database_file, "SELECT message_json FROM synced_messages ORDER BY inbox_id"))
+    for (auto const& row :
+         sql_rows(database_file, "SELECT message_json FROM synced_messages ORDER BY inbox_id"))
         stored.push_back(*row[0]);
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"), "300");
@@ -61,7 +62,8 @@ TEST_F(Synchronization, PullsAScriptedInboxOfSeveralPagesIntoTheFile) {
         newest[std::to_string(parsed.id)] = domain::product_category_to_json(parsed);
     }
     std::map<std::string, std::string> cached;
-    for (auto const& row : sql_rows(database_file, "SELECT category_id, category_json FROM product_category_cache"))
+    for (auto const& row :
+         sql_rows(database_file, "SELECT category_id, category_json FROM product_category_cache"))
         cached[*row[0]] = *row[1];
     EXPECT_EQ(cached, newest);
     EXPECT_EQ(sql_value(database_file, "SELECT last_revision FROM product_category_sync_progress"),
@@ -90,8 +92,9 @@ TEST_F(Synchronization, PullsAScriptedInboxOfSeveralPagesIntoTheFile) {
     ASSERT_EQ(pages.size(), 8u);
     EXPECT_EQ(pages[0], "/api/v3/message-sync?after_inbox_id=0&limit=40");
     EXPECT_EQ(pages[7], "/api/v3/message-sync?after_inbox_id=280&limit=40");
-    auto const first_categories = std::ranges::find_if(
-        requests, [](auto const& request) { return request.target.starts_with("/api/v3/product-categories"); });
+    auto const first_categories = std::ranges::find_if(requests, [](auto const& request) {
+        return request.target.starts_with("/api/v3/product-categories");
+    });
     ASSERT_NE(first_categories, requests.end());
     EXPECT_EQ(first_categories->target, "/api/v3/product-categories?after_revision=0");
 }
@@ -140,12 +143,14 @@ TEST_F(Synchronization, CancellingAPassAtAnyMomentKeepsWholePagesOnly) {
     for (int delay_ms = 1; delay_ms < 200; delay_ms += 13) {
         auto pass = database::synchronize_user_data(database, events, sync_service());
         auto const ended = runner.run_cancelled_after(std::move(pass), std::chrono::milliseconds(delay_ms));
-        auto const cursor = std::stoll(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"));
+        auto const cursor =
+            std::stoll(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"));
         EXPECT_EQ(cursor % page_size == 0 || cursor == 400, true) << cursor;
         std::int64_t kept = 0;
         for (std::int64_t id = 1; id <= cursor; ++id)
             kept += signal_at[id] ? 0 : 1;
-        EXPECT_EQ(sql_count(database_file, "SELECT count(*) FROM synced_messages"), kept) << "after " << delay_ms << " ms";
+        EXPECT_EQ(sql_count(database_file, "SELECT count(*) FROM synced_messages"), kept)
+            << "after " << delay_ms << " ms";
         if (ended) break;
     }
     ASSERT_TRUE(sync());
@@ -166,9 +171,10 @@ TEST_F(Synchronization, TheNextPageAndTheProfilesAreFetchedWhileAPageWaitsToBeWr
                                        message_json(21), message_json(22)}));
     {
         auto connection = ok(sqlite::Connection::open(database_file));
-        ok(connection.execute("INSERT INTO conversation_member_projection (conversation_id, user_id, metadata_json) "
-                              "VALUES (7, ?1, '{}')",
-                              user_id(1)));
+        ok(connection.execute(
+            "INSERT INTO conversation_member_projection (conversation_id, user_id, metadata_json) "
+            "VALUES (7, ?1, '{}')",
+            user_id(1)));
     }
     service->set_profile(user_id(1), profile_json("Ada"));
     std::string const first_page = "/api/v3/message-sync?after_inbox_id=0&limit=2";
@@ -190,8 +196,8 @@ TEST_F(Synchronization, TheNextPageAndTheProfilesAreFetchedWhileAPageWaitsToBeWr
     // not; once the profile is asked for, its lookup is done; until the first
     // page's reply comes, the pass has nothing else for the workers.
     auto constexpr patience = std::chrono::seconds(60);
-    bool const first_asked =
-        pages_gate->wait_for_arrivals(1, patience) && profile_gate->wait_for_arrivals(1, patience) && asked(first_page);
+    bool const first_asked = pages_gate->wait_for_arrivals(1, patience) &&
+                             profile_gate->wait_for_arrivals(1, patience) && asked(first_page);
     bool seen = false;
     bool too_far = true;
     std::string cursor;
@@ -209,7 +215,8 @@ TEST_F(Synchronization, TheNextPageAndTheProfilesAreFetchedWhileAPageWaitsToBeWr
     EXPECT_EQ(cursor, "0");
     ASSERT_TRUE(pass && *pass) << (pass ? pass->error().message : "no result");
     EXPECT_EQ(sql_value(database_file, "SELECT last_inbox_id FROM message_sync_progress"), "22");
-    EXPECT_EQ(sql_value(database_file, "SELECT profile_json FROM conversation_member_projection"), profile_json("Ada"));
+    EXPECT_EQ(sql_value(database_file, "SELECT profile_json FROM conversation_member_projection"),
+              profile_json("Ada"));
 }
 
 // The activity the conversation list reads is kept with every stored
@@ -219,12 +226,12 @@ TEST_F(Synchronization, TheConversationActivityKeptWithTheMessagesEqualsTheirOwn
     test_support::ScriptedInbox script(3);
     serve(script, 300);
     ASSERT_TRUE(sync());
-    auto const kept = sql_rows(database_file,
-                               "SELECT conversation_id, inbox_count, untimed_count, latest_created_at_ns "
-                               "FROM conversation_activity ORDER BY 1");
-    auto const worked_out =
-        sql_rows(database_file, "SELECT conversation_id, count(*), count(*) - count(created_at_ns), "
-                                "max(created_at_ns) FROM synced_messages WHERE displayed = 1 GROUP BY 1 ORDER BY 1");
+    auto const kept =
+        sql_rows(database_file, "SELECT conversation_id, inbox_count, untimed_count, latest_created_at_ns "
+                                "FROM conversation_activity ORDER BY 1");
+    auto const worked_out = sql_rows(
+        database_file, "SELECT conversation_id, count(*), count(*) - count(created_at_ns), "
+                       "max(created_at_ns) FROM synced_messages WHERE displayed = 1 GROUP BY 1 ORDER BY 1");
     ASSERT_GE(kept.size(), 2u);
     EXPECT_EQ(kept, worked_out);
 }

@@ -155,7 +155,8 @@ TEST_F(UpdateCheckTest, AReleaseThatIsTheRunningProgramIsNotInstalledAgain) {
         if (upper)
             std::ranges::transform(digest, digest.begin(),
                                    [](char c) { return static_cast<char>(std::toupper(c)); });
-        service().set_release(release("0.1.0+build.5", TrustedTlsService::url("/downloads/storvane"), digest));
+        service().set_release(
+            release("0.1.0+build.5", TrustedTlsService::url("/downloads/storvane"), digest));
         auto const before = downloads();
         auto const outcome = check();
         ASSERT_TRUE(outcome) << outcome.error().chain();

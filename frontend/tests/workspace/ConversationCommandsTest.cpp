@@ -27,8 +27,10 @@ struct PostCase {
 TEST(PostCommand, AnswersWhetherTheServiceAcceptedAndToastsTheSendsTextOtherwise) {
     std::vector<PostCase> const cases = {
         {"accepted", std::nullopt, true, {}},
-        {"refused with the service's text", Fault::error_response(409, "conflict", "The group no longer exists."),
-         false, {"The group no longer exists."}},
+        {"refused with the service's text",
+         Fault::error_response(409, "conflict", "The group no longer exists."),
+         false,
+         {"The group no longer exists."}},
         {"refused without a text", Fault::error_status(500), false, {"Unable to send the message."}},
         {"no answer", Fault::dropped(), false, {"Unable to connect to the server."}},
     };

@@ -43,7 +43,8 @@ class ReviewScene : public Scene {
         if (!host.wait([&] { return host.host.find_by_role("button", "Continue review") != nullptr; }))
             throw std::runtime_error("no review to continue: " + host.html());
         host.click("Continue review");
-        if (!host.wait_for_text("Provider certification #42")) throw std::runtime_error("no review: " + host.html());
+        if (!host.wait_for_text("Provider certification #42"))
+            throw std::runtime_error("no review: " + host.html());
     }
     WorkspaceHost& workspace() override { return host; }
 
@@ -109,7 +110,9 @@ struct DialogCase {
     std::optional<SendWhileOpen> send = std::nullopt;
 };
 
-void PrintTo(DialogCase const& c, std::ostream* out) { *out << c.name; }
+void PrintTo(DialogCase const& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // The name a screen reader gives the control, or its tag where it has none
 // (an icon button, a field without a label of its own).
@@ -137,44 +140,62 @@ std::vector<DialogCase> dialog_cases() {
         return [=] { return std::make_unique<ChatScene>(role, subject, prompts); };
     };
     auto catalog_chat = [] {
-        auto scene = std::make_unique<ChatScene>("owner", subject::BuildStore{5},
-                                                 std::vector<domain::ConversationInteraction>{
-                                                     prompt::StoreCategoryConfirmation{id(50)}});
+        auto scene = std::make_unique<ChatScene>(
+            "owner", subject::BuildStore{5},
+            std::vector<domain::ConversationInteraction>{prompt::StoreCategoryConfirmation{id(50)}});
         scene->load_categories();
         return scene;
     };
     auto shell = [] { return std::make_unique<ProviderShellScene>(); };
     auto const reason = [](WorkspaceHost& fixture) {
-        fixture.host.type(*fixture.host.find_by_role("textbox", "Reason for rejection"), "Not enough experience");
+        fixture.host.type(*fixture.host.find_by_role("textbox", "Reason for rejection"),
+                          "Not enough experience");
     };
     auto const contact = [](WorkspaceHost& fixture) {
         fixture.host.type(*fixture.host.find("[aria-modal=true] input"), id_text(20));
     };
     char const* const review_path = "/api/v3/conversations/420/messages";
     return {
-        {"reject", review, "Reject", "Reject certification",
+        {"reject",
+         review,
+         "Reject",
+         "Reject certification",
          // The field first, though the close button comes before it.
          {"Reason for rejection", "Cancel", "icon button"},
          SendWhileOpen{reason, "Confirm rejection", review_path, "icon button"}},
-        {"approve", review, "Approve certification", "This provider qualification will become active immediately.",
+        {"approve",
+         review,
+         "Approve certification",
+         "This provider qualification will become active immediately.",
          {"icon button", "Cancel", "Confirm approval"},
          SendWhileOpen{nullptr, "Confirm approval", review_path, "icon button"}},
         {"members", chat("owner", subject::BuildStore{5}, {}), "Members", "Current members", {"Close"}},
         {"invitation",
          chat("contact", subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)}}),
-         "Respond to store #5 invitation", "Respond to store invitation", {"Decide later", "Decline", "Accept"},
+         "Respond to store #5 invitation",
+         "Respond to store invitation",
+         {"Decide later", "Decline", "Accept"},
          SendWhileOpen{nullptr, "Accept", chat_path, std::nullopt}},
-        {"catalog", catalog_chat,
-         "Confirm product categories", "Product category catalog", {"box KitchenAbout Kitchen", "box GardenAbout Garden", "Close"}},
+        {"catalog",
+         catalog_chat,
+         "Confirm product categories",
+         "Product category catalog",
+         {"box KitchenAbout Kitchen", "box GardenAbout Garden", "Close"}},
         {"operations manager",
          chat("owner", subject::BuildStore{5}, {prompt::OperationsManagerSelection{id(52), {id(9), id(10)}}}),
-         "Select operations manager", "Select an operations manager",
+         "Select operations manager",
+         "Select an operations manager",
          {"Operations manager " + id_text(9), "Operations manager " + id_text(10)}},
         {"service agreement",
-         chat("prospective_supervisor", subject::BuildStore{5}, {prompt::SelectedOperationsManager{id(viewer)}}),
-         "Submit service agreement", "Team share of net order revenue (%)",
+         chat("prospective_supervisor", subject::BuildStore{5},
+              {prompt::SelectedOperationsManager{id(viewer)}}),
+         "Submit service agreement",
+         "Team share of net order revenue (%)",
          {"input[number]", "input[number]", "textarea", "Cancel", "Submit"}},
-        {"add contact", shell, "Add contact", "Enter the other person's UUID. An existing contact conversation will be reused.",
+        {"add contact",
+         shell,
+         "Add contact",
+         "Enter the other person's UUID. An existing contact conversation will be reused.",
          {"xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", "Cancel", "Add"},
          SendWhileOpen{contact, "Add", "/api/v3/conversations/1/messages", std::nullopt}},
     };

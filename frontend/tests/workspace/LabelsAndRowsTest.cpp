@@ -1,5 +1,7 @@
 // The texts, labels and list steps that every workspace shares.
 
+#include "RenderedHtml.h"
+#include "database/ProjectionStore.h"
 #include "workspace/AccountFooter.h"
 #include "workspace/AmountText.h"
 #include "workspace/DisplayLabels.h"
@@ -7,9 +9,6 @@
 #include "workspace/SharedRows.h"
 #include "workspace/TextInput.h"
 #include "workspace/TimeText.h"
-
-#include "RenderedHtml.h"
-#include "database/ProjectionStore.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -31,9 +30,10 @@ TEST(AmountText, HundredthsAreWrittenExactlyWithTwoDecimals) {
         std::int64_t value;
         char const* text;
     };
-    for (auto c : {Case{1250, "12.50"}, Case{0, "0.00"}, Case{5, "0.05"}, Case{-5, "-0.05"}, Case{-1250, "-12.50"},
-                   Case{9999, "99.99"}, Case{std::numeric_limits<std::int64_t>::min(), "-92233720368547758.08"},
-                   Case{std::numeric_limits<std::int64_t>::max(), "92233720368547758.07"}})
+    for (auto c :
+         {Case{1250, "12.50"}, Case{0, "0.00"}, Case{5, "0.05"}, Case{-5, "-0.05"}, Case{-1250, "-12.50"},
+          Case{9999, "99.99"}, Case{std::numeric_limits<std::int64_t>::min(), "-92233720368547758.08"},
+          Case{std::numeric_limits<std::int64_t>::max(), "92233720368547758.07"}})
         EXPECT_EQ(hundredths_text(c.value), c.text) << c.value;
     EXPECT_EQ(dollar_text(-1250), "$-12.50");
     EXPECT_EQ(currency_text("USD", 123450), "USD 1234.50");
@@ -61,8 +61,8 @@ TEST(TextInput, PercentagesBecomeBasisPoints) {
         std::uint16_t bps;
     };
     for (auto c : {Case{"33.333", 3333}, Case{"33.33", 3333}, Case{"12.3456", 1235}, Case{"100.5", 10000},
-                   Case{"150", 10000}, Case{"-3", 0}, Case{"", 0}, Case{"abc", 0}, Case{"nan", 0}, Case{" 5", 0},
-                   Case{"0.005", 1}, Case{"+20", 2000}, Case{"1e1", 1000}, Case{"inf", 10000}})
+                   Case{"150", 10000}, Case{"-3", 0}, Case{"", 0}, Case{"abc", 0}, Case{"nan", 0},
+                   Case{" 5", 0}, Case{"0.005", 1}, Case{"+20", 2000}, Case{"1e1", 1000}, Case{"inf", 10000}})
         EXPECT_EQ(percent_input_to_bps(c.typed), c.bps) << '"' << c.typed << '"';
 }
 
@@ -81,7 +81,8 @@ TEST(AccountFooter, TheInitialIsOneWholeCharacter) {
 }
 
 TEST(DisplayLabels, PlatformOptionsFollowTheGivenOrder) {
-    std::array platforms{domain::StorePlatform::amazon, domain::StorePlatform::etsy, domain::StorePlatform::e_bay};
+    std::array platforms{domain::StorePlatform::amazon, domain::StorePlatform::etsy,
+                         domain::StorePlatform::e_bay};
     EXPECT_EQ(rendered_html([&] { return ui::fragment(store_platform_label(platforms)); }),
               R"(<option value="amazon">Amazon</option><option value="etsy">Etsy</option>)"
               R"(<option value="e_bay">eBay</option>)");
@@ -93,17 +94,22 @@ TEST(SharedRows, QualificationsInWords) {
         domain::provider_qualification::OperationsManager{domain::StorePlatform::amazon, {4, 9, 12}};
     EXPECT_EQ(provider_qualification_label(manager),
               (QualificationLabel{"Operations manager", "Amazon × categories 4、9、12"}));
-    EXPECT_EQ(rendered_html([&] { return render_qualification_row(manager); }).find("Amazon × 3 product categories") !=
-                  std::string::npos,
+    EXPECT_EQ(rendered_html([&] {
+                  return render_qualification_row(manager);
+              }).find("Amazon × 3 product categories") != std::string::npos,
               true);
-    domain::ProviderQualification empty = domain::provider_qualification::OperationsManager{domain::StorePlatform::etsy, {}};
+    domain::ProviderQualification empty =
+        domain::provider_qualification::OperationsManager{domain::StorePlatform::etsy, {}};
     EXPECT_EQ(provider_qualification_label(empty).detail, "Etsy × categories ");
-    EXPECT_NE(rendered_html([&] { return render_qualification_row(empty); }).find("Etsy × 0 product categories"),
-              std::string::npos);
+    EXPECT_NE(
+        rendered_html([&] { return render_qualification_row(empty); }).find("Etsy × 0 product categories"),
+        std::string::npos);
     domain::ProviderQualification listing = domain::provider_qualification::ListingSpecialist{};
-    EXPECT_EQ(provider_qualification_label(listing), (QualificationLabel{"Listing specialist", "General qualification"}));
-    EXPECT_NE(rendered_html([&] { return render_qualification_row(listing); }).find("Qualification is active"),
-              std::string::npos);
+    EXPECT_EQ(provider_qualification_label(listing),
+              (QualificationLabel{"Listing specialist", "General qualification"}));
+    EXPECT_NE(
+        rendered_html([&] { return render_qualification_row(listing); }).find("Qualification is active"),
+        std::string::npos);
 }
 
 database::ConversationSummary summary(std::int64_t id, domain::ConversationSubject conversation_subject) {
@@ -123,7 +129,8 @@ TEST(SharedRows, ConversationTitles) {
         std::int64_t id;
         char const* title;
     };
-    for (auto const& c : {Case{subject::ProviderContact{}, 9, "Ada"}, Case{subject::ProviderContact{}, 8, "Contact conversation"},
+    for (auto const& c : {Case{subject::ProviderContact{}, 9, "Ada"},
+                          Case{subject::ProviderContact{}, 8, "Contact conversation"},
                           Case{subject::StoreConfig{42}, 1, "Store configuration conversation #42"},
                           Case{subject::BuildStore{-5}, 1, "Store setup conversation #-5"},
                           Case{subject::StoreDefault{3}, 1, "Store team conversation #3"},
@@ -139,10 +146,12 @@ TEST(SharedRows, ConversationTitles) {
 
 TEST(SharedRows, StoreConversationsAreThoseOfTheStore) {
     std::vector<database::ConversationSummary> all = {
-        summary(1, subject::StoreConfig{7}), summary(2, subject::StoreOrders{8}), summary(3, subject::ProviderContact{}),
-        summary(4, subject::BuildStore{7}),  summary(5, subject::SubOrder{7}),    summary(6, subject::StoreTasks{7})};
+        summary(1, subject::StoreConfig{7}),    summary(2, subject::StoreOrders{8}),
+        summary(3, subject::ProviderContact{}), summary(4, subject::BuildStore{7}),
+        summary(5, subject::SubOrder{7}),       summary(6, subject::StoreTasks{7})};
     std::vector<std::int64_t> ids;
-    for (auto const& kept : keep_store_conversations(all, 7)) ids.push_back(kept.conversation_id);
+    for (auto const& kept : keep_store_conversations(all, 7))
+        ids.push_back(kept.conversation_id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 4, 6}));
     EXPECT_EQ(keep_store_conversations(all, 8).size(), 1u);
     EXPECT_EQ(conversation_unread_pairs(all).size(), all.size());
@@ -159,14 +168,15 @@ TEST(SharedRows, StoreCategoriesFollowTheCacheAndSkipMissingIds) {
     EXPECT_EQ(found[0].id, 1);
     EXPECT_EQ(found[1].id, 3);
     EXPECT_EQ(keep_active_categories(cache).size(), 2u);
-    EXPECT_EQ(rendered_html([&] { return render_product_category_row(cache[0]); }),
-              R"(<div class="rounded-xl border border-stone-200 px-4 py-3"><p class="text-sm font-medium">C1</p>)"
-              R"(<p class="mt-1 text-xs leading-5 text-stone-500">d</p></div>)");
+    EXPECT_EQ(
+        rendered_html([&] { return render_product_category_row(cache[0]); }),
+        R"(<div class="rounded-xl border border-stone-200 px-4 py-3"><p class="text-sm font-medium">C1</p>)"
+        R"(<p class="mt-1 text-xs leading-5 text-stone-500">d</p></div>)");
 }
 
 TEST(SharedRows, SubOrderLines) {
-    std::vector<domain::SubOrderLine> lines = {{1, "MUG-01", "Mug", 3, 1250}, {2, "CUP", "Cup", -2, 5},
-                                               {3, "FREE", "Gift", 0, 0}};
+    std::vector<domain::SubOrderLine> lines = {
+        {1, "MUG-01", "Mug", 3, 1250}, {2, "CUP", "Cup", -2, 5}, {3, "FREE", "Gift", 0, 0}};
     auto html = rendered_html([&] { return ui::fragment(render_sub_order_lines(lines)); });
     EXPECT_EQ(html, R"(<div class="mt-3"><p class="text-sm font-medium">Mug × 3</p>)"
                     R"(<p class="mt-1 text-xs text-stone-400">MUG-01 · $12.50 each</p></div>)"
@@ -187,17 +197,19 @@ TEST(NotificationPresentation, EveryKindHasItsTexts) {
     };
     auto order = uuid::Uuid::parse("0196f0a2-7c1e-7d3a-9b00-5e2f4c1d8a10").value();
     for (auto const& c : {
-             Case{kind::FundsActionRequired{{2550, "USD"}, {1000, "USD"}}, "Your account balance needs attention",
-                  "Required: USD 25.50. Available: USD 10.00.", NotificationTone::warning},
+             Case{kind::FundsActionRequired{{2550, "USD"}, {1000, "USD"}},
+                  "Your account balance needs attention", "Required: USD 25.50. Available: USD 10.00.",
+                  NotificationTone::warning},
              Case{kind::OrderMappingRequiresAttention{order, order}, "An order needs product mapping",
-                  "Order 0196f0a2 contains a product that could not be mapped automatically.", NotificationTone::warning},
+                  "Order 0196f0a2 contains a product that could not be mapped automatically.",
+                  NotificationTone::warning},
              Case{kind::ConversationAccessLost{4}, "Conversation access removed",
                   "You can no longer access the related conversation.", NotificationTone::critical},
              Case{kind::UserDisabled{""}, "Account disabled", "", NotificationTone::critical},
              Case{kind::CertificationResultAvailable{order}, "Certification decision available",
                   "Review the latest certification decision.", NotificationTone::info},
-             Case{kind::StoreActionRequired{3, "Renew the token"}, "A store needs your attention", "Renew the token",
-                  NotificationTone::info},
+             Case{kind::StoreActionRequired{3, "Renew the token"}, "A store needs your attention",
+                  "Renew the token", NotificationTone::info},
          }) {
         auto presented = notification_presentation(c.notification);
         EXPECT_EQ(presented.title, c.title);

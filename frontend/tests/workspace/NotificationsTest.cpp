@@ -2,9 +2,9 @@
 // coroutine that keeps it, and the page that shows it.
 
 #include "workspace/Notifications.h"
-#include "workspace/NotificationsPage.h"
 
 #include "WorkspaceHost.h"
+#include "workspace/NotificationsPage.h"
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -13,17 +13,20 @@ using namespace storvane::workspace;
 namespace {
 
 constexpr char const* welcome_json = R"({"type":"welcome"})";
-constexpr char const* access_lost_json = R"({"type":"conversation_access_lost","data":{"conversation_id":4}})";
+constexpr char const* access_lost_json =
+    R"({"type":"conversation_access_lost","data":{"conversation_id":4}})";
 
 // A notification published by message `number`, stored at `inbox_id`.
 void add_notification(ProjectionStore& store, int number, std::int64_t inbox_id, std::string_view json,
                       std::string_view created_at = "2026-03-05T09:07:00+00:00", std::int64_t is_read = 0,
                       bool stored_message = true) {
     if (stored_message)
-        store.add_message(message(1, domain::message_content::ConversationTextSent{"n"}, std::nullopt, number, inbox_id));
-    ok(store.connection().execute("INSERT INTO notification_projection (message_id, notification_json, created_at, "
-                                  "is_read) VALUES (?1, ?2, ?3, ?4)",
-                                  id_text(number), json, created_at, is_read));
+        store.add_message(
+            message(1, domain::message_content::ConversationTextSent{"n"}, std::nullopt, number, inbox_id));
+    ok(store.connection().execute(
+        "INSERT INTO notification_projection (message_id, notification_json, created_at, "
+        "is_read) VALUES (?1, ?2, ?3, ?4)",
+        id_text(number), json, created_at, is_read));
 }
 
 database::StoreResult<std::vector<NotificationEntry>> load(WorkspaceHost& fixture) {
@@ -34,7 +37,8 @@ TEST(NotificationStore, LoadsStoredNotificationsNewestFirstInUtc) {
     WorkspaceHost fixture;
     add_notification(fixture.store, 10, 1, welcome_json, "2026-03-06T01:30:00+02:00");
     add_notification(fixture.store, 11, 3, access_lost_json, "2026-03-05T09:07:00.250Z", 1);
-    add_notification(fixture.store, 12, 2, welcome_json, "2026-03-05T09:07:00Z", 0, false); // message not stored
+    add_notification(fixture.store, 12, 2, welcome_json, "2026-03-05T09:07:00Z", 0,
+                     false); // message not stored
     auto entries = ok(load(fixture));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].message_id, id(11));
@@ -53,17 +57,19 @@ TEST(NotificationStore, OneBadRowFailsTheWholeLoad) {
         char const* created_at;
         char const* error_start;
     };
-    for (auto c : {Case{"not-a-uuid", welcome_json, "2026-03-05T09:07:00Z", "invalid notification message id: "},
-                   Case{nullptr, welcome_json, "yesterday", "invalid notification timestamp: "},
-                   Case{nullptr, R"({"type":"gossip"})", "2026-03-05T09:07:00Z", ""}}) {
+    for (auto c :
+         {Case{"not-a-uuid", welcome_json, "2026-03-05T09:07:00Z", "invalid notification message id: "},
+          Case{nullptr, welcome_json, "yesterday", "invalid notification timestamp: "},
+          Case{nullptr, R"({"type":"gossip"})", "2026-03-05T09:07:00Z", ""}}) {
         WorkspaceHost fixture;
         add_notification(fixture.store, 10, 1, welcome_json);
         std::string bad_id = c.message_id ? c.message_id : id_text(11);
         ok(fixture.store.connection().execute(
             "INSERT INTO synced_messages (inbox_id, message_id, message_json) VALUES (2, ?1, '{}')", bad_id));
-        ok(fixture.store.connection().execute("INSERT INTO notification_projection (message_id, notification_json, "
-                                              "created_at, is_read) VALUES (?1, ?2, ?3, 0)",
-                                              bad_id, c.json, c.created_at));
+        ok(fixture.store.connection().execute(
+            "INSERT INTO notification_projection (message_id, notification_json, "
+            "created_at, is_read) VALUES (?1, ?2, ?3, 0)",
+            bad_id, c.json, c.created_at));
         auto loaded = load(fixture);
         ASSERT_FALSE(loaded) << c.error_start;
         EXPECT_TRUE(loaded.error().message.starts_with(c.error_start)) << loaded.error().message;
@@ -75,10 +81,11 @@ TEST(NotificationStore, MarksPublishTheTopicOnlyWhenARowChanged) {
     WorkspaceHost fixture;
     add_notification(fixture.store, 10, 1, welcome_json);
     add_notification(fixture.store, 11, 2, welcome_json, "2026-03-05T09:07:00Z", 1);
-    auto changes = database::subscribe_projection_changes(fixture.events, {database::ProjectionTopic::Notifications});
+    auto changes =
+        database::subscribe_projection_changes(fixture.events, {database::ProjectionTopic::Notifications});
     auto const published = [&] {
-        return fixture.runner.run_cancelled_after(database::wait_for_projection_change(changes),
-                                                  std::chrono::milliseconds(50))
+        return fixture.runner
+            .run_cancelled_after(database::wait_for_projection_change(changes), std::chrono::milliseconds(50))
             .has_value();
     };
     auto& connection = fixture.store.connection();
@@ -95,7 +102,8 @@ TEST(NotificationStore, MarksPublishTheTopicOnlyWhenARowChanged) {
     ok(mark_all_notifications_read(connection, fixture.events));
     EXPECT_TRUE(published());
     EXPECT_EQ(fixture.store.rows(Table::notifications).size(), 3u);
-    for (auto const& entry : ok(load(fixture))) EXPECT_TRUE(entry.is_read);
+    for (auto const& entry : ok(load(fixture)))
+        EXPECT_TRUE(entry.is_read);
 }
 
 // ---- the coroutine and the page ------------------------------------------------
@@ -128,7 +136,8 @@ class NotificationsPageTest : public ::testing::Test {
     void render() { fixture.host.render<NotificationsHarness>({unread_only}); }
     ui::DomNode const* row(std::string_view title) {
         auto const* node = fixture.host.find_by_text(title);
-        while (node && node->tag() != "button") node = node->parent();
+        while (node && node->tag() != "button")
+            node = node->parent();
         return node;
     }
     bool read_look(std::string_view title) {
@@ -199,7 +208,8 @@ TEST_F(NotificationsPageTest, AFailedLoadKeepsTheListAndToasts) {
     EXPECT_TRUE(fixture.toasts->messages()[0].starts_with("Unable to load notifications: "));
     EXPECT_NE(fixture.host.find_by_text("Welcome to Storvane"), nullptr);
     // Another topic does not reload.
-    ok(fixture.store.connection().execute("DELETE FROM notification_projection WHERE message_id = ?1", id_text(11)));
+    ok(fixture.store.connection().execute("DELETE FROM notification_projection WHERE message_id = ?1",
+                                          id_text(11)));
     fixture.publish({database::ProjectionTopic::Bills});
     EXPECT_TRUE(fixture.stays_false([&] { return fixture.toasts->messages().size() > 1; }));
 }
@@ -207,7 +217,8 @@ TEST_F(NotificationsPageTest, AFailedLoadKeepsTheListAndToasts) {
 TEST_F(NotificationsPageTest, AnEmptyListShowsItsEmptyState) {
     render();
     ASSERT_TRUE(fixture.wait_for_text("No notifications yet"));
-    EXPECT_NE(fixture.host.find_by_text("Important task, order, and account changes will appear here."), nullptr);
+    EXPECT_NE(fixture.host.find_by_text("Important task, order, and account changes will appear here."),
+              nullptr);
     EXPECT_TRUE(fixture.toasts->messages().empty());
 }
 

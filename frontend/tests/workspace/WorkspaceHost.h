@@ -67,7 +67,8 @@ class WorkspaceHost {
     // until `done()` holds. The host wakes for work posted to the interface
     // thread; what only another thread changes (a request held at the
     // service, say) is looked at every few milliseconds as well.
-    bool wait(std::function<bool()> const& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    bool wait(std::function<bool()> const& done,
+              std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         auto const deadline = std::chrono::steady_clock::now() + timeout;
         while (!host.run_until(done, std::chrono::milliseconds(10)))
             if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -138,7 +139,8 @@ class WorkspaceHost {
 // The bodies of the commands the service received, in order.
 inline std::vector<std::string> posted_bodies(test_support::TestService const& service) {
     std::vector<std::string> bodies;
-    for (auto const& post : service.posts()) bodies.push_back(post.body);
+    for (auto const& post : service.posts())
+        bodies.push_back(post.body);
     return bodies;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "domain/Kinds.h"
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
+
+#include "json/Describe.h"
 #include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "domain/Kinds.h"
-#include "json/Describe.h"
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
 
 // What a bill is for, what happened to it, and the bill as the local store
 // keeps it.
@@ -119,8 +119,8 @@ STORVANE_JSON_RECORD(Adjustment, source_message_id)
 
 struct BillCategory
     : std::variant<bill_category::Commission, bill_category::Task, bill_category::FixedServiceFee,
-                   bill_category::Withdrawal, bill_category::Sale, bill_category::Shipping, bill_category::Deposit,
-                   bill_category::Refund, bill_category::Adjustment> {
+                   bill_category::Withdrawal, bill_category::Sale, bill_category::Shipping,
+                   bill_category::Deposit, bill_category::Refund, bill_category::Adjustment> {
     using variant::variant;
     friend bool operator==(BillCategory const&, BillCategory const&) = default;
 };

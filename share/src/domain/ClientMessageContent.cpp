@@ -10,7 +10,8 @@ ClientMessageContent& ClientMessageContent::operator=(ClientMessageContent&&) no
 ClientMessageContent::~ClientMessageContent() = default;
 
 bool operator==(ClientMessageContent const& a, ClientMessageContent const& b) {
-    return static_cast<ClientMessageContent::variant const&>(a) == static_cast<ClientMessageContent::variant const&>(b);
+    return static_cast<ClientMessageContent::variant const&>(a) ==
+           static_cast<ClientMessageContent::variant const&>(b);
 }
 
 } // namespace storvane::domain

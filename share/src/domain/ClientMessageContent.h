@@ -1,18 +1,18 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <variant>
-#include <vector>
-
 #include "domain/Kinds.h"
 #include "domain/Order.h"
 #include "domain/Product.h"
 #include "domain/ProviderQualification.h"
 #include "domain/Store.h"
 #include "domain/StoreGroup.h"
-#include "json/Describe.h"
 #include "uuid/Uuid.h"
+
+#include "json/Describe.h"
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
 
 // The commands the program posts into conversations. They are only written;
 // their effect comes back as ordinary messages.
@@ -79,7 +79,8 @@ STORVANE_JSON_RECORD(SendConversationText, text)
 struct RespondToStoreTeamInvitation {
     uuid::Uuid invitation_message_id;
     bool accept = false;
-    friend bool operator==(RespondToStoreTeamInvitation const&, RespondToStoreTeamInvitation const&) = default;
+    friend bool operator==(RespondToStoreTeamInvitation const&,
+                           RespondToStoreTeamInvitation const&) = default;
 };
 STORVANE_JSON_RECORD(RespondToStoreTeamInvitation, invitation_message_id, accept)
 
@@ -111,14 +112,16 @@ STORVANE_JSON_RECORD(SelectOperationsManager, candidates_message_id, provider_us
 
 struct ProposeStoreServiceAgreement {
     StoreServiceAgreement agreement;
-    friend bool operator==(ProposeStoreServiceAgreement const&, ProposeStoreServiceAgreement const&) = default;
+    friend bool operator==(ProposeStoreServiceAgreement const&,
+                           ProposeStoreServiceAgreement const&) = default;
 };
 STORVANE_JSON_RECORD(ProposeStoreServiceAgreement, agreement)
 
 struct RespondToStoreServiceAgreement {
     uuid::Uuid proposal_message_id;
     bool accept = false;
-    friend bool operator==(RespondToStoreServiceAgreement const&, RespondToStoreServiceAgreement const&) = default;
+    friend bool operator==(RespondToStoreServiceAgreement const&,
+                           RespondToStoreServiceAgreement const&) = default;
 };
 STORVANE_JSON_RECORD(RespondToStoreServiceAgreement, proposal_message_id, accept)
 
@@ -158,7 +161,8 @@ STORVANE_JSON_RECORD(UploadOrder, definition)
 
 struct ApplyForProviderCertification {
     ProviderCertificationApplication application;
-    friend bool operator==(ApplyForProviderCertification const&, ApplyForProviderCertification const&) = default;
+    friend bool operator==(ApplyForProviderCertification const&,
+                           ApplyForProviderCertification const&) = default;
 };
 STORVANE_JSON_RECORD(ApplyForProviderCertification, application)
 
@@ -221,15 +225,16 @@ struct ClientMessageContent
           client_message_content::SendConversationText, client_message_content::RespondToStoreTeamInvitation,
           client_message_content::InviteProviderToStoreTeam, client_message_content::CreateStore,
           client_message_content::ConfirmStoreCategories, client_message_content::SelectOperationsManager,
-          client_message_content::ProposeStoreServiceAgreement, client_message_content::RespondToStoreServiceAgreement,
-          client_message_content::ActivateStore, client_message_content::CreateStoreGroup,
-          client_message_content::RenameStoreGroup, client_message_content::DeleteStoreGroup,
-          client_message_content::SetStoreGroupMembers, client_message_content::UploadOrder,
-          client_message_content::ApplyForProviderCertification,
-          client_message_content::ClaimProviderCertificationReview, client_message_content::ReviewProviderCertification,
-          client_message_content::AddProviderContact, client_message_content::CreateSupplierProduct,
-          client_message_content::UpdateSupplierProduct, client_message_content::CreateProductCategory,
-          client_message_content::UpdateProductCategory, client_message_content::AdvanceSubOrder> {
+          client_message_content::ProposeStoreServiceAgreement,
+          client_message_content::RespondToStoreServiceAgreement, client_message_content::ActivateStore,
+          client_message_content::CreateStoreGroup, client_message_content::RenameStoreGroup,
+          client_message_content::DeleteStoreGroup, client_message_content::SetStoreGroupMembers,
+          client_message_content::UploadOrder, client_message_content::ApplyForProviderCertification,
+          client_message_content::ClaimProviderCertificationReview,
+          client_message_content::ReviewProviderCertification, client_message_content::AddProviderContact,
+          client_message_content::CreateSupplierProduct, client_message_content::UpdateSupplierProduct,
+          client_message_content::CreateProductCategory, client_message_content::UpdateProductCategory,
+          client_message_content::AdvanceSubOrder> {
     using variant::variant;
 
     // Compiled once, in ClientMessageContent.cpp, like those of MessageContent.

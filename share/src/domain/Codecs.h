@@ -12,6 +12,7 @@
 #include "domain/Notification.h"
 #include "domain/ProviderQualification.h"
 #include "domain/SubOrder.h"
+
 #include "json/Json.h"
 
 namespace storvane::json {

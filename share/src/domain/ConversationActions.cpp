@@ -9,10 +9,7 @@ namespace {
 
 using Role = ConversationMemberRole;
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
+template <class... F> struct Overloaded : F... { using F::operator()...; };
 
 // The conversations of one user's own account, notifications, bills and
 // products, and the broadcasts: no one writes text there.
@@ -36,8 +33,7 @@ std::optional<ConversationAction> action_for(ConversationInteraction const& prom
     return std::visit(
         Overloaded{
             [&](StoreCategoryConfirmation const& p) -> Offer {
-                if (role == Role::owner)
-                    return action::ConfirmStoreCategories{p.catalog_message_id};
+                if (role == Role::owner) return action::ConfirmStoreCategories{p.catalog_message_id};
                 return std::nullopt;
             },
             [&](OperationsManagerSelection const& p) -> Offer {
@@ -51,13 +47,11 @@ std::optional<ConversationAction> action_for(ConversationInteraction const& prom
                 return std::nullopt;
             },
             [&](StoreServiceAgreement const& p) -> Offer {
-                if (role == Role::owner)
-                    return action::RespondToStoreServiceAgreement{p.proposal_message_id};
+                if (role == Role::owner) return action::RespondToStoreServiceAgreement{p.proposal_message_id};
                 return std::nullopt;
             },
             [&](StoreActivation const&) -> Offer {
-                if (role == Role::supervisor)
-                    return action::ActivateStore{};
+                if (role == Role::supervisor) return action::ActivateStore{};
                 return std::nullopt;
             },
             // An invitation is answered by its invitee, whatever their role here.
@@ -72,11 +66,11 @@ std::optional<ConversationAction> action_for(ConversationInteraction const& prom
 
 } // namespace
 
-std::vector<ConversationAction> available_conversation_actions(ConversationSubject const& subject,
-                                                               ConversationMembershipMetadata const& membership,
-                                                               std::span<ConversationInteraction const> interactions,
-                                                               UserRole viewer_role, uuid::Uuid const& viewer_user_id,
-                                                               bool closed) {
+std::vector<ConversationAction>
+available_conversation_actions(ConversationSubject const& subject,
+                               ConversationMembershipMetadata const& membership,
+                               std::span<ConversationInteraction const> interactions, UserRole viewer_role,
+                               uuid::Uuid const& viewer_user_id, bool closed) {
     if (closed || std::ranges::find(membership.scope, ConversationScope::write) == membership.scope.end())
         return {};
 
@@ -93,12 +87,12 @@ std::vector<ConversationAction> available_conversation_actions(ConversationSubje
     }
 
     for (auto const& prompt : interactions)
-        if (auto action = action_for(prompt, role, viewer_user_id))
-            actions.push_back(std::move(*action));
+        if (auto action = action_for(prompt, role, viewer_user_id)) actions.push_back(std::move(*action));
     return actions;
 }
 
-bool conversation_actions_contains(std::span<ConversationAction const> actions, ConversationAction const& action) {
+bool conversation_actions_contains(std::span<ConversationAction const> actions,
+                                   ConversationAction const& action) {
     return std::ranges::find(actions, action) != actions.end();
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <variant>
-#include <vector>
-
 #include "domain/ConversationInteraction.h"
 #include "domain/ConversationSubject.h"
 #include "domain/Membership.h"
 #include "domain/PlainEnums.h"
 #include "uuid/Uuid.h"
+
+#include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
 
 // What the viewer of a conversation may do there. The actions exist only in
 // memory; the commands built from them carry their data.
@@ -30,11 +30,13 @@ struct SelectOperationsManager {
     friend bool operator==(SelectOperationsManager const&, SelectOperationsManager const&) = default;
 };
 struct ProposeStoreServiceAgreement {
-    friend bool operator==(ProposeStoreServiceAgreement const&, ProposeStoreServiceAgreement const&) = default;
+    friend bool operator==(ProposeStoreServiceAgreement const&,
+                           ProposeStoreServiceAgreement const&) = default;
 };
 struct RespondToStoreServiceAgreement {
     uuid::Uuid proposal_message_id;
-    friend bool operator==(RespondToStoreServiceAgreement const&, RespondToStoreServiceAgreement const&) = default;
+    friend bool operator==(RespondToStoreServiceAgreement const&,
+                           RespondToStoreServiceAgreement const&) = default;
 };
 struct ActivateStore {
     friend bool operator==(ActivateStore const&, ActivateStore const&) = default;
@@ -48,17 +50,19 @@ struct ReviewProviderCertification {
 struct RespondToStoreTeamInvitation {
     uuid::Uuid invitation_message_id;
     std::int64_t store_id = 0;
-    friend bool operator==(RespondToStoreTeamInvitation const&, RespondToStoreTeamInvitation const&) = default;
+    friend bool operator==(RespondToStoreTeamInvitation const&,
+                           RespondToStoreTeamInvitation const&) = default;
 };
 
 } // namespace conversation_action
 
 struct ConversationAction
-    : std::variant<conversation_action::SendConversationText, conversation_action::ConfirmStoreCategories,
-                   conversation_action::SelectOperationsManager, conversation_action::ProposeStoreServiceAgreement,
-                   conversation_action::RespondToStoreServiceAgreement, conversation_action::ActivateStore,
-                   conversation_action::IssueAdministratorCommands, conversation_action::ReviewProviderCertification,
-                   conversation_action::RespondToStoreTeamInvitation> {
+    : std::variant<
+          conversation_action::SendConversationText, conversation_action::ConfirmStoreCategories,
+          conversation_action::SelectOperationsManager, conversation_action::ProposeStoreServiceAgreement,
+          conversation_action::RespondToStoreServiceAgreement, conversation_action::ActivateStore,
+          conversation_action::IssueAdministratorCommands, conversation_action::ReviewProviderCertification,
+          conversation_action::RespondToStoreTeamInvitation> {
     using variant::variant;
     friend bool operator==(ConversationAction const&, ConversationAction const&) = default;
 };
@@ -67,12 +71,13 @@ struct ConversationAction
 // closed or the membership cannot write; otherwise the actions of the
 // member's role in the conversation (at most two), then one for each open
 // prompt addressed to the viewer, in the prompts' order.
-std::vector<ConversationAction> available_conversation_actions(ConversationSubject const& subject,
-                                                               ConversationMembershipMetadata const& membership,
-                                                               std::span<ConversationInteraction const> interactions,
-                                                               UserRole viewer_role, uuid::Uuid const& viewer_user_id,
-                                                               bool closed);
+std::vector<ConversationAction>
+available_conversation_actions(ConversationSubject const& subject,
+                               ConversationMembershipMetadata const& membership,
+                               std::span<ConversationInteraction const> interactions, UserRole viewer_role,
+                               uuid::Uuid const& viewer_user_id, bool closed);
 
-bool conversation_actions_contains(std::span<ConversationAction const> actions, ConversationAction const& action);
+bool conversation_actions_contains(std::span<ConversationAction const> actions,
+                                   ConversationAction const& action);
 
 } // namespace storvane::domain

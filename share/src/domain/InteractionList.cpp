@@ -14,8 +14,7 @@ StoreTeamInvitation const* as_invitation(ConversationInteraction const& entry) {
 
 // Appends when the list has room; the test is made after the rule's removals.
 bool append_if_room(std::vector<ConversationInteraction>& list, ConversationInteraction&& entry) {
-    if (list.size() >= MAX_ACTIVE_INTERACTIONS)
-        return false;
+    if (list.size() >= MAX_ACTIVE_INTERACTIONS) return false;
     list.push_back(std::move(entry));
     return true;
 }
@@ -26,7 +25,8 @@ void retain_store_team_invitations(std::vector<ConversationInteraction>& list) {
     std::erase_if(list, [](ConversationInteraction const& entry) { return as_invitation(entry) == nullptr; });
 }
 
-bool replace_active_interaction(std::vector<ConversationInteraction>& list, ConversationInteraction interaction) {
+bool replace_active_interaction(std::vector<ConversationInteraction>& list,
+                                ConversationInteraction interaction) {
     retain_store_team_invitations(list);
     return append_if_room(list, std::move(interaction));
 }
@@ -36,7 +36,8 @@ bool add_store_team_invitation_interaction(std::vector<ConversationInteraction>&
                                            uuid::Uuid const& invitee_user_id) {
     std::erase_if(list, [&](ConversationInteraction const& entry) {
         auto const* invitation = as_invitation(entry);
-        return invitation && invitation->store_id == store_id && invitation->invitee_user_id == invitee_user_id;
+        return invitation && invitation->store_id == store_id &&
+               invitation->invitee_user_id == invitee_user_id;
     });
     return append_if_room(list, StoreTeamInvitation{invitation_message_id, store_id, invitee_user_id});
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "domain/ConversationInteraction.h"
+#include "uuid/Uuid.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "domain/ConversationInteraction.h"
-#include "uuid/Uuid.h"
 
 // The four rules by which a conversation's list of open prompts changes.
 // Each is one pass over the list, in place; kept entries keep their order.
@@ -20,7 +20,8 @@ void retain_store_team_invitations(std::vector<ConversationInteraction>& list);
 // Makes `interaction` the only open prompt beside the team invitations.
 // False, with the list left as the first step made it and the interaction
 // dropped, when the invitations alone fill the list.
-bool replace_active_interaction(std::vector<ConversationInteraction>& list, ConversationInteraction interaction);
+bool replace_active_interaction(std::vector<ConversationInteraction>& list,
+                                ConversationInteraction interaction);
 
 // Records an invitation, replacing an earlier one for the same store and
 // invitee (which thus moves to the end). False when the list is full; the

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include "domain/PlainEnums.h"
+
 #include "json/Describe.h"
+#include <vector>
 
 namespace storvane::domain {
 
@@ -13,7 +13,8 @@ struct ConversationMembershipMetadata {
     std::vector<ConversationScope> scope;
     HistoryPolicy history_policy = HistoryPolicy::full_conversation;
 
-    friend bool operator==(ConversationMembershipMetadata const&, ConversationMembershipMetadata const&) = default;
+    friend bool operator==(ConversationMembershipMetadata const&,
+                           ConversationMembershipMetadata const&) = default;
 };
 STORVANE_JSON_RECORD(ConversationMembershipMetadata, role, scope, history_policy)
 

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <variant>
-#include <vector>
-
 #include "domain/Bill.h"
 #include "domain/ConversationSubject.h"
 #include "domain/Kinds.h"
@@ -18,8 +13,13 @@
 #include "domain/StoreGroup.h"
 #include "domain/SubOrder.h"
 #include "domain/UserProfile.h"
-#include "json/Describe.h"
 #include "uuid/Uuid.h"
+
+#include "json/Describe.h"
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace storvane::domain {
 
@@ -130,14 +130,16 @@ STORVANE_JSON_RECORD(OperationsManagerSelected, provider_user_id)
 
 struct StoreServiceAgreementProposed {
     StoreServiceAgreement agreement;
-    friend bool operator==(StoreServiceAgreementProposed const&, StoreServiceAgreementProposed const&) = default;
+    friend bool operator==(StoreServiceAgreementProposed const&,
+                           StoreServiceAgreementProposed const&) = default;
 };
 STORVANE_JSON_RECORD(StoreServiceAgreementProposed, agreement)
 
 struct StoreServiceAgreementResponded {
     uuid::Uuid proposal_message_id;
     bool accepted = false;
-    friend bool operator==(StoreServiceAgreementResponded const&, StoreServiceAgreementResponded const&) = default;
+    friend bool operator==(StoreServiceAgreementResponded const&,
+                           StoreServiceAgreementResponded const&) = default;
 };
 STORVANE_JSON_RECORD(StoreServiceAgreementResponded, proposal_message_id, accepted)
 
@@ -191,7 +193,8 @@ STORVANE_JSON_RECORD(ProviderCertificationApplicationSubmitted, certification_id
 
 struct ProviderCertificationCreated {
     ProviderCertificationApplication application;
-    friend bool operator==(ProviderCertificationCreated const&, ProviderCertificationCreated const&) = default;
+    friend bool operator==(ProviderCertificationCreated const&,
+                           ProviderCertificationCreated const&) = default;
 };
 STORVANE_JSON_RECORD(ProviderCertificationCreated, application)
 
@@ -208,7 +211,8 @@ STORVANE_UNIT_KIND(ProviderCertificationApproved)
 
 struct ProviderCertificationRejected {
     std::string reason;
-    friend bool operator==(ProviderCertificationRejected const&, ProviderCertificationRejected const&) = default;
+    friend bool operator==(ProviderCertificationRejected const&,
+                           ProviderCertificationRejected const&) = default;
 };
 STORVANE_JSON_RECORD(ProviderCertificationRejected, reason)
 
@@ -242,7 +246,8 @@ STORVANE_JSON_RECORD(ConversationTextSent, text)
 struct StoreTeamInvitationResponded {
     uuid::Uuid invitation_message_id;
     bool accepted = false;
-    friend bool operator==(StoreTeamInvitationResponded const&, StoreTeamInvitationResponded const&) = default;
+    friend bool operator==(StoreTeamInvitationResponded const&,
+                           StoreTeamInvitationResponded const&) = default;
 };
 STORVANE_JSON_RECORD(StoreTeamInvitationResponded, invitation_message_id, accepted)
 
@@ -296,25 +301,26 @@ struct MessageContent
     : std::variant<
           message_content::ConversationCreated, message_content::ConversationMemberAdded,
           message_content::ConversationMemberRemoved, message_content::ConversationGroupAdded,
-          message_content::UserRegistered, message_content::UserProfileUpdated, message_content::NotificationPublished,
-          message_content::BillCreated, message_content::BillUpdated, message_content::CreditLimitGranted,
-          message_content::StoreCreationCompleted, message_content::StoreCreated,
-          message_content::StoreCategoryCatalogPresented, message_content::StoreCategoriesConfirmed,
-          message_content::OperationsManagerCandidatesPresented, message_content::OperationsManagerSelected,
-          message_content::StoreServiceAgreementProposed, message_content::StoreServiceAgreementResponded,
-          message_content::StoreConfigurationStarted, message_content::StoreActivated,
-          message_content::StoreGroupCreated, message_content::StoreGroupRenamed, message_content::StoreGroupDeleted,
+          message_content::UserRegistered, message_content::UserProfileUpdated,
+          message_content::NotificationPublished, message_content::BillCreated, message_content::BillUpdated,
+          message_content::CreditLimitGranted, message_content::StoreCreationCompleted,
+          message_content::StoreCreated, message_content::StoreCategoryCatalogPresented,
+          message_content::StoreCategoriesConfirmed, message_content::OperationsManagerCandidatesPresented,
+          message_content::OperationsManagerSelected, message_content::StoreServiceAgreementProposed,
+          message_content::StoreServiceAgreementResponded, message_content::StoreConfigurationStarted,
+          message_content::StoreActivated, message_content::StoreGroupCreated,
+          message_content::StoreGroupRenamed, message_content::StoreGroupDeleted,
           message_content::StoreGroupMembersChanged, message_content::OrderUploaded,
-          message_content::ProviderCertificationApplicationSubmitted, message_content::ProviderCertificationCreated,
-          message_content::ProviderCertificationReviewClaimed, message_content::ProviderCertificationReviewStarted,
-          message_content::ProviderCertificationApproved, message_content::ProviderCertificationRejected,
-          message_content::ProviderContactConversationReady, message_content::StoreTeamInvitation,
-          message_content::StoreTeamInvitationIssued, message_content::ConversationTextSent,
-          message_content::StoreTeamInvitationResponded, message_content::SupplierProductCreated,
-          message_content::SupplierProductUpdated, message_content::ProductCategoryCreated,
-          message_content::ProductCategoryUpdated, message_content::ProductCategoriesChanged,
-          message_content::SubOrderCreated, message_content::SubOrderStatusChanged,
-          message_content::ConversationClosed> {
+          message_content::ProviderCertificationApplicationSubmitted,
+          message_content::ProviderCertificationCreated, message_content::ProviderCertificationReviewClaimed,
+          message_content::ProviderCertificationReviewStarted, message_content::ProviderCertificationApproved,
+          message_content::ProviderCertificationRejected, message_content::ProviderContactConversationReady,
+          message_content::StoreTeamInvitation, message_content::StoreTeamInvitationIssued,
+          message_content::ConversationTextSent, message_content::StoreTeamInvitationResponded,
+          message_content::SupplierProductCreated, message_content::SupplierProductUpdated,
+          message_content::ProductCategoryCreated, message_content::ProductCategoryUpdated,
+          message_content::ProductCategoriesChanged, message_content::SubOrderCreated,
+          message_content::SubOrderStatusChanged, message_content::ConversationClosed> {
     using variant::variant;
 
     // Copying, moving, destroying and comparing a variant of 44 kinds is

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "domain/Kinds.h"
+#include "domain/Money.h"
+#include "uuid/Uuid.h"
+
+#include "json/Describe.h"
 #include <cstdint>
 #include <string>
 #include <variant>
-
-#include "domain/Kinds.h"
-#include "domain/Money.h"
-#include "json/Describe.h"
-#include "uuid/Uuid.h"
 
 namespace storvane::domain {
 
@@ -27,7 +27,8 @@ STORVANE_JSON_RECORD(FundsActionRequired, required, available)
 struct OrderMappingRequiresAttention {
     uuid::Uuid order_id;
     uuid::Uuid source_message_id;
-    friend bool operator==(OrderMappingRequiresAttention const&, OrderMappingRequiresAttention const&) = default;
+    friend bool operator==(OrderMappingRequiresAttention const&,
+                           OrderMappingRequiresAttention const&) = default;
 };
 STORVANE_JSON_RECORD(OrderMappingRequiresAttention, order_id, source_message_id)
 
@@ -45,7 +46,8 @@ STORVANE_JSON_RECORD(UserDisabled, reason)
 
 struct CertificationResultAvailable {
     uuid::Uuid application_id;
-    friend bool operator==(CertificationResultAvailable const&, CertificationResultAvailable const&) = default;
+    friend bool operator==(CertificationResultAvailable const&,
+                           CertificationResultAvailable const&) = default;
 };
 STORVANE_JSON_RECORD(CertificationResultAvailable, application_id)
 

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "domain/Bill.h"
 #include "domain/ClientMessageContent.h"
 #include "domain/Codecs.h"
@@ -20,7 +15,12 @@
 #include "domain/SubOrder.h"
 #include "domain/UserProfile.h"
 #include "domain/VisibleMessage.h"
+
 #include "json/JsonReadError.h"
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // The entry points through which whole JSON documents enter and leave the
 // domain: REST reply bodies and the JSON columns of the local store.
@@ -41,7 +41,8 @@ json::Result<ProductCategoryChanges> parse_product_category_changes(std::string_
 json::Result<UserProfile> parse_user_profile(std::string_view body);
 json::Result<std::vector<ContactInquiry>> parse_contact_inquiry_list(std::string_view body);
 json::Result<MessageSyncResponse> parse_message_sync_response(std::string_view body);
-json::Result<std::vector<ProviderCertificationListItem>> parse_provider_certification_list(std::string_view body);
+json::Result<std::vector<ProviderCertificationListItem>>
+parse_provider_certification_list(std::string_view body);
 
 // ---- request bodies ---------------------------------------------------------------
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 #include "json/Describe.h"
+#include <cstdint>
 
 // The enumerations of the service's vocabulary that carry no data. Each
 // enumerator is spelled as its wire name; declaration order is the order in
@@ -20,7 +19,15 @@ STORVANE_JSON_ENUM(StorePlatform, etsy, amazon, e_bay, shopify)
 enum class StoreGroupKind : std::uint8_t { main, orders, custom };
 STORVANE_JSON_ENUM(StoreGroupKind, main, orders, custom)
 
-enum class SubOrderStatus : std::uint8_t { pending, preparing, cannot_ship, shipped, delivered, completed, cancelled };
+enum class SubOrderStatus : std::uint8_t {
+    pending,
+    preparing,
+    cannot_ship,
+    shipped,
+    delivered,
+    completed,
+    cancelled
+};
 STORVANE_JSON_ENUM(SubOrderStatus, pending, preparing, cannot_ship, shipped, delivered, completed, cancelled)
 
 // The part a member plays in one conversation.
@@ -36,9 +43,9 @@ enum class ConversationMemberRole : std::uint8_t {
     certification_applicant,
     certification_reviewer,
 };
-STORVANE_JSON_ENUM(ConversationMemberRole, owner, contact, product_selection_assistant, prospective_supervisor,
-                   supervisor, team_member, supplier, order_operator, certification_applicant,
-                   certification_reviewer)
+STORVANE_JSON_ENUM(ConversationMemberRole, owner, contact, product_selection_assistant,
+                   prospective_supervisor, supervisor, team_member, supplier, order_operator,
+                   certification_applicant, certification_reviewer)
 
 // A right of a member in a conversation; without `write` a member is offered
 // no action.

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "domain/Kinds.h"
+#include "domain/PlainEnums.h"
+
+#include "json/Describe.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "domain/Kinds.h"
-#include "domain/PlainEnums.h"
-#include "json/Describe.h"
 
 // The roles a provider can be certified for, and the application for one.
 namespace storvane::domain {
@@ -32,8 +32,9 @@ STORVANE_UNIT_KIND(OrderProcessingSpecialist)
 } // namespace provider_qualification
 
 struct ProviderQualification
-    : std::variant<provider_qualification::ProductSelectionAssistant, provider_qualification::ListingSpecialist,
-                   provider_qualification::OperationsManager, provider_qualification::CustomerService,
+    : std::variant<provider_qualification::ProductSelectionAssistant,
+                   provider_qualification::ListingSpecialist, provider_qualification::OperationsManager,
+                   provider_qualification::CustomerService,
                    provider_qualification::OrderProcessingSpecialist> {
     using variant::variant;
     friend bool operator==(ProviderQualification const&, ProviderQualification const&) = default;
@@ -46,7 +47,8 @@ struct ProviderCertificationApplication {
     std::string experience_summary;
     std::optional<std::string> supporting_materials;
 
-    friend bool operator==(ProviderCertificationApplication const&, ProviderCertificationApplication const&) = default;
+    friend bool operator==(ProviderCertificationApplication const&,
+                           ProviderCertificationApplication const&) = default;
 };
 STORVANE_JSON_RECORD(ProviderCertificationApplication, qualification, experience_years, experience_summary,
                      supporting_materials)

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "domain/PlainEnums.h"
 #include "domain/Product.h"
 #include "domain/ProviderQualification.h"
 #include "domain/UserProfile.h"
-#include "json/Describe.h"
 #include "time/Timestamp.h"
 #include "uuid/Uuid.h"
+
+#include "json/Describe.h"
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 // Bodies of the service's REST replies that are read into records of their
 // own. None of them is written by the program.
@@ -59,7 +59,8 @@ struct ContactInquiry {
 
     friend bool operator==(ContactInquiry const&, ContactInquiry const&) = default;
 };
-STORVANE_JSON_RECORD(ContactInquiry, id, name, email, phone, preferred_contact, business_stage, message, created_at)
+STORVANE_JSON_RECORD(ContactInquiry, id, name, email, phone, preferred_contact, business_stage, message,
+                     created_at)
 
 // One application in the administrator's list of certification applications.
 struct ProviderCertificationListItem {
@@ -72,9 +73,10 @@ struct ProviderCertificationListItem {
     time::Timestamp submitted_at;
     bool assigned_to_current_admin = false;
 
-    friend bool operator==(ProviderCertificationListItem const&, ProviderCertificationListItem const&) = default;
+    friend bool operator==(ProviderCertificationListItem const&,
+                           ProviderCertificationListItem const&) = default;
 };
-STORVANE_JSON_RECORD(ProviderCertificationListItem, certification_id, conversation_id, applicant_id, applicant,
-                     application, status, submitted_at, assigned_to_current_admin)
+STORVANE_JSON_RECORD(ProviderCertificationListItem, certification_id, conversation_id, applicant_id,
+                     applicant, application, status, submitted_at, assigned_to_current_admin)
 
 } // namespace storvane::domain

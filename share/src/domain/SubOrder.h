@@ -1,13 +1,13 @@
 #pragma once
 
+#include "domain/Kinds.h"
+
+#include "json/Describe.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "domain/Kinds.h"
-#include "json/Describe.h"
 
 // The share of a merchant's order that one supplier fulfils.
 namespace storvane::domain {
@@ -56,9 +56,8 @@ STORVANE_JSON_RECORD(Shipment, carrier, tracking_number)
 
 } // namespace sub_order_status_detail
 
-struct SubOrderStatusDetail
-    : std::variant<sub_order_status_detail::None, sub_order_status_detail::CannotShip,
-                   sub_order_status_detail::Shipment> {
+struct SubOrderStatusDetail : std::variant<sub_order_status_detail::None, sub_order_status_detail::CannotShip,
+                                           sub_order_status_detail::Shipment> {
     using variant::variant;
     friend bool operator==(SubOrderStatusDetail const&, SubOrderStatusDetail const&) = default;
 };

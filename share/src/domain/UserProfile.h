@@ -1,9 +1,8 @@
 #pragma once
 
+#include "json/Describe.h"
 #include <optional>
 #include <string>
-
-#include "json/Describe.h"
 
 namespace storvane::domain {
 

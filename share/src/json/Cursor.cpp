@@ -1,5 +1,6 @@
 #include "json/Cursor.h"
 
+#include "json/Utf8.h"
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -7,8 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <vector>
-
-#include "json/Utf8.h"
 
 namespace storvane::json {
 
@@ -32,21 +31,22 @@ Position position_of(std::string_view input, std::size_t offset) {
     return pos;
 }
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 // Bytes that end the fast scan of a string: the quote, the backslash and the
 // control characters.
-bool ends_plain_run(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+bool ends_plain_run(unsigned char c) {
+    return c == '"' || c == '\\' || c < 0x20;
+}
 
 // The offset of the first byte from `at` on that ends a plain run, or the
 // size; `high` gathers the bytes passed, so that bit 7 of any of its bytes
@@ -65,8 +65,7 @@ std::size_t plain_run_end(unsigned char const* data, std::size_t at, std::size_t
             (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((x - ones * 0x20) & ~x)) & tops;
         if (hits) {
             int const before = std::countr_zero(hits) & ~7;
-            if (before)
-                high |= x & (~std::uint64_t{0} >> (64 - before));
+            if (before) high |= x & (~std::uint64_t{0} >> (64 - before));
             return at + static_cast<std::size_t>(before / 8);
         }
         high |= x;
@@ -112,8 +111,7 @@ Result<unsigned> Cursor::read_hex4() {
     for (int k = 0; k < 4; ++k) {
         int v = hex_value(static_cast<unsigned char>(input_[index_]));
         ++index_;
-        if (v < 0)
-            return fail(error(syntax::invalid_escape));
+        if (v < 0) return fail(error(syntax::invalid_escape));
         n = (n << 4) | static_cast<unsigned>(v);
     }
     return n;
@@ -122,14 +120,12 @@ Result<unsigned> Cursor::read_hex4() {
 Status Cursor::read_unicode_escape() {
     unsigned n = SV_TRY(read_hex4());
     // A trailing surrogate with no leading one before it pairs with nothing.
-    if (n >= 0xdc00 && n <= 0xdfff)
-        return fail(error(syntax::lone_leading_surrogate));
+    if (n >= 0xdc00 && n <= 0xdfff) return fail(error(syntax::lone_leading_surrogate));
     if (n >= 0xd800 && n <= 0xdbff) {
         // A leading surrogate must be followed by the escape of a trailing
         // one; anything but a \u escape cuts the pair short.
         for (char expected : {'\\', 'u'}) {
-            if (index_ >= input_.size())
-                return fail(error(syntax::eof_string));
+            if (index_ >= input_.size()) return fail(error(syntax::eof_string));
             if (input_[index_] != expected) {
                 ++index_;
                 return fail(error(syntax::unexpected_end_of_hex_escape));
@@ -137,8 +133,7 @@ Status Cursor::read_unicode_escape() {
             ++index_;
         }
         unsigned n2 = SV_TRY(read_hex4());
-        if (n2 < 0xdc00 || n2 > 0xdfff)
-            return fail(error(syntax::lone_leading_surrogate));
+        if (n2 < 0xdc00 || n2 > 0xdfff) return fail(error(syntax::lone_leading_surrogate));
         n = (((n - 0xd800) << 10) | (n2 - 0xdc00)) + 0x10000;
     }
     append_utf8(scratch_, static_cast<char32_t>(n));
@@ -146,19 +141,34 @@ Status Cursor::read_unicode_escape() {
 }
 
 Status Cursor::read_escape(bool keep) {
-    if (index_ >= input_.size())
-        return fail(error(syntax::eof_string));
+    if (index_ >= input_.size()) return fail(error(syntax::eof_string));
     char c = input_[index_++];
     char decoded;
     switch (c) {
-    case '"': decoded = '"'; break;
-    case '\\': decoded = '\\'; break;
-    case '/': decoded = '/'; break;
-    case 'b': decoded = '\b'; break;
-    case 'f': decoded = '\f'; break;
-    case 'n': decoded = '\n'; break;
-    case 'r': decoded = '\r'; break;
-    case 't': decoded = '\t'; break;
+    case '"':
+        decoded = '"';
+        break;
+    case '\\':
+        decoded = '\\';
+        break;
+    case '/':
+        decoded = '/';
+        break;
+    case 'b':
+        decoded = '\b';
+        break;
+    case 'f':
+        decoded = '\f';
+        break;
+    case 'n':
+        decoded = '\n';
+        break;
+    case 'r':
+        decoded = '\r';
+        break;
+    case 't':
+        decoded = '\t';
+        break;
     case 'u':
         if (!keep) {
             // A skipped string is only scanned: four hex digits, whatever
@@ -167,10 +177,10 @@ Status Cursor::read_escape(bool keep) {
             return {};
         }
         return read_unicode_escape();
-    default: return fail(error(syntax::invalid_escape));
+    default:
+        return fail(error(syntax::invalid_escape));
     }
-    if (keep)
-        scratch_ += decoded;
+    if (keep) scratch_ += decoded;
     return {};
 }
 
@@ -183,8 +193,7 @@ Result<std::string_view> Cursor::read_string() {
     std::size_t const size = input_.size();
     for (;;) {
         index_ = plain_run_end(data, index_, size, high);
-        if (index_ == size)
-            return fail(error(syntax::eof_string));
+        if (index_ == size) return fail(error(syntax::eof_string));
         unsigned char c = data[index_];
         if (c == '"') {
             std::string_view text;
@@ -216,11 +225,9 @@ Result<std::string_view> Cursor::read_string() {
 
 Status Cursor::read_ident(std::string_view rest) {
     for (char expected : rest) {
-        if (index_ >= input_.size())
-            return fail(error(syntax::eof_value));
+        if (index_ >= input_.size()) return fail(error(syntax::eof_value));
         char c = input_[index_++];
-        if (c != expected)
-            return fail(error(syntax::expected_ident));
+        if (c != expected) return fail(error(syntax::expected_ident));
     }
     return {};
 }
@@ -231,8 +238,7 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
     // input ends.
     if (peek() == '.') {
         eat();
-        if (!is_digit(peek()))
-            return fail(peek_error(syntax::invalid_number));
+        if (!is_digit(peek())) return fail(peek_error(syntax::invalid_number));
         while (is_digit(peek()))
             eat();
     }
@@ -244,8 +250,7 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
             exponent_negative = peek() == '-';
             eat();
         }
-        if (!is_digit(peek()))
-            return fail(peek_error(syntax::invalid_number));
+        if (!is_digit(peek())) return fail(peek_error(syntax::invalid_number));
         // An exponent beyond 32 bits settles the matter at the digit that
         // overflows: a non-zero number with such a positive exponent is out
         // of range; anything else is a zero.
@@ -256,8 +261,7 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
             if (exponent > std::numeric_limits<std::int32_t>::max()) {
                 std::string_view mantissa = input_.substr(start, mantissa_end - start);
                 bool const zero = mantissa.find_first_of("123456789") == std::string_view::npos;
-                if (!zero && !exponent_negative)
-                    return fail(error(syntax::number_out_of_range));
+                if (!zero && !exponent_negative) return fail(error(syntax::number_out_of_range));
                 while (is_digit(peek()))
                     eat();
                 return negative ? -0.0 : 0.0;
@@ -279,12 +283,10 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
         if (e_at != std::string_view::npos) {
             std::string_view exp_text = body.substr(e_at + 1);
             bool exp_negative = !exp_text.empty() && exp_text[0] == '-';
-            if (!exp_text.empty() && (exp_text[0] == '-' || exp_text[0] == '+'))
-                exp_text.remove_prefix(1);
+            if (!exp_text.empty() && (exp_text[0] == '-' || exp_text[0] == '+')) exp_text.remove_prefix(1);
             for (char ch : exp_text)
                 exponent = exponent * 10 + (ch - '0');
-            if (exp_negative)
-                exponent = -exponent;
+            if (exp_negative) exponent = -exponent;
         }
         auto point = mantissa.find('.');
         std::size_t int_len = point == std::string_view::npos ? mantissa.size() : point;
@@ -294,8 +296,7 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
             magnitude = first < int_len ? static_cast<long long>(int_len - first)
                                         : -static_cast<long long>(first - int_len - 1);
         }
-        if (magnitude + exponent > 0)
-            return fail(error(syntax::number_out_of_range));
+        if (magnitude + exponent > 0) return fail(error(syntax::number_out_of_range));
         value = 0;
     } else if (ec != std::errc{} || !std::isfinite(value)) {
         return fail(error(syntax::number_out_of_range));
@@ -306,17 +307,14 @@ Result<double> Cursor::read_float_tail(bool negative, std::size_t start) {
 Result<Number> Cursor::read_number() {
     std::size_t const start = index_;
     bool const negative = peek() == '-';
-    if (negative)
-        eat();
+    if (negative) eat();
     // A lone minus sign is malformed, also where the input ends.
     int const first = peek();
-    if (!is_digit(first))
-        return fail(peek_error(syntax::invalid_number));
+    if (!is_digit(first)) return fail(peek_error(syntax::invalid_number));
     eat();
     std::uint64_t significand = 0;
     if (first == '0') {
-        if (is_digit(peek()))
-            return fail(peek_error(syntax::invalid_number));
+        if (is_digit(peek())) return fail(peek_error(syntax::invalid_number));
     } else {
         significand = static_cast<std::uint64_t>(first - '0');
         bool overflow = false;
@@ -324,8 +322,7 @@ Result<Number> Cursor::read_number() {
             auto digit = static_cast<std::uint64_t>(peek() - '0');
             if (!overflow && significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
                 overflow = true;
-            if (!overflow)
-                significand = significand * 10 + digit;
+            if (!overflow) significand = significand * 10 + digit;
             eat();
         }
         if (overflow) {
@@ -339,10 +336,10 @@ Result<Number> Cursor::read_number() {
         double value = SV_TRY(read_float_tail(negative, start));
         return Number::of_float(value);
     }
-    if (!negative)
-        return Number::of_unsigned(significand);
+    if (!negative) return Number::of_unsigned(significand);
     // -0 and negatives beyond the signed range are floating point.
-    if (significand == 0 || significand > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1)
+    if (significand == 0 ||
+        significand > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1)
         return Number::of_float(-static_cast<double>(significand));
     return Number::of_signed(static_cast<std::int64_t>(0 - significand));
 }
@@ -354,11 +351,9 @@ Status Cursor::skip_string() {
     std::uint64_t high = 0;
     for (;;) {
         index_ = plain_run_end(data, index_, input_.size(), high);
-        if (index_ == input_.size())
-            return fail(error(syntax::eof_string));
+        if (index_ == input_.size()) return fail(error(syntax::eof_string));
         unsigned char c = data[index_++];
-        if (c == '"')
-            return {};
+        if (c == '"') return {};
         if (c == '\\') {
             SV_CHECK(read_escape(false));
             continue;
@@ -376,13 +371,31 @@ Status Cursor::skip_value() {
     bool first = false;
     for (;;) {
         switch (skip_blanks()) {
-        case end_of_input: return fail(peek_error(syntax::eof_value));
-        case 'n': eat(); SV_CHECK(read_ident("ull")); break;
-        case 't': eat(); SV_CHECK(read_ident("rue")); break;
-        case 'f': eat(); SV_CHECK(read_ident("alse")); break;
+        case end_of_input:
+            return fail(peek_error(syntax::eof_value));
+        case 'n':
+            eat();
+            SV_CHECK(read_ident("ull"));
+            break;
+        case 't':
+            eat();
+            SV_CHECK(read_ident("rue"));
+            break;
+        case 'f':
+            eat();
+            SV_CHECK(read_ident("alse"));
+            break;
         case '-':
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
             SV_CHECK(read_number());
             break;
         case '"':
@@ -399,13 +412,13 @@ Status Cursor::skip_value() {
             stack.push_back('{');
             first = true;
             break;
-        default: return fail(peek_error(syntax::expected_value));
+        default:
+            return fail(peek_error(syntax::expected_value));
         }
 
         // Close what can be closed, then stand where the next value starts.
         for (;;) {
-            if (stack.empty())
-                return {};
+            if (stack.empty()) return {};
             bool const in_object = stack.back() == '{';
             if (!(in_object ? SV_TRY(next_key(first)) : SV_TRY(next_element(first)))) {
                 eat();
@@ -425,47 +438,35 @@ Status Cursor::skip_value() {
 
 Result<bool> Cursor::next_element(bool& first) {
     int c = skip_blanks();
-    if (c == end_of_input)
-        return fail(peek_error(syntax::eof_list));
-    if (c == ']')
-        return false;
+    if (c == end_of_input) return fail(peek_error(syntax::eof_list));
+    if (c == ']') return false;
     if (first) {
         first = false;
         return true;
     }
-    if (c != ',')
-        return fail(peek_error(syntax::expected_list_comma_or_end));
+    if (c != ',') return fail(peek_error(syntax::expected_list_comma_or_end));
     eat();
     c = skip_blanks();
-    if (c == ']')
-        return fail(peek_error(syntax::trailing_comma));
-    if (c == end_of_input)
-        return fail(peek_error(syntax::eof_value));
+    if (c == ']') return fail(peek_error(syntax::trailing_comma));
+    if (c == end_of_input) return fail(peek_error(syntax::eof_value));
     return true;
 }
 
 Result<bool> Cursor::next_key(bool& first) {
     int c = skip_blanks();
-    if (c == end_of_input)
-        return fail(peek_error(syntax::eof_object));
-    if (c == '}')
-        return false;
+    if (c == end_of_input) return fail(peek_error(syntax::eof_object));
+    if (c == '}') return false;
     if (first) {
         first = false;
-        if (c != '"')
-            return fail(peek_error(syntax::key_must_be_a_string));
+        if (c != '"') return fail(peek_error(syntax::key_must_be_a_string));
         return true;
     }
-    if (c != ',')
-        return fail(peek_error(syntax::expected_object_comma_or_end));
+    if (c != ',') return fail(peek_error(syntax::expected_object_comma_or_end));
     eat();
     c = skip_blanks();
-    if (c == '"')
-        return true;
-    if (c == '}')
-        return fail(peek_error(syntax::trailing_comma));
-    if (c == end_of_input)
-        return fail(peek_error(syntax::eof_value));
+    if (c == '"') return true;
+    if (c == '}') return fail(peek_error(syntax::trailing_comma));
+    if (c == end_of_input) return fail(peek_error(syntax::eof_value));
     return fail(peek_error(syntax::key_must_be_a_string));
 }
 
@@ -475,8 +476,7 @@ Status Cursor::colon() {
         eat();
         return {};
     }
-    if (c == end_of_input)
-        return fail(peek_error(syntax::eof_object));
+    if (c == end_of_input) return fail(peek_error(syntax::eof_object));
     return fail(peek_error(syntax::expected_colon));
 }
 
@@ -488,12 +488,10 @@ Status Cursor::end_array() {
     }
     if (c == ',') {
         eat();
-        if (skip_blanks() == ']')
-            return fail(peek_error(syntax::trailing_comma));
+        if (skip_blanks() == ']') return fail(peek_error(syntax::trailing_comma));
         return fail(peek_error(syntax::trailing_characters));
     }
-    if (c == end_of_input)
-        return fail(peek_error(syntax::eof_list));
+    if (c == end_of_input) return fail(peek_error(syntax::eof_list));
     return fail(peek_error(syntax::trailing_characters));
 }
 
@@ -503,16 +501,13 @@ Status Cursor::end_object() {
         eat();
         return {};
     }
-    if (c == ',')
-        return fail(peek_error(syntax::trailing_comma));
-    if (c == end_of_input)
-        return fail(peek_error(syntax::eof_object));
+    if (c == ',') return fail(peek_error(syntax::trailing_comma));
+    if (c == end_of_input) return fail(peek_error(syntax::eof_object));
     return fail(peek_error(syntax::trailing_characters));
 }
 
 Status Cursor::end_document() {
-    if (skip_blanks() != end_of_input)
-        return fail(peek_error(syntax::trailing_characters));
+    if (skip_blanks() != end_of_input) return fail(peek_error(syntax::trailing_characters));
     return {};
 }
 
@@ -522,45 +517,53 @@ JsonReadError Cursor::invalid_type_here(std::string_view expected) {
     switch (c) {
     case 'n': {
         eat();
-        if (auto r = read_ident("ull"); !r)
-            return r.error();
+        if (auto r = read_ident("ull"); !r) return r.error();
         found = Found::null();
         break;
     }
     case 't': {
         eat();
-        if (auto r = read_ident("rue"); !r)
-            return r.error();
+        if (auto r = read_ident("rue"); !r) return r.error();
         found = Found::of(true);
         break;
     }
     case 'f': {
         eat();
-        if (auto r = read_ident("alse"); !r)
-            return r.error();
+        if (auto r = read_ident("alse"); !r) return r.error();
         found = Found::of(false);
         break;
     }
     case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
         auto n = read_number();
-        if (!n)
-            return n.error();
+        if (!n) return n.error();
         found = n->found();
         break;
     }
     case '"': {
         eat();
         auto s = read_string();
-        if (!s)
-            return s.error();
+        if (!s) return s.error();
         found = Found::of_string(*s);
         break;
     }
-    case '[': found = Found::sequence(); break;
-    case '{': found = Found::map(); break;
-    default: return peek_error(syntax::expected_value);
+    case '[':
+        found = Found::sequence();
+        break;
+    case '{':
+        found = Found::map();
+        break;
+    default:
+        return peek_error(syntax::expected_value);
     }
     return fix(invalid_type(found, expected));
 }

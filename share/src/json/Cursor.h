@@ -1,13 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
-
 #include "json/ErrorText.h"
 #include "json/JsonReadError.h"
 #include "json/Number.h"
 #include "json/Syntax.h"
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace storvane::json {
 
@@ -18,7 +17,7 @@ inline constexpr int end_of_input = -1;
 // that a reader enters draws one level from a budget of 128; skipped values
 // draw nothing.
 class Cursor {
-public:
+  public:
     static constexpr int nesting_budget = 128;
 
     explicit Cursor(std::string_view input) : input_(input) {}
@@ -29,7 +28,9 @@ public:
     std::string_view input() const { return input_; }
     std::size_t index() const { return index_; }
 
-    int peek() const { return index_ < input_.size() ? static_cast<unsigned char>(input_[index_]) : end_of_input; }
+    int peek() const {
+        return index_ < input_.size() ? static_cast<unsigned char>(input_[index_]) : end_of_input;
+    }
     void eat() { ++index_; }
 
     // Skips blanks (space, tab, line feed, carriage return) and looks at the
@@ -37,8 +38,7 @@ public:
     int skip_blanks() {
         while (index_ < input_.size()) {
             char c = input_[index_];
-            if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
-                return static_cast<unsigned char>(c);
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
             ++index_;
         }
         return end_of_input;
@@ -53,8 +53,7 @@ public:
 
     // Enters an object or array standing at the current byte (not taken yet).
     Status enter() {
-        if (--depth_ == 0)
-            return fail(peek_error(syntax::recursion_limit));
+        if (--depth_ == 0) return fail(peek_error(syntax::recursion_limit));
         return {};
     }
     void leave() { ++depth_; }
@@ -107,7 +106,7 @@ public:
     // value's words; reads a scalar value to describe it.
     JsonReadError invalid_type_here(std::string_view expected);
 
-private:
+  private:
     Status skip_string();
     Status read_escape(bool keep);
     Status read_unicode_escape();

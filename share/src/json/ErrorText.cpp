@@ -10,8 +10,7 @@ namespace {
 void append_hex_escape(std::string& out, unsigned code) {
     static constexpr char hex[] = "0123456789abcdef";
     out += "\\u{";
-    if (code >= 0x10)
-        out += hex[code >> 4];
+    if (code >= 0x10) out += hex[code >> 4];
     out += hex[code & 0xf];
     out += '}';
 }
@@ -24,12 +23,24 @@ void append_debug_string(std::string& out, std::string_view text) {
     for (std::size_t k = 0; k < text.size(); ++k) {
         auto c = static_cast<unsigned char>(text[k]);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case 0: out += "\\0"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case 0:
+            out += "\\0";
+            break;
         default:
             if (c < 0x20 || c == 0x7f) {
                 append_hex_escape(out, c);
@@ -48,12 +59,9 @@ void append_debug_string(std::string& out, std::string_view text) {
 } // namespace
 
 std::string format_float(double value) {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    if (value == 0)
-        return std::signbit(value) ? "-0.0" : "0.0";
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
 
     // Shortest round-trip digits in scientific form: d[.ddd]e[-]x.
     char buffer[64];
@@ -69,10 +77,10 @@ std::string format_float(double value) {
     auto e_at = sci.find('e');
     std::string digits;
     for (std::size_t k = pos; k < e_at; ++k)
-        if (sci[k] != '.')
-            digits += sci[k];
+        if (sci[k] != '.') digits += sci[k];
     int exponent = 0;
-    std::from_chars(sci.data() + e_at + 1 + (sci[e_at + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+    std::from_chars(sci.data() + e_at + 1 + (sci[e_at + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                    exponent);
 
     // Decimal exponent of the position after the first digit, as in 10^kk.
     int const length = static_cast<int>(digits.size());
@@ -105,25 +113,36 @@ std::string format_float(double value) {
 
 std::string describe(Found const& found) {
     switch (found.kind) {
-    case Found::Kind::null: return "null";
-    case Found::Kind::boolean: return found.boolean ? "boolean `true`" : "boolean `false`";
-    case Found::Kind::unsigned_integer: return "integer `" + std::to_string(found.u) + "`";
-    case Found::Kind::signed_integer: return "integer `" + std::to_string(found.i) + "`";
-    case Found::Kind::floating: return "floating point `" + format_float(found.f) + "`";
+    case Found::Kind::null:
+        return "null";
+    case Found::Kind::boolean:
+        return found.boolean ? "boolean `true`" : "boolean `false`";
+    case Found::Kind::unsigned_integer:
+        return "integer `" + std::to_string(found.u) + "`";
+    case Found::Kind::signed_integer:
+        return "integer `" + std::to_string(found.i) + "`";
+    case Found::Kind::floating:
+        return "floating point `" + format_float(found.f) + "`";
     case Found::Kind::string: {
         std::string out = "string ";
         append_debug_string(out, found.text);
         return out;
     }
-    case Found::Kind::sequence: return "sequence";
-    case Found::Kind::map: return "map";
+    case Found::Kind::sequence:
+        return "sequence";
+    case Found::Kind::map:
+        return "map";
     }
     return {};
 }
 
-JsonReadError missing_field(std::string_view key) { return {"missing field `" + std::string(key) + "`"}; }
+JsonReadError missing_field(std::string_view key) {
+    return {"missing field `" + std::string(key) + "`"};
+}
 
-JsonReadError duplicate_field(std::string_view key) { return {"duplicate field `" + std::string(key) + "`"}; }
+JsonReadError duplicate_field(std::string_view key) {
+    return {"duplicate field `" + std::string(key) + "`"};
+}
 
 JsonReadError unknown_variant(std::string_view text, std::span<std::string_view const> expected) {
     std::string message = "unknown variant `";
@@ -145,8 +164,7 @@ JsonReadError unknown_variant(std::string_view text, std::span<std::string_view 
     } else {
         message += "one of ";
         for (std::size_t k = 0; k < expected.size(); ++k) {
-            if (k)
-                message += ", ";
+            if (k) message += ", ";
             quoted(expected[k]);
         }
     }

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "json/JsonReadError.h"
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "json/JsonReadError.h"
 
 namespace storvane::json {
 
 // What a reader found where it expected something else; the words of the
 // invalid-type and invalid-value errors.
 struct Found {
-    enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, floating, string, sequence, map };
+    enum class Kind : std::uint8_t {
+        null,
+        boolean,
+        unsigned_integer,
+        signed_integer,
+        floating,
+        string,
+        sequence,
+        map
+    };
 
     Kind kind = Kind::null;
     bool boolean = false;

@@ -3,8 +3,7 @@
 namespace storvane::json {
 
 std::string JsonReadError::to_string() const {
-    if (!has_position)
-        return message;
+    if (!has_position) return message;
     return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 

@@ -25,11 +25,12 @@ struct JsonReadError {
     friend bool operator==(JsonReadError const&, JsonReadError const&) = default;
 };
 
-template <class T>
-using Result = std::expected<T, JsonReadError>;
+template <class T> using Result = std::expected<T, JsonReadError>;
 using Status = std::expected<void, JsonReadError>;
 
-inline std::unexpected<JsonReadError> fail(JsonReadError error) { return std::unexpected(std::move(error)); }
+inline std::unexpected<JsonReadError> fail(JsonReadError error) {
+    return std::unexpected(std::move(error));
+}
 inline std::unexpected<JsonReadError> fail(std::string message) {
     return std::unexpected(JsonReadError{std::move(message)});
 }

@@ -8,8 +8,7 @@ std::string snake_case(std::string_view name) {
     for (std::size_t k = 0; k < name.size(); ++k) {
         char c = name[k];
         if (c >= 'A' && c <= 'Z') {
-            if (k)
-                out += '_';
+            if (k) out += '_';
             out += static_cast<char>(c - 'A' + 'a');
         } else {
             out += c;
@@ -27,8 +26,7 @@ NameTable::NameTable(std::vector<std::string> names) : names_(std::move(names)) 
 }
 
 Result<std::size_t> NameTable::find(std::string_view name) const {
-    if (auto it = index_.find(name); it != index_.end())
-        return it->second;
+    if (auto it = index_.find(name); it != index_.end()) return it->second;
     return fail(unknown_variant(name, views_));
 }
 
@@ -36,8 +34,7 @@ namespace {
 
 Result<std::size_t> find_here(Cursor& c, NameTable const& names, std::string_view name) {
     auto k = names.find(name);
-    if (!k)
-        return fail(c.fix(std::move(k).error()));
+    if (!k) return fail(c.fix(std::move(k).error()));
     return k;
 }
 
@@ -45,10 +42,8 @@ Result<std::size_t> find_here(Cursor& c, NameTable const& names, std::string_vie
 
 Result<std::size_t> read_variant_identifier(Cursor& c, NameTable const& names) {
     int b = c.skip_blanks();
-    if (b == end_of_input)
-        return fail(c.peek_error(syntax::eof_value));
-    if (b != '"')
-        return fail(c.invalid_type_here("variant identifier"));
+    if (b == end_of_input) return fail(c.peek_error(syntax::eof_value));
+    if (b != '"') return fail(c.invalid_type_here("variant identifier"));
     c.eat();
     std::string_view name = SV_TRY(c.read_string());
     return find_here(c, names, name);
@@ -56,22 +51,16 @@ Result<std::size_t> read_variant_identifier(Cursor& c, NameTable const& names) {
 
 Result<std::size_t> read_name(Cursor& c, NameTable const& names) {
     int b = c.skip_blanks();
-    if (b == end_of_input)
-        return fail(c.peek_error(syntax::eof_value));
-    if (b == '"')
-        return read_variant_identifier(c, names);
-    if (b != '{')
-        return fail(c.peek_error(syntax::expected_value));
+    if (b == end_of_input) return fail(c.peek_error(syntax::eof_value));
+    if (b == '"') return read_variant_identifier(c, names);
+    if (b != '{') return fail(c.peek_error(syntax::expected_value));
 
     SV_CHECK(c.enter());
     c.eat();
     b = c.skip_blanks();
-    if (b == end_of_input)
-        return fail(c.peek_error(syntax::eof_object));
-    if (b == '}')
-        return fail(c.peek_error(syntax::expected_value));
-    if (b != '"')
-        return fail(c.peek_error(syntax::key_must_be_a_string));
+    if (b == end_of_input) return fail(c.peek_error(syntax::eof_object));
+    if (b == '}') return fail(c.peek_error(syntax::expected_value));
+    if (b != '"') return fail(c.peek_error(syntax::key_must_be_a_string));
     c.eat();
     std::string_view name = SV_TRY(c.read_string());
     std::size_t k = SV_TRY(find_here(c, names, name));
@@ -79,8 +68,7 @@ Result<std::size_t> read_name(Cursor& c, NameTable const& names) {
 
     // The entry's value must be null.
     b = c.skip_blanks();
-    if (b == end_of_input)
-        return fail(c.peek_error(syntax::eof_value));
+    if (b == end_of_input) return fail(c.peek_error(syntax::eof_value));
     if (b == 'n') {
         c.eat();
         SV_CHECK(c.read_ident("ull"));
@@ -90,37 +78,29 @@ Result<std::size_t> read_name(Cursor& c, NameTable const& names) {
 
     // The byte looked at is named, as for every unexpected character.
     b = c.skip_blanks();
-    if (b == end_of_input)
-        return fail(c.peek_error(syntax::eof_object));
-    if (b != '}')
-        return fail(c.peek_error(syntax::expected_value));
+    if (b == end_of_input) return fail(c.peek_error(syntax::eof_object));
+    if (b != '}') return fail(c.peek_error(syntax::expected_value));
     c.eat();
     c.leave();
     return k;
 }
 
 Result<std::size_t> read_name(Value const& v, NameTable const& names) {
-    if (v.kind() == Value::Kind::string)
-        return names.find(v.as_string());
-    if (v.kind() != Value::Kind::object)
-        return fail(invalid_type(v.found(), "string or map"));
+    if (v.kind() == Value::Kind::string) return names.find(v.as_string());
+    if (v.kind() != Value::Kind::object) return fail(invalid_type(v.found(), "string or map"));
     auto const& members = v.as_object();
-    if (members.size() != 1)
-        return fail(invalid_value(Found::map(), "map with a single key"));
+    if (members.size() != 1) return fail(invalid_value(Found::map(), "map with a single key"));
     std::size_t k = SV_TRY(names.find(members[0].first));
     Value const& content = members[0].second;
     bool unit = content.is_null() || (content.kind() == Value::Kind::object && content.as_object().empty());
-    if (!unit)
-        return fail(invalid_type(content.found(), "unit"));
+    if (!unit) return fail(invalid_type(content.found(), "unit"));
     return k;
 }
 
 Result<std::size_t> read_variant_identifier(Value const& v, NameTable const& names) {
-    if (v.kind() == Value::Kind::string)
-        return names.find(v.as_string());
+    if (v.kind() == Value::Kind::string) return names.find(v.as_string());
     if (v.kind() == Value::Kind::unsigned_integer) {
-        if (v.as_unsigned() < names.size())
-            return static_cast<std::size_t>(v.as_unsigned());
+        if (v.as_unsigned() < names.size()) return static_cast<std::size_t>(v.as_unsigned());
         return fail(invalid_value(v.found(), "variant index 0 <= i < " + std::to_string(names.size())));
     }
     return fail(invalid_type(v.found(), "variant identifier"));

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "json/Cursor.h"
+#include "json/Value.h"
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "json/Cursor.h"
-#include "json/Value.h"
 
 namespace storvane::json {
 
@@ -18,7 +17,7 @@ std::string snake_case(std::string_view upper_camel);
 // The wire names of a type's variants in declaration order, and a fast
 // look-up from a name to its position.
 class NameTable {
-public:
+  public:
     explicit NameTable(std::vector<std::string> names);
     // The look-up holds views of the names: moving keeps them valid, copying
     // would not.
@@ -34,7 +33,7 @@ public:
     // The position of a name, or the unknown-variant error.
     Result<std::size_t> find(std::string_view name) const;
 
-private:
+  private:
     std::vector<std::string> names_;
     std::vector<std::string_view> views_;
     std::unordered_map<std::string_view, std::size_t> index_;

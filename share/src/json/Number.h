@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 #include "json/ErrorText.h"
+#include <cstdint>
 
 namespace storvane::json {
 
@@ -19,15 +18,33 @@ struct Number {
     };
 
     Number() : u(0) {}
-    static Number of_unsigned(std::uint64_t v) { Number n; n.kind = Kind::unsigned_integer; n.u = v; return n; }
-    static Number of_signed(std::int64_t v) { Number n; n.kind = Kind::signed_integer; n.i = v; return n; }
-    static Number of_float(double v) { Number n; n.kind = Kind::floating; n.f = v; return n; }
+    static Number of_unsigned(std::uint64_t v) {
+        Number n;
+        n.kind = Kind::unsigned_integer;
+        n.u = v;
+        return n;
+    }
+    static Number of_signed(std::int64_t v) {
+        Number n;
+        n.kind = Kind::signed_integer;
+        n.i = v;
+        return n;
+    }
+    static Number of_float(double v) {
+        Number n;
+        n.kind = Kind::floating;
+        n.f = v;
+        return n;
+    }
 
     Found found() const {
         switch (kind) {
-        case Kind::unsigned_integer: return Found::of_unsigned(u);
-        case Kind::signed_integer: return Found::of_signed(i);
-        case Kind::floating: return Found::of_float(f);
+        case Kind::unsigned_integer:
+            return Found::of_unsigned(u);
+        case Kind::signed_integer:
+            return Found::of_signed(i);
+        case Kind::floating:
+            return Found::of_float(f);
         }
         return {};
     }

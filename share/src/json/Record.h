@@ -1,17 +1,15 @@
 #pragma once
 
+#include "json/Codec.h"
+#include "json/Describe.h"
 #include <array>
 #include <bitset>
+#include <boost/describe/members.hpp>
+#include <boost/mp11/algorithm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-
-#include <boost/describe/members.hpp>
-#include <boost/mp11/algorithm.hpp>
-
-#include "json/Codec.h"
-#include "json/Describe.h"
 
 namespace storvane::json {
 
@@ -20,15 +18,12 @@ concept DescribedRecord = requires(T const* p) {
     { json_record_name(p) } -> std::convertible_to<std::string_view>;
 };
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
 
 // The fields of a described record, in declaration order, and the steps
 // that read them by key or by position on either road.
-template <DescribedRecord T>
-struct RecordFields {
+template <DescribedRecord T> struct RecordFields {
     using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
     static constexpr std::size_t count = boost::mp11::mp_size<Members>::value;
 
@@ -53,8 +48,7 @@ struct RecordFields {
 
     static int index_of(std::string_view key) {
         for (std::size_t k = 0; k < count; ++k)
-            if (names[k] == key)
-                return static_cast<int>(k);
+            if (names[k] == key) return static_cast<int>(k);
         return -1;
     }
 
@@ -62,8 +56,7 @@ struct RecordFields {
     // first when `first` is set.
     static void write_members(std::string& out, T const& value, bool first) {
         boost::mp11::mp_for_each<Members>([&](auto d) {
-            if (!first)
-                out += ',';
+            if (!first) out += ',';
             first = false;
             write_string(out, d.name);
             out += ':';
@@ -72,32 +65,35 @@ struct RecordFields {
         });
     }
 
-    static Status read_field([[maybe_unused]] std::size_t k, [[maybe_unused]] Cursor& c, [[maybe_unused]] T& value) {
+    static Status read_field([[maybe_unused]] std::size_t k, [[maybe_unused]] Cursor& c,
+                             [[maybe_unused]] T& value) {
         Status status;
-        if constexpr (count > 0) boost::mp11::mp_with_index<count>(k, [&](auto i) {
-            using D = boost::mp11::mp_at_c<Members, i>;
-            using Field = std::remove_cvref_t<decltype(value.*D::pointer)>;
-            auto field = Codec<Field>::read(c);
-            if (field)
-                value.*D::pointer = std::move(*field);
-            else
-                status = fail(std::move(field).error());
-        });
+        if constexpr (count > 0)
+            boost::mp11::mp_with_index<count>(k, [&](auto i) {
+                using D = boost::mp11::mp_at_c<Members, i>;
+                using Field = std::remove_cvref_t<decltype(value.*D::pointer)>;
+                auto field = Codec<Field>::read(c);
+                if (field)
+                    value.*D::pointer = std::move(*field);
+                else
+                    status = fail(std::move(field).error());
+            });
         return status;
     }
 
-    static Status read_field([[maybe_unused]] std::size_t k, [[maybe_unused]] Value const& v, [[maybe_unused]] Tree tree,
-                             [[maybe_unused]] T& value) {
+    static Status read_field([[maybe_unused]] std::size_t k, [[maybe_unused]] Value const& v,
+                             [[maybe_unused]] Tree tree, [[maybe_unused]] T& value) {
         Status status;
-        if constexpr (count > 0) boost::mp11::mp_with_index<count>(k, [&](auto i) {
-            using D = boost::mp11::mp_at_c<Members, i>;
-            using Field = std::remove_cvref_t<decltype(value.*D::pointer)>;
-            auto field = Codec<Field>::read(v, tree);
-            if (field)
-                value.*D::pointer = std::move(*field);
-            else
-                status = fail(std::move(field).error());
-        });
+        if constexpr (count > 0)
+            boost::mp11::mp_with_index<count>(k, [&](auto i) {
+                using D = boost::mp11::mp_at_c<Members, i>;
+                using Field = std::remove_cvref_t<decltype(value.*D::pointer)>;
+                auto field = Codec<Field>::read(v, tree);
+                if (field)
+                    value.*D::pointer = std::move(*field);
+                else
+                    status = fail(std::move(field).error());
+            });
         return status;
     }
 
@@ -105,8 +101,7 @@ struct RecordFields {
     // declaration order.
     static Status check_required(Seen const& seen) {
         for (std::size_t k = 0; k < count; ++k)
-            if (!seen[k] && !optional[k])
-                return fail(missing_field(names[k]));
+            if (!seen[k] && !optional[k]) return fail(missing_field(names[k]));
         return {};
     }
 
@@ -136,8 +131,7 @@ struct RecordFields {
     static Status read_array(Cursor& c, T& value, std::string_view too_short) {
         bool first = true;
         for (std::size_t k = 0; k < count; ++k) {
-            if (!SV_TRY(c.next_element(first)))
-                return fail(invalid_length(k, too_short));
+            if (!SV_TRY(c.next_element(first))) return fail(invalid_length(k, too_short));
             SV_CHECK(read_field(k, c, value));
         }
         return {};
@@ -147,8 +141,7 @@ struct RecordFields {
         Seen seen;
         for (auto const& [key, item] : members) {
             int k = index_of(key);
-            if (k < 0)
-                continue;
+            if (k < 0) continue;
             if (seen[static_cast<std::size_t>(k)])
                 return fail(duplicate_field(names[static_cast<std::size_t>(k)]));
             SV_CHECK(read_field(static_cast<std::size_t>(k), item, tree, value));
@@ -159,13 +152,13 @@ struct RecordFields {
 
     static Status read_array(Value::Array const& items, Tree tree, T& value, std::string_view too_short) {
         for (std::size_t k = 0; k < count; ++k) {
-            if (k >= items.size())
-                return fail(invalid_length(items.size(), too_short));
+            if (k >= items.size()) return fail(invalid_length(items.size(), too_short));
             SV_CHECK(read_field(k, items[k], tree, value));
         }
         if (items.size() > count)
-            return fail(invalid_length(items.size(), tree == Tree::arguments ? std::string("fewer elements in array")
-                                                                              : elements_in_sequence(count)));
+            return fail(invalid_length(items.size(), tree == Tree::arguments
+                                                         ? std::string("fewer elements in array")
+                                                         : elements_in_sequence(count)));
         return {};
     }
 };
@@ -174,12 +167,12 @@ struct RecordFields {
 // the instantiations of a class template's constrained partial
 // specializations internal linkage when there are two or more, so each file
 // would keep its own copy and none could be compiled once for all.
-template <class T>
-struct Codec<T, std::enable_if_t<DescribedRecord<T>>> {
+template <class T> struct Codec<T, std::enable_if_t<DescribedRecord<T>>> {
     using Fields = RecordFields<T>;
 
     static std::string const& expecting() {
-        static std::string const text = "struct " + std::string(json_record_name(static_cast<T const*>(nullptr)));
+        static std::string const text =
+            "struct " + std::string(json_record_name(static_cast<T const*>(nullptr)));
         return text;
     }
     static std::string const& too_short() {

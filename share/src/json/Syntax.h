@@ -21,7 +21,8 @@ inline constexpr std::string_view invalid_escape = "invalid escape";
 inline constexpr std::string_view invalid_number = "invalid number";
 inline constexpr std::string_view number_out_of_range = "number out of range";
 inline constexpr std::string_view invalid_unicode = "invalid unicode code point";
-inline constexpr std::string_view control_character = "control character (\\u0000-\\u001F) found while parsing a string";
+inline constexpr std::string_view control_character =
+    "control character (\\u0000-\\u001F) found while parsing a string";
 inline constexpr std::string_view lone_leading_surrogate = "lone leading surrogate in hex escape";
 inline constexpr std::string_view unexpected_end_of_hex_escape = "unexpected end of hex escape";
 inline constexpr std::string_view recursion_limit = "recursion limit exceeded";

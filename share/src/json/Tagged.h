@@ -1,19 +1,17 @@
 #pragma once
 
+#include "json/Codec.h"
+#include "json/Describe.h"
+#include "json/Names.h"
+#include "json/Record.h"
 #include <array>
+#include <boost/mp11/algorithm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
-
-#include <boost/mp11/algorithm.hpp>
-
-#include "json/Codec.h"
-#include "json/Describe.h"
-#include "json/Names.h"
-#include "json/Record.h"
 
 namespace storvane::json {
 
@@ -22,15 +20,12 @@ concept TaggedEnum = requires(T const* p) {
     { json_tagged_info(p) } -> std::same_as<TaggedInfo>;
 };
 
-template <class... K>
-boost::mp11::mp_list<K...> kinds_of(std::variant<K...> const*);
+template <class... K> boost::mp11::mp_list<K...> kinds_of(std::variant<K...> const*);
 
 // The kinds of a tagged enumeration: its variant's alternatives.
-template <TaggedEnum T>
-using KindsOf = decltype(kinds_of(static_cast<T const*>(nullptr)));
+template <TaggedEnum T> using KindsOf = decltype(kinds_of(static_cast<T const*>(nullptr)));
 
-template <TaggedEnum T>
-struct TaggedKinds {
+template <TaggedEnum T> struct TaggedKinds {
     using Kinds = KindsOf<T>;
     static constexpr std::size_t count = boost::mp11::mp_size<Kinds>::value;
     static constexpr TaggedInfo info = json_tagged_info(static_cast<T const*>(nullptr));
@@ -52,10 +47,10 @@ struct TaggedKinds {
 
     struct Texts {
         NameTable tags;
-        std::string enumeration;           // "adjacently tagged enum E"
-        std::vector<std::string> payload;  // "struct variant E::K"
+        std::string enumeration;            // "adjacently tagged enum E"
+        std::vector<std::string> payload;   // "struct variant E::K"
         std::vector<std::string> too_short; // "struct variant E::K with N elements"
-        std::vector<std::string> unit;     // "unit variant E::K"
+        std::vector<std::string> unit;      // "unit variant E::K"
     };
 
     static Texts const& texts() {
@@ -82,14 +77,12 @@ struct TaggedKinds {
 };
 
 // The wire tag of a tagged value's kind.
-template <TaggedEnum T>
-std::string_view wire_tag(T const& value) {
+template <TaggedEnum T> std::string_view wire_tag(T const& value) {
     return TaggedKinds<T>::tags()[value.index()];
 }
 
 // Selected through the Enable parameter: see the codec of records.
-template <class T>
-struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
+template <class T> struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
     using Meta = TaggedKinds<T>;
     using Kinds = typename Meta::Kinds;
     static constexpr std::size_t count = Meta::count;
@@ -211,38 +204,34 @@ struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
     // skipped with their values. The colon after a relevant key is left.
     static Result<Key> next_relevant(Cursor& c, bool& first) {
         for (;;) {
-            if (!SV_TRY(c.next_key(first)))
-                return Key::end;
+            if (!SV_TRY(c.next_key(first))) return Key::end;
             std::string_view key = SV_TRY(c.read_key());
-            if (key == "type")
-                return Key::tag;
-            if (key == "data")
-                return Key::data;
+            if (key == "type") return Key::tag;
+            if (key == "data") return Key::data;
             SV_CHECK(c.colon());
             SV_CHECK(c.skip_value());
         }
     }
 
     static Status rest_of_object(Key next) {
-        if (next == Key::tag)
-            return fail(duplicate_field("type"));
-        if (next == Key::data)
-            return fail(duplicate_field("data"));
+        if (next == Key::tag) return fail(duplicate_field("type"));
+        if (next == Key::data) return fail(duplicate_field("data"));
         return {};
     }
 
     static Status adjacent_object(Cursor& c, std::optional<T>& out) {
         bool first = true;
         switch (SV_TRY(next_relevant(c, first))) {
-        case Key::end: return fail(missing_field("type"));
+        case Key::end:
+            return fail(missing_field("type"));
         case Key::tag: {
             SV_CHECK(c.colon());
             std::size_t k = SV_TRY(read_name(c, Meta::tags()));
             switch (SV_TRY(next_relevant(c, first))) {
-            case Key::tag: return fail(duplicate_field("type"));
+            case Key::tag:
+                return fail(duplicate_field("type"));
             case Key::end:
-                if (!Meta::unit[k])
-                    return fail(missing_field("data"));
+                if (!Meta::unit[k]) return fail(missing_field("data"));
                 out = SV_TRY(adjacent_payload(k, Value(), Tree::buffered));
                 return {};
             case Key::data:
@@ -256,8 +245,10 @@ struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
             SV_CHECK(c.colon());
             Value held = SV_TRY(read_value(c));
             switch (SV_TRY(next_relevant(c, first))) {
-            case Key::data: return fail(duplicate_field("data"));
-            case Key::end: return fail(missing_field("type"));
+            case Key::data:
+                return fail(duplicate_field("data"));
+            case Key::end:
+                return fail(missing_field("type"));
             case Key::tag: {
                 SV_CHECK(c.colon());
                 std::size_t k = SV_TRY(read_name(c, Meta::tags()));
@@ -273,11 +264,9 @@ struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
 
     static Status adjacent_array(Cursor& c, std::optional<T>& out) {
         bool first = true;
-        if (!SV_TRY(c.next_element(first)))
-            return fail(invalid_length(0, Meta::texts().enumeration));
+        if (!SV_TRY(c.next_element(first))) return fail(invalid_length(0, Meta::texts().enumeration));
         std::size_t k = SV_TRY(read_variant_identifier(c, Meta::tags()));
-        if (!SV_TRY(c.next_element(first)))
-            return fail(invalid_length(1, Meta::texts().enumeration));
+        if (!SV_TRY(c.next_element(first))) return fail(invalid_length(1, Meta::texts().enumeration));
         out = SV_TRY(payload_from_text(k, c));
         return {};
     }
@@ -285,18 +274,14 @@ struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
     static Result<T> adjacent_tree(Value const& v, Tree tree) {
         if (v.kind() == Value::Kind::array) {
             auto const& items = v.as_array();
-            if (items.empty())
-                return fail(invalid_length(0, Meta::texts().enumeration));
+            if (items.empty()) return fail(invalid_length(0, Meta::texts().enumeration));
             std::size_t k = SV_TRY(read_variant_identifier(items[0], Meta::tags()));
-            if (items.size() == 1)
-                return fail(invalid_length(1, Meta::texts().enumeration));
+            if (items.size() == 1) return fail(invalid_length(1, Meta::texts().enumeration));
             T value = SV_TRY(adjacent_payload(k, items[1], tree));
-            if (items.size() > 2)
-                return fail(invalid_length(items.size(), elements_in_sequence(2)));
+            if (items.size() > 2) return fail(invalid_length(items.size(), elements_in_sequence(2)));
             return value;
         }
-        if (v.kind() != Value::Kind::object)
-            return fail(invalid_type(v.found(), Meta::texts().enumeration));
+        if (v.kind() != Value::Kind::object) return fail(invalid_type(v.found(), Meta::texts().enumeration));
 
         auto const& members = v.as_object();
         std::size_t at = 0;
@@ -313,25 +298,30 @@ struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
         std::optional<T> out;
         auto [first, first_value] = next();
         switch (first) {
-        case Key::end: return fail(missing_field("type"));
+        case Key::end:
+            return fail(missing_field("type"));
         case Key::tag: {
             std::size_t k = SV_TRY(read_name(*first_value, Meta::tags()));
             auto [second, second_value] = next();
             switch (second) {
-            case Key::tag: return fail(duplicate_field("type"));
+            case Key::tag:
+                return fail(duplicate_field("type"));
             case Key::end:
-                if (!Meta::unit[k])
-                    return fail(missing_field("data"));
+                if (!Meta::unit[k]) return fail(missing_field("data"));
                 return adjacent_payload(k, Value(), tree);
-            case Key::data: out = SV_TRY(adjacent_payload(k, *second_value, tree)); break;
+            case Key::data:
+                out = SV_TRY(adjacent_payload(k, *second_value, tree));
+                break;
             }
             break;
         }
         case Key::data: {
             auto [second, second_value] = next();
             switch (second) {
-            case Key::data: return fail(duplicate_field("data"));
-            case Key::end: return fail(missing_field("type"));
+            case Key::data:
+                return fail(duplicate_field("data"));
+            case Key::end:
+                return fail(missing_field("type"));
             case Key::tag: {
                 std::size_t k = SV_TRY(read_name(*second_value, Meta::tags()));
                 out = SV_TRY(adjacent_payload(k, *first_value, tree));
@@ -359,8 +349,7 @@ struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
         while (SV_TRY(c.next_key(first))) {
             std::string_view key = SV_TRY(c.read_key());
             if (key == "type") {
-                if (kind)
-                    return fail(duplicate_field("type"));
+                if (kind) return fail(duplicate_field("type"));
                 SV_CHECK(c.colon());
                 kind = SV_TRY(read_variant_identifier(c, Meta::tags()));
                 continue;
@@ -369,16 +358,14 @@ struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
             SV_CHECK(c.colon());
             rest.emplace_back(std::move(owned), SV_TRY(read_value(c)));
         }
-        if (!kind)
-            return fail(missing_field("type"));
+        if (!kind) return fail(missing_field("type"));
         held = {*kind, Value(std::move(rest))};
         return {};
     }
 
     static Status internal_array(Cursor& c, Held& held) {
         bool first = true;
-        if (!SV_TRY(c.next_element(first)))
-            return fail(missing_field("type"));
+        if (!SV_TRY(c.next_element(first))) return fail(missing_field("type"));
         std::size_t kind = SV_TRY(read_variant_identifier(c, Meta::tags()));
         Value::Array rest;
         while (SV_TRY(c.next_element(first)))
@@ -393,21 +380,18 @@ struct Codec<T, std::enable_if_t<TaggedEnum<T>>> {
             Value::Object rest;
             for (auto const& [key, item] : v.as_object()) {
                 if (key == "type") {
-                    if (kind)
-                        return fail(duplicate_field("type"));
+                    if (kind) return fail(duplicate_field("type"));
                     kind = SV_TRY(read_variant_identifier(item, Meta::tags()));
                 } else {
                     rest.emplace_back(key, item);
                 }
             }
-            if (!kind)
-                return fail(missing_field("type"));
+            if (!kind) return fail(missing_field("type"));
             return internal_payload(*kind, Value(std::move(rest)), tree);
         }
         if (v.kind() == Value::Kind::array) {
             auto const& items = v.as_array();
-            if (items.empty())
-                return fail(missing_field("type"));
+            if (items.empty()) return fail(missing_field("type"));
             std::size_t k = SV_TRY(read_variant_identifier(items[0], Meta::tags()));
             return internal_payload(k, Value(Value::Array(items.begin() + 1, items.end())), tree);
         }

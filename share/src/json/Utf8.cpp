@@ -26,24 +26,17 @@ bool is_valid_utf8(std::string_view bytes) {
         }
         auto cont = [&](int k) { return p + k < end && (p[k] & 0xc0) == 0x80; };
         if (c >= 0xc2 && c <= 0xdf) {
-            if (!cont(1))
-                return false;
+            if (!cont(1)) return false;
             p += 2;
         } else if (c >= 0xe0 && c <= 0xef) {
-            if (!cont(1) || !cont(2))
-                return false;
-            if (c == 0xe0 && p[1] < 0xa0)
-                return false; // overlong
-            if (c == 0xed && p[1] > 0x9f)
-                return false; // surrogate
+            if (!cont(1) || !cont(2)) return false;
+            if (c == 0xe0 && p[1] < 0xa0) return false; // overlong
+            if (c == 0xed && p[1] > 0x9f) return false; // surrogate
             p += 3;
         } else if (c >= 0xf0 && c <= 0xf4) {
-            if (!cont(1) || !cont(2) || !cont(3))
-                return false;
-            if (c == 0xf0 && p[1] < 0x90)
-                return false; // overlong
-            if (c == 0xf4 && p[1] > 0x8f)
-                return false; // above U+10FFFF
+            if (!cont(1) || !cont(2) || !cont(3)) return false;
+            if (c == 0xf0 && p[1] < 0x90) return false; // overlong
+            if (c == 0xf4 && p[1] > 0x8f) return false; // above U+10FFFF
             p += 4;
         } else {
             return false;

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "json/Cursor.h"
+#include "json/ErrorText.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include "json/Cursor.h"
-#include "json/ErrorText.h"
 
 namespace storvane::json {
 
@@ -17,8 +16,17 @@ namespace storvane::json {
 // members in document order, a repeated key as a further member. Numbers
 // keep their class: unsigned, signed (negative) or floating point.
 class Value {
-public:
-    enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, floating, string, array, object };
+  public:
+    enum class Kind : std::uint8_t {
+        null,
+        boolean,
+        unsigned_integer,
+        signed_integer,
+        floating,
+        string,
+        array,
+        object
+    };
 
     using Array = std::vector<Value>;
     using Member = std::pair<std::string, Value>;
@@ -51,8 +59,9 @@ public:
 
     friend bool operator==(Value const&, Value const&) = default;
 
-private:
-    using Data = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>;
+  private:
+    using Data =
+        std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>;
     explicit Value(Data d) : data_(std::move(d)) {}
 
     Data data_;

@@ -1,9 +1,8 @@
 #include "json/Writer.h"
 
+#include "json/ErrorText.h"
 #include <charconv>
 #include <cmath>
-
-#include "json/ErrorText.h"
 
 namespace storvane::json {
 
@@ -13,18 +12,31 @@ void write_string(std::string& out, std::string_view text) {
     std::size_t run = 0;
     for (std::size_t k = 0; k < text.size(); ++k) {
         auto c = static_cast<unsigned char>(text[k]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(text.data() + run, k - run);
         run = k + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             out += "\\u00";
             out += hex[c >> 4];
@@ -47,9 +59,13 @@ void write_u64(std::string& out, std::uint64_t value) {
     out.append(buffer, end);
 }
 
-void write_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+void write_bool(std::string& out, bool value) {
+    out += value ? "true" : "false";
+}
 
-void write_null(std::string& out) { out += "null"; }
+void write_null(std::string& out) {
+    out += "null";
+}
 
 void write_double(std::string& out, double value) {
     if (!std::isfinite(value)) {

@@ -17,7 +17,9 @@ constexpr std::string_view too_long = "trailing input";
 // UTC, so that every instant read is written in a form that reads back.
 constexpr std::int64_t max_year = 262'143;
 
-bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool is_leap(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned days_in_month(std::int64_t y, unsigned m) {
     static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -27,7 +29,7 @@ unsigned days_in_month(std::int64_t y, unsigned m) {
 using Step = std::expected<void, std::string_view>;
 
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     bool at_end() const { return pos_ >= text_.size(); }
@@ -41,25 +43,19 @@ public:
     // White space is Unicode's, as the peers' date parser knows it.
     std::size_t space_length() const {
         std::string_view rest = text_.substr(pos_);
-        if (rest.empty())
-            return 0;
+        if (rest.empty()) return 0;
         auto c = static_cast<unsigned char>(rest[0]);
-        if (c == ' ' || (c >= '\t' && c <= '\r'))
-            return 1;
+        if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
         auto byte = [&](std::size_t k) { return k < rest.size() ? static_cast<unsigned char>(rest[k]) : 0u; };
-        if (c == 0xc2 && (byte(1) == 0x85 || byte(1) == 0xa0))
-            return 2; // U+0085, U+00A0
-        if (c == 0xe1 && byte(1) == 0x9a && byte(2) == 0x80)
-            return 3; // U+1680
+        if (c == 0xc2 && (byte(1) == 0x85 || byte(1) == 0xa0)) return 2; // U+0085, U+00A0
+        if (c == 0xe1 && byte(1) == 0x9a && byte(2) == 0x80) return 3;   // U+1680
         if (c == 0xe2 && byte(1) == 0x80) {
             unsigned const last = byte(2);
             if ((last >= 0x80 && last <= 0x8a) || last == 0xa8 || last == 0xa9 || last == 0xaf)
                 return 3; // U+2000..U+200A, U+2028, U+2029, U+202F
         }
-        if (c == 0xe2 && byte(1) == 0x81 && byte(2) == 0x9f)
-            return 3; // U+205F
-        if (c == 0xe3 && byte(1) == 0x80 && byte(2) == 0x80)
-            return 3; // U+3000
+        if (c == 0xe2 && byte(1) == 0x81 && byte(2) == 0x9f) return 3; // U+205F
+        if (c == 0xe3 && byte(1) == 0x80 && byte(2) == 0x80) return 3; // U+3000
         return 0;
     }
     void skip_blanks() {
@@ -72,56 +68,47 @@ public:
     // beyond max is an invalid character where it stands. Values beyond
     // what a year can be stop growing, to be refused as out of range.
     std::expected<std::int64_t, std::string_view> number(std::size_t min, std::size_t max,
-                                                          bool blanks = true) {
-        if (blanks)
-            skip_blanks();
+                                                         bool blanks = true) {
+        if (blanks) skip_blanks();
         std::int64_t value = 0;
         std::size_t count = 0;
         while (!at_end() && is_digit(peek())) {
-            if (count == max)
-                return std::unexpected(invalid);
+            if (count == max) return std::unexpected(invalid);
             value = std::min<std::int64_t>(value * 10 + (peek() - '0'), 1'000'000'000'000);
             ++pos_;
             ++count;
         }
-        if (count < min)
-            return std::unexpected(at_end() ? too_short : invalid);
+        if (count < min) return std::unexpected(at_end() ? too_short : invalid);
         return value;
     }
 
     // White space, then the character c.
     Step literal(char c) {
         skip_blanks();
-        if (at_end())
-            return std::unexpected(too_short);
-        if (peek() != c)
-            return std::unexpected(invalid);
+        if (at_end()) return std::unexpected(too_short);
+        if (peek() != c) return std::unexpected(invalid);
         ++pos_;
         return {};
     }
 
     bool take_case_insensitive(std::string_view s) {
-        if (left() < s.size())
-            return false;
+        if (left() < s.size()) return false;
         for (std::size_t k = 0; k < s.size(); ++k) {
             char c = text_[pos_ + k];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            if (c != s[k])
-                return false;
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != s[k]) return false;
         }
         pos_ += s.size();
         return true;
     }
 
     bool take(std::string_view s) {
-        if (text_.substr(pos_, s.size()) != s)
-            return false;
+        if (text_.substr(pos_, s.size()) != s) return false;
         pos_ += s.size();
         return true;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -129,25 +116,21 @@ private:
 #define TS_TRY(expr)                                                                                         \
     ({                                                                                                       \
         auto&& ts_r_ = (expr);                                                                               \
-        if (!ts_r_)                                                                                          \
-            return std::unexpected(std::string(ts_r_.error()));                                              \
+        if (!ts_r_) return std::unexpected(std::string(ts_r_.error()));                                      \
         *ts_r_;                                                                                              \
     })
 #define TS_CHECK(expr)                                                                                       \
     do {                                                                                                     \
         auto&& ts_r_ = (expr);                                                                               \
-        if (!ts_r_)                                                                                          \
-            return std::unexpected(std::string(ts_r_.error()));                                              \
+        if (!ts_r_) return std::unexpected(std::string(ts_r_.error()));                                      \
     } while (false)
 
 // The offset after the time: "Z" or "z", "UTC" in any case, or a sign ("+",
 // "-" or U+2212 MINUS SIGN), two digits of hours, any run of ":" and white
 // space, two digits of minutes. Gives the offset in seconds east of UTC.
 std::expected<std::int64_t, std::string_view> read_offset(Scanner& s) {
-    if (s.at_end())
-        return std::unexpected(too_short);
-    if (s.take_case_insensitive("UTC"))
-        return 0;
+    if (s.at_end()) return std::unexpected(too_short);
+    if (s.take_case_insensitive("UTC")) return 0;
     if (s.peek() == 'Z' || s.peek() == 'z') {
         s.advance();
         return 0;
@@ -164,10 +147,8 @@ std::expected<std::int64_t, std::string_view> read_offset(Scanner& s) {
     } else {
         return std::unexpected(invalid);
     }
-    if (s.left() < 2)
-        return std::unexpected(too_short);
-    if (!Scanner::is_digit(s.peek()) || !Scanner::is_digit(s.peek(1)))
-        return std::unexpected(invalid);
+    if (s.left() < 2) return std::unexpected(too_short);
+    if (!Scanner::is_digit(s.peek()) || !Scanner::is_digit(s.peek(1))) return std::unexpected(invalid);
     std::int64_t hours = (s.peek() - '0') * 10 + (s.peek(1) - '0');
     s.advance(2);
     while (!s.at_end()) {
@@ -178,12 +159,9 @@ std::expected<std::int64_t, std::string_view> read_offset(Scanner& s) {
         else
             break;
     }
-    if (s.left() < 2)
-        return std::unexpected(too_short);
-    if (!Scanner::is_digit(s.peek()) || !Scanner::is_digit(s.peek(1)))
-        return std::unexpected(invalid);
-    if (s.peek() > '5')
-        return std::unexpected(out_of_range);
+    if (s.left() < 2) return std::unexpected(too_short);
+    if (!Scanner::is_digit(s.peek()) || !Scanner::is_digit(s.peek(1))) return std::unexpected(invalid);
+    if (s.peek() > '5') return std::unexpected(out_of_range);
     std::int64_t minutes = (s.peek() - '0') * 10 + (s.peek(1) - '0');
     s.advance(2);
     return sign * (hours * 3600 + minutes * 60);
@@ -219,15 +197,13 @@ std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
     // Date. A year has one to four digits, or any number right after an
     // explicit sign.
     s.skip_blanks();
-    if (s.at_end())
-        return std::unexpected(std::string(too_short));
+    if (s.at_end()) return std::unexpected(std::string(too_short));
     std::int64_t year;
     if (s.peek() == '+' || s.peek() == '-') {
         bool negative = s.peek() == '-';
         s.advance();
         year = TS_TRY(s.number(1, std::size_t(-1), false));
-        if (negative)
-            year = -year;
+        if (negative) year = -year;
     } else {
         year = TS_TRY(s.number(1, 4));
     }
@@ -237,10 +213,8 @@ std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
     auto day = TS_TRY(s.number(1, 2));
 
     // One separator between date and time.
-    if (s.at_end())
-        return std::unexpected(std::string(too_short));
-    if (s.peek() != 'T' && s.peek() != 't' && s.peek() != ' ')
-        return std::unexpected(std::string(invalid));
+    if (s.at_end()) return std::unexpected(std::string(too_short));
+    if (s.peek() != 'T' && s.peek() != 't' && s.peek() != ' ') return std::unexpected(std::string(invalid));
     s.advance();
 
     auto hour = TS_TRY(s.number(1, 2));
@@ -262,8 +236,7 @@ std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
             }
             s.advance();
         }
-        if (digits == 0)
-            return std::unexpected(std::string(s.at_end() ? too_short : invalid));
+        if (digits == 0) return std::unexpected(std::string(s.at_end() ? too_short : invalid));
         for (; digits < 9; ++digits)
             nanos *= 10;
     }
@@ -271,15 +244,13 @@ std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
     s.skip_blanks();
     std::int64_t offset_seconds = TS_TRY(read_offset(s));
     s.skip_blanks();
-    if (!s.at_end())
-        return std::unexpected(std::string(too_long));
+    if (!s.at_end()) return std::unexpected(std::string(too_long));
 
     // The fields are judged once the whole text has been read.
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
         offset_seconds <= -86400 || offset_seconds >= 86400)
         return std::unexpected(std::string(out_of_range));
-    if (year > max_year + 1 || year < -max_year - 1)
-        return std::unexpected(std::string(out_of_range));
+    if (year > max_year + 1 || year < -max_year - 1) return std::unexpected(std::string(out_of_range));
     if (static_cast<unsigned>(day) > days_in_month(year, static_cast<unsigned>(month)))
         return std::unexpected(std::string(impossible));
 
@@ -292,8 +263,7 @@ std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
     std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offset_seconds;
     static std::int64_t const first = days_from_civil(-max_year, 1, 1) * 86400;
     static std::int64_t const last = days_from_civil(max_year + 1, 1, 1) * 86400 - 1;
-    if (seconds < first || seconds > last)
-        return std::unexpected(std::string(out_of_range));
+    if (seconds < first || seconds > last) return std::unexpected(std::string(out_of_range));
     return Timestamp{seconds, nanos};
 }
 
@@ -320,8 +290,8 @@ void write_rfc3339(std::string& out, Timestamp t) {
         two(y % 100);
     } else {
         *p++ = date.year < 0 ? '-' : '+';
-        std::uint64_t magnitude = date.year < 0 ? static_cast<std::uint64_t>(-date.year)
-                                                : static_cast<std::uint64_t>(date.year);
+        std::uint64_t magnitude =
+            date.year < 0 ? static_cast<std::uint64_t>(-date.year) : static_cast<std::uint64_t>(date.year);
         char digits[24];
         auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
         for (auto pad = 4 - (end - digits); pad > 0; --pad)

@@ -29,8 +29,7 @@ struct Uuid {
 
 } // namespace storvane::uuid
 
-template <>
-struct std::hash<storvane::uuid::Uuid> {
+template <> struct std::hash<storvane::uuid::Uuid> {
     std::size_t operator()(storvane::uuid::Uuid const& id) const noexcept {
         std::uint64_t a = 0, b = 0;
         for (int k = 0; k < 8; ++k) {

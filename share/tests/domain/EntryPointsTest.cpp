@@ -1,15 +1,14 @@
 // The entry points that read a whole reply body or column text, and the
 // column writers whose text they read back.
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "Fixtures.h"
 #include "Roads.h"
 #include "domain/Payloads.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace storvane::domain::testing {
 namespace {
@@ -27,7 +26,9 @@ std::function<std::string(std::string_view)> entry(json::Result<T> (*parse)(std:
     return [parse](std::string_view input) { return outcome(parse(input)); };
 }
 
-std::string deep_array(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string deep_array(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 std::vector<EntryCase> entry_cases_without_ids() {
     std::string const error = R"({"code":"c","message":"m"})";
@@ -37,7 +38,8 @@ std::vector<EntryCase> entry_cases_without_ids() {
         {"ErrorResponse", entry(parse_error_response), error, error},
         {"WindowsAppRelease", entry(parse_windows_app_release), R"(["1.0.1","https://x/a.exe","ab"])",
          R"({"version":"1.0.1","download_url":"https://x/a.exe","sha256":"ab"})"},
-        {"AuthResponse", entry(parse_auth_response), R"({"token":"t","expires_at":"2024-05-01T12:30:00Z","role":"provider"})",
+        {"AuthResponse", entry(parse_auth_response),
+         R"({"token":"t","expires_at":"2024-05-01T12:30:00Z","role":"provider"})",
          R"({"token":"t","expires_at":"2024-05-01T12:30:00Z","role":"provider"})"},
         {"ProductCategoryChanges", entry(parse_product_category_changes), R"({"items":[],"next_revision":0})",
          R"({"items":[],"next_revision":0})"},
@@ -48,10 +50,12 @@ std::vector<EntryCase> entry_cases_without_ids() {
          "missing field `name` at line 1 column 9"},
         {"ProfileColumn", entry(parse_user_profile_column), R"(["A","e","https://x/a.png"])",
          R"({"display_name":"A","email":"e","avatar_url":"https://x/a.png"})"},
-        {"MetadataColumn", entry(parse_membership_metadata_column), R"(["contact",["read"],"full_conversation"])",
+        {"MetadataColumn", entry(parse_membership_metadata_column),
+         R"(["contact",["read"],"full_conversation"])",
          R"({"role":"contact","scope":["read"],"history_policy":"full_conversation"})"},
         {"StoreDefinitionColumn", entry(parse_store_definition_column), store, store},
-        {"IdListColumn", entry(parse_id_list_column), "[3,-1,9223372036854775807]", "[3,-1,9223372036854775807]"},
+        {"IdListColumn", entry(parse_id_list_column), "[3,-1,9223372036854775807]",
+         "[3,-1,9223372036854775807]"},
         {"IdListColumn_default", entry(parse_id_list_column), "[]", "[]"},
         {"IdListColumn_float", entry(parse_id_list_column), "[1,2.5]",
          "invalid type: floating point `2.5`, expected i64 at line 1 column 6"},
@@ -90,13 +94,15 @@ std::vector<EntryCase> entry_cases_without_ids() {
          R"("created_at":"2024-05-01T12:30:00Z"})",
          R"({"inbox_id":1,"id":"$M","conversation_id":2,"author_user_id":"$U","content":{"type":"conversation_closed"},)"
          R"("created_at":"2024-05-01T12:30:00Z"})"},
-        {"SubjectColumn", entry(parse_conversation_subject_column), R"({"type":"store_orders","store_id":42})",
-         R"({"type":"store_orders","store_id":42})"},
+        {"SubjectColumn", entry(parse_conversation_subject_column),
+         R"({"type":"store_orders","store_id":42})", R"({"type":"store_orders","store_id":42})"},
         {"SubjectColumn_payload_error_without_position", entry(parse_conversation_subject_column),
          R"({"type":"store_config"})", "missing field `store_id`"},
-        {"SubjectColumn_unknown_tag_with_position", entry(parse_conversation_subject_column), R"({"type":"store"})",
+        {"SubjectColumn_unknown_tag_with_position", entry(parse_conversation_subject_column),
+         R"({"type":"store"})",
          "unknown variant `store`, expected one of `user_config`, `user_notifications`, `user_bills`, "
-         "`supplier_products`, `notification_broadcast`, `event_broadcast`, `provider_contact`, `build_store`, "
+         "`supplier_products`, `notification_broadcast`, `event_broadcast`, `provider_contact`, "
+         "`build_store`, "
          "`store_config`, `store_default`, `store_orders`, `store_listings`, `store_tasks`, "
          "`provider_certification`, `sub_order` at line 1 column 15"},
         {"ContextColumn", entry(parse_conversation_context_column), R"({"active_interactions":[]})",
@@ -111,15 +117,19 @@ std::vector<EntryCase> entry_cases_without_ids() {
          R"("created_at":"2024-05-01T12:30:00Z","history":[]})"},
         {"BillColumn_first_missing", entry(parse_bill_projection_column), R"({"bill_id":5})",
          "missing field `category` at line 1 column 13"},
-        {"StatusDetailColumn", entry(parse_sub_order_status_detail_column), R"({"type":"none"})", R"({"type":"none"})"},
+        {"StatusDetailColumn", entry(parse_sub_order_status_detail_column), R"({"type":"none"})",
+         R"({"type":"none"})"},
 
         // What every entry does with the document around the value.
         {"Empty_input", entry(parse_error_response), "", "EOF while parsing a value at line 1 column 0"},
         {"Blank_input", entry(parse_error_response), "\n", "EOF while parsing a value at line 2 column 0"},
         {"Blanks_after_value", entry(parse_error_response), error + " \t\r\n ", error},
-        {"Letter_after_value", entry(parse_error_response), error + " x", "trailing characters at line 1 column 28"},
-        {"Second_value", entry(parse_error_response), error + error, "trailing characters at line 1 column 27"},
-        {"Form_feed_is_no_blank", entry(parse_error_response), error + "\f", "trailing characters at line 1 column 27"},
+        {"Letter_after_value", entry(parse_error_response), error + " x",
+         "trailing characters at line 1 column 28"},
+        {"Second_value", entry(parse_error_response), error + error,
+         "trailing characters at line 1 column 27"},
+        {"Form_feed_is_no_blank", entry(parse_error_response), error + "\f",
+         "trailing characters at line 1 column 27"},
         {"Invalid_utf8_in_value", entry(parse_error_response), "{\"code\":\"c\",\"message\":\"\xff\"}",
          "invalid unicode code point at line 1 column 25"},
         {"Invalid_utf8_in_skipped_value", entry(parse_error_response),
@@ -165,7 +175,6 @@ TEST(EntryPoints, ReadOneWholeDocument) {
     for_each_row(entry_cases(), [](EntryCase const& c) { EXPECT_EQ(c.parse(c.input), c.expected); });
 }
 
-
 // The column writers give the compact text that the column entries read back.
 TEST(ColumnWriters, WriteWhatTheEntriesRead) {
     UserProfile const profile{"Ann", "a@b.c", std::nullopt};
@@ -181,7 +190,8 @@ TEST(ColumnWriters, WriteWhatTheEntriesRead) {
     // Equal values give identical text: the store finds a conversation by
     // comparing its stored subject text with a freshly written one.
     ConversationSubject const subject = conversation_subject::StoreOrders{42};
-    EXPECT_EQ(conversation_subject_to_json(subject), conversation_subject_to_json(ConversationSubject(subject)));
+    EXPECT_EQ(conversation_subject_to_json(subject),
+              conversation_subject_to_json(ConversationSubject(subject)));
     EXPECT_EQ(conversation_subject_to_json(subject), R"({"type":"store_orders","store_id":42})");
     EXPECT_EQ(conversation_context_to_json({}), R"({"active_interactions":[]})");
     EXPECT_EQ(notification_to_json(notification::Welcome{}), R"({"type":"welcome"})");
@@ -191,9 +201,11 @@ TEST(ColumnWriters, WriteWhatTheEntriesRead) {
 
     std::string body;
     write_outgoing_message(body, {id(M), client_message_content::SendConversationText{"hi"}});
-    EXPECT_EQ(body, with_ids(R"({"id":"$M","content":{"type":"send_conversation_text","data":{"text":"hi"}}})"));
+    EXPECT_EQ(body,
+              with_ids(R"({"id":"$M","content":{"type":"send_conversation_text","data":{"text":"hi"}}})"));
     body.clear();
-    VisibleMessage const message{1, id(M), 2, std::nullopt, message_content::StoreActivated{}, at("2024-05-01T12:30:00Z")};
+    VisibleMessage const message{
+        1, id(M), 2, std::nullopt, message_content::StoreActivated{}, at("2024-05-01T12:30:00Z")};
     write_visible_message(body, message);
     EXPECT_EQ(parse_visible_message_column(body), message);
     body.clear();

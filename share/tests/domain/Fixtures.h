@@ -1,19 +1,22 @@
 #pragma once
 
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
+
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
-
 namespace storvane::domain::testing {
 
-inline uuid::Uuid id(std::string_view text) { return *uuid::Uuid::parse(text); }
-inline time::Timestamp at(std::string_view text) { return *time::parse_rfc3339(text); }
+inline uuid::Uuid id(std::string_view text) {
+    return *uuid::Uuid::parse(text);
+}
+inline time::Timestamp at(std::string_view text) {
+    return *time::parse_rfc3339(text);
+}
 
 // Two user or message ids used throughout the tables.
 inline constexpr std::string_view U = "67e55044-10b1-426f-9247-bb680e5fe0c8";
@@ -29,8 +32,7 @@ inline std::string with_ids(std::string text) {
 
 // Runs `check` on every row of a table, each failure naming its row. One
 // test per table keeps the test processes few.
-template <class Row, class F>
-void for_each_row(std::vector<Row> const& table, F&& check) {
+template <class Row, class F> void for_each_row(std::vector<Row> const& table, F&& check) {
     for (auto const& row : table) {
         SCOPED_TRACE(row.name);
         check(row);

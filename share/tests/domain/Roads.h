@@ -4,43 +4,37 @@
 // the text (the entry-point road, with the position suffix) and from a tree
 // parsed first (without one).
 
+#include "Fixtures.h"
+#include "domain/Codecs.h"
+
+#include "json/Json.h"
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "Fixtures.h"
-#include "domain/Codecs.h"
-#include "json/Json.h"
-
 namespace storvane::domain::testing {
 
 // What reading gave: the compact text of the value read, or the error text.
-template <class T>
-std::string outcome(json::Result<T> const& read) {
+template <class T> std::string outcome(json::Result<T> const& read) {
     return read ? json::to_json(*read) : read.error().to_string();
 }
 
-template <class T>
-std::string read_text(std::string_view input) {
+template <class T> std::string read_text(std::string_view input) {
     return outcome(json::parse<T>(input));
 }
 
-template <class T>
-std::string read_tree(std::string_view input) {
+template <class T> std::string read_tree(std::string_view input) {
     auto tree = json::parse_value(input);
-    if (!tree)
-        return "not JSON: " + tree.error().to_string();
+    if (!tree) return "not JSON: " + tree.error().to_string();
     return outcome(json::read_tree<T>(*tree));
 }
 
 // "missing field `x` at line 1 column 9" -> "missing field `x`".
 inline std::string without_position(std::string text) {
-    if (auto at = text.rfind(" at line "); at != std::string::npos)
-        text.erase(at);
+    if (auto at = text.rfind(" at line "); at != std::string::npos) text.erase(at);
     return text;
 }
 
@@ -59,7 +53,11 @@ template <class T>
 ReadCase reads(std::string name, std::string input, std::string on_text,
                std::optional<std::string> on_tree = std::nullopt) {
     std::string tree = on_tree ? *on_tree : without_position(on_text);
-    return {std::move(name), read_text<T>, read_tree<T>, with_ids(std::move(input)), with_ids(std::move(on_text)),
+    return {std::move(name),
+            read_text<T>,
+            read_tree<T>,
+            with_ids(std::move(input)),
+            with_ids(std::move(on_text)),
             with_ids(std::move(tree))};
 }
 
@@ -74,8 +72,7 @@ struct RoundTrip {
     std::function<void()> check;
 };
 
-template <class T>
-RoundTrip round_trip(std::string name, T value, std::string written) {
+template <class T> RoundTrip round_trip(std::string name, T value, std::string written) {
     auto check = [value = std::move(value), written = with_ids(std::move(written))] {
         EXPECT_EQ(json::to_json(value), written);
         auto from_text = json::parse<T>(written);
@@ -90,11 +87,12 @@ RoundTrip round_trip(std::string name, T value, std::string written) {
     return {std::move(name), std::move(check)};
 }
 
-inline void check_round_trip(RoundTrip const& row) { row.check(); }
+inline void check_round_trip(RoundTrip const& row) {
+    row.check();
+}
 
 // For types that are only ever written.
-template <class T>
-RoundTrip writes(std::string name, T value, std::string written) {
+template <class T> RoundTrip writes(std::string name, T value, std::string written) {
     auto check = [value = std::move(value), written = with_ids(std::move(written))] {
         EXPECT_EQ(json::to_json(value), written);
     };

@@ -48,8 +48,9 @@ std::expected<std::string, std::string> read_page_file(PageFile file,
                                    : file == PageFile::kana_font ? ui::kana_font_file
                                                                  : ui::font_file);
     auto const failure = [&] {
-        return std::unexpected(std::string(stylesheet ? "unable to read the stylesheet " : "unable to read the font ") +
-                               path.string());
+        return std::unexpected(
+            std::string(stylesheet ? "unable to read the stylesheet " : "unable to read the font ") +
+            path.string());
     };
     std::ifstream in(path, std::ios::binary);
     if (!in) return failure();

@@ -1,20 +1,18 @@
 #pragma once
 
+#include "ui/Source.h"
+
+#include <boost/asio/awaitable.hpp>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include <boost/asio/awaitable.hpp>
-
-#include "ui/Source.h"
-
 namespace storvane::ui {
 
 namespace detail {
 
-template <class A>
-struct ActionState : SourceState {
+template <class A> struct ActionState : SourceState {
     std::deque<A> items;
     bool receiver_gone = false;
     bool senders_gone = false;
@@ -22,23 +20,20 @@ struct ActionState : SourceState {
 
 } // namespace detail
 
-template <class A>
-class Actions;
+template <class A> class Actions;
 
 // The handle of an action coroutine: the sending side of its unbounded queue.
 // Cheap to copy; copies are captured by handlers and tasks and provided as a
 // context. `send` never waits. An action sent while the body runs is kept
 // until the body takes it; after the body has ended (it returned, or its
 // component was removed) a send is dropped and returns false.
-template <class A>
-class Coroutine {
-public:
+template <class A> class Coroutine {
+  public:
     bool send(A action) const {
         std::optional<detail::Waker> waker;
         {
             std::lock_guard lock(token_->state->mutex);
-            if (token_->state->receiver_gone)
-                return false;
+            if (token_->state->receiver_gone) return false;
             token_->state->items.push_back(std::move(action));
             waker = token_->state->take_waker();
         }
@@ -48,9 +43,8 @@ public:
 
     friend bool operator==(Coroutine const& a, Coroutine const& b) { return a.token_ == b.token_; }
 
-private:
-    template <class>
-    friend class Actions;
+  private:
+    template <class> friend class Actions;
 
     // The last copy of the handle going means no action can come any more.
     struct Token {
@@ -78,9 +72,8 @@ private:
 // it is empty and every handle is gone, and when the body drops it, actions
 // still queued are destroyed with it (their one-shot replies then report a
 // closed channel to whoever waits on them).
-template <class A>
-class Actions {
-public:
+template <class A> class Actions {
+  public:
     using Item = A;
 
     // A new queue: the handle for senders and the receiving side for the body.
@@ -92,8 +85,7 @@ public:
     Actions(Actions&&) noexcept = default;
     Actions& operator=(Actions&&) noexcept = default;
     ~Actions() {
-        if (!state_)
-            return;
+        if (!state_) return;
         std::deque<A> dropped;
         {
             std::lock_guard lock(state_->mutex);
@@ -118,7 +110,7 @@ public:
 
     void arm(detail::Waker waker) { state_->arm(std::move(waker)); }
 
-private:
+  private:
     explicit Actions(std::shared_ptr<detail::ActionState<A>> state) : state_(std::move(state)) {}
 
     std::shared_ptr<detail::ActionState<A>> state_;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/Mounted.h"
+
 #include <cstddef>
 #include <optional>
-
-#include "ui/Mounted.h"
 
 namespace storvane::ui::detail {
 
@@ -15,7 +15,7 @@ DomId next_dom_after(Mounted const& node);
 // Where new DOM nodes of a list go: before the DOM node that follows the
 // list's entry. Resolved only when something is inserted, and at most once.
 class Anchor {
-public:
+  public:
     static Anchor end() { return Anchor(Mode::fixed); }
     static Anchor before(DomId id) {
         Anchor a(Mode::fixed);
@@ -38,7 +38,7 @@ public:
 
     DomId resolve() const;
 
-private:
+  private:
     enum class Mode { fixed, after, list };
     explicit Anchor(Mode mode) : mode_(mode) {}
 

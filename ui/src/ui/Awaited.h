@@ -1,23 +1,21 @@
 #pragma once
 
+#include "ui/Source.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
-
-#include "ui/Source.h"
-
 namespace storvane::ui {
 
 namespace detail {
 
-template <class T>
-struct AwaitedState : SourceState {
+template <class T> struct AwaitedState : SourceState {
     std::function<boost::asio::awaitable<std::optional<T>>()> wait;
     std::optional<std::optional<T>> result; // set by the finished wait; none inside: ended
     bool running = false;
@@ -26,9 +24,8 @@ struct AwaitedState : SourceState {
 
 // Completes the wait into the state. It names no executor, so co_spawn keeps
 // none inside the cancellation signal (which the state owns).
-template <class T>
-class AwaitedCompletion {
-public:
+template <class T> class AwaitedCompletion {
+  public:
     using cancellation_slot_type = boost::asio::cancellation_slot;
 
     explicit AwaitedCompletion(std::shared_ptr<AwaitedState<T>> state) : state_(std::move(state)) {}
@@ -45,7 +42,7 @@ public:
         wake(waker);
     }
 
-private:
+  private:
     std::shared_ptr<AwaitedState<T>> state_;
 };
 
@@ -60,28 +57,25 @@ private:
 // outlive one first_of. Dropping the source cancels a running wait.
 //
 //   auto changes = awaited<ProjectionTopicSet>(
-//       [subscription = std::move(subscription)]() mutable { return wait_for_projection_change(subscription); });
+//       [subscription = std::move(subscription)]() mutable { return wait_for_projection_change(subscription);
+//       });
 //   auto next = co_await first_of(actions, changes);
-template <class T>
-class Awaited {
-public:
+template <class T> class Awaited {
+  public:
     using Item = T;
 
-    template <class F>
-    explicit Awaited(F wait) : state_(std::make_shared<detail::AwaitedState<T>>()) {
+    template <class F> explicit Awaited(F wait) : state_(std::make_shared<detail::AwaitedState<T>>()) {
         state_->wait = [shared = std::make_shared<F>(std::move(wait))] { return (*shared)(); };
     }
     Awaited(Awaited&&) noexcept = default;
     Awaited& operator=(Awaited&&) noexcept = default;
     ~Awaited() {
-        if (state_ && state_->running)
-            state_->cancel.emit(boost::asio::cancellation_type::terminal);
+        if (state_ && state_->running) state_->cancel.emit(boost::asio::cancellation_type::terminal);
     }
 
     Polled<T> poll() {
         std::lock_guard lock(state_->mutex);
-        if (!state_->result)
-            return Polled<T>::pending();
+        if (!state_->result) return Polled<T>::pending();
         auto result = std::move(*state_->result);
         state_->result.reset();
         return result ? Polled<T>::ready(std::move(*result)) : Polled<T>::ended();
@@ -90,16 +84,16 @@ public:
     void arm(detail::Waker waker) {
         auto executor = waker.executor;
         state_->arm(std::move(waker));
-        if (state_->running || state_->result)
-            return;
+        if (state_->running || state_->result) return;
         state_->running = true;
         // The std::function is copied into the child's frame: it shares the
         // callable, which stays alive as long as the wait runs.
         boost::asio::co_spawn(executor, run(state_->wait), detail::AwaitedCompletion<T>(state_));
     }
 
-private:
-    static boost::asio::awaitable<std::optional<T>> run(std::function<boost::asio::awaitable<std::optional<T>>()> wait) {
+  private:
+    static boost::asio::awaitable<std::optional<T>>
+    run(std::function<boost::asio::awaitable<std::optional<T>>()> wait) {
         auto next = wait();
         co_return co_await std::move(next);
     }
@@ -107,8 +101,7 @@ private:
     std::shared_ptr<detail::AwaitedState<T>> state_;
 };
 
-template <class T, class F>
-Awaited<T> awaited(F wait) {
+template <class T, class F> Awaited<T> awaited(F wait) {
     return Awaited<T>(std::move(wait));
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "ui/Node.h"
+#include "ui/PropsPool.h"
+
 #include <concepts>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-
-#include "ui/Node.h"
-#include "ui/PropsPool.h"
 
 namespace storvane::ui {
 
@@ -17,7 +17,7 @@ namespace detail {
 // A component's props, type-erased: the runtime compares them with the
 // previous ones and renders the component from them.
 class ComponentProps {
-public:
+  public:
     explicit ComponentProps(void const* type) : type_(type) {}
     virtual ~ComponentProps() = default;
 
@@ -31,32 +31,23 @@ public:
     virtual bool equals(ComponentProps const& other) const = 0;
     virtual Node render() const = 0;
 
-private:
+  private:
     void const* type_;
 };
 
 std::string component_name_from(std::string_view pretty_function);
 
-template <auto Fn>
-std::string_view component_name() {
+template <auto Fn> std::string_view component_name() {
     static std::string const name = component_name_from(__PRETTY_FUNCTION__);
     return name;
 }
 
-template <class F>
-struct ComponentTraits;
-template <>
-struct ComponentTraits<Node (*)()> {
-    using Props = void;
-};
-template <class P>
-struct ComponentTraits<Node (*)(P)> {
-    using Props = std::remove_cvref_t<P>;
-};
+template <class F> struct ComponentTraits;
+template <> struct ComponentTraits<Node (*)()> { using Props = void; };
+template <class P> struct ComponentTraits<Node (*)(P)> { using Props = std::remove_cvref_t<P>; };
 
-template <auto Fn, class Props>
-class PropsOf final : public ComponentProps {
-public:
+template <auto Fn, class Props> class PropsOf final : public ComponentProps {
+  public:
     explicit PropsOf(Props&& props) : ComponentProps(&tag), props_(std::move(props)) {}
     std::string_view name() const override { return component_name<Fn>(); }
     bool equals(ComponentProps const& other) const override {
@@ -64,25 +55,23 @@ public:
     }
     Node render() const override { return Fn(props_); }
 
-private:
+  private:
     static inline char const tag = 0;
     Props props_;
 };
 
-template <auto Fn>
-class PropsOf<Fn, void> final : public ComponentProps {
-public:
+template <auto Fn> class PropsOf<Fn, void> final : public ComponentProps {
+  public:
     PropsOf() : ComponentProps(&tag) {}
     std::string_view name() const override { return component_name<Fn>(); }
     bool equals(ComponentProps const&) const override { return true; }
     Node render() const override { return Fn(); }
 
-private:
+  private:
     static inline char const tag = 0;
 };
 
-template <auto Fn>
-using PropsType = typename ComponentTraits<decltype(Fn)>::Props;
+template <auto Fn> using PropsType = typename ComponentTraits<decltype(Fn)>::Props;
 
 } // namespace detail
 
@@ -93,17 +82,17 @@ using PropsType = typename ComponentTraits<decltype(Fn)>::Props;
 // read is written.
 //   component<Counter>({.start = 3})
 template <auto Fn>
-    requires std::same_as<detail::PropsType<Fn>, void>
-Node component() {
+requires std::same_as < detail::PropsType<Fn>,
+void > Node component() {
     return detail::NodeAccess::component(std::make_unique<detail::PropsOf<Fn, void>>());
 }
 
 template <auto Fn>
-    requires(!std::same_as<detail::PropsType<Fn>, void>)
-Node component(detail::PropsType<Fn> props) {
+requires(!std::same_as<detail::PropsType<Fn>, void>) Node component(detail::PropsType<Fn> props) {
     static_assert(std::equality_comparable<detail::PropsType<Fn>>,
                   "component props need == (= default) so that equal props skip the render");
-    return detail::NodeAccess::component(std::make_unique<detail::PropsOf<Fn, detail::PropsType<Fn>>>(std::move(props)));
+    return detail::NodeAccess::component(
+        std::make_unique<detail::PropsOf<Fn, detail::PropsType<Fn>>>(std::move(props)));
 }
 
 } // namespace storvane::ui

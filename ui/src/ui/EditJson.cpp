@@ -1,9 +1,9 @@
-#include <string_view>
+#include "ui/Edit.h"
 
 #include "json/Utf8.h"
 #include "json/Value.h"
 #include "json/Writer.h"
-#include "ui/Edit.h"
+#include <string_view>
 
 namespace storvane::ui {
 
@@ -17,7 +17,11 @@ std::string repaired_utf8(std::string_view bytes) {
     std::size_t k = 0;
     while (k < bytes.size()) {
         auto b = static_cast<unsigned char>(bytes[k]);
-        std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
+        std::size_t length = b < 0x80           ? 1
+                             : (b >> 5) == 0x6  ? 2
+                             : (b >> 4) == 0xe  ? 3
+                             : (b >> 3) == 0x1e ? 4
+                                                : 0;
         if (length > 0 && k + length <= bytes.size() && json::is_valid_utf8(bytes.substr(k, length))) {
             out.append(bytes.substr(k, length));
             k += length;
@@ -49,8 +53,7 @@ std::string to_json(EditList const& edits) {
     out += '[';
     bool first = true;
     for (auto const& edit : edits) {
-        if (!first)
-            out += ',';
+        if (!first) out += ',';
         first = false;
         out += '[';
         json::write_u64(out, static_cast<std::uint64_t>(edit.op));
@@ -60,7 +63,9 @@ std::string to_json(EditList const& edits) {
             write_id(out, edit.id);
             write_id(out, edit.before);
             break;
-        case EditOp::remove: write_id(out, edit.id); break;
+        case EditOp::remove:
+            write_id(out, edit.id);
+            break;
         case EditOp::set_checked:
             write_id(out, edit.id);
             out += ',';
@@ -112,8 +117,7 @@ json::Result<std::uint64_t> number_at(json::Value::Array const& edit, std::size_
 
 json::Result<DomId> id_at(json::Value::Array const& edit, std::size_t k) {
     auto n = SV_TRY(number_at(edit, k));
-    if (n > 0xffffffffu)
-        return json::fail("edit item " + std::to_string(k) + " is not a node id");
+    if (n > 0xffffffffu) return json::fail("edit item " + std::to_string(k) + " is not a node id");
     return static_cast<DomId>(n);
 }
 
@@ -136,7 +140,10 @@ json::Result<Edit> read_edit(json::Value::Array const& items) {
         edit.before = SV_TRY(id_at(items, 3));
         arity = 4;
         break;
-    case EditOp::remove: edit.id = SV_TRY(id_at(items, 1)); arity = 2; break;
+    case EditOp::remove:
+        edit.id = SV_TRY(id_at(items, 1));
+        arity = 2;
+        break;
     case EditOp::set_checked:
         edit.id = SV_TRY(id_at(items, 1));
         if (items.size() < 3 || items[2].kind() != json::Value::Kind::boolean)
@@ -153,8 +160,7 @@ json::Result<Edit> read_edit(json::Value::Array const& items) {
         edit.id = SV_TRY(id_at(items, 1));
         edit.name = SV_TRY(text_at(items, 2));
         auto flags = SV_TRY(number_at(items, 3));
-        if (flags > 7)
-            return json::fail("unknown listener flags " + std::to_string(flags));
+        if (flags > 7) return json::fail("unknown listener flags " + std::to_string(flags));
         edit.bits = static_cast<std::uint8_t>(flags);
         arity = 4;
         break;
@@ -182,13 +188,11 @@ json::Result<Edit> read_edit(json::Value::Array const& items) {
 
 json::Result<EditList> parse_edits(std::string_view text) {
     auto tree = SV_TRY(json::parse_value(text));
-    if (tree.kind() != json::Value::Kind::array)
-        return json::fail("a batch of edits is an array");
+    if (tree.kind() != json::Value::Kind::array) return json::fail("a batch of edits is an array");
     EditList edits;
     edits.reserve(tree.as_array().size());
     for (auto const& item : tree.as_array()) {
-        if (item.kind() != json::Value::Kind::array)
-            return json::fail("an edit is an array");
+        if (item.kind() != json::Value::Kind::array) return json::fail("an edit is an array");
         edits.push_back(SV_TRY(read_edit(item.as_array())));
     }
     return edits;

@@ -8,12 +8,13 @@ namespace {
 constexpr std::array<std::string_view, 6> names{"click", "input", "change", "submit", "blur", "cancel"};
 }
 
-std::string_view event_type_name(EventType type) { return names[static_cast<std::size_t>(type)]; }
+std::string_view event_type_name(EventType type) {
+    return names[static_cast<std::size_t>(type)];
+}
 
 std::optional<EventType> event_type_from_name(std::string_view name) {
     for (std::size_t k = 0; k < names.size(); ++k)
-        if (names[k] == name)
-            return static_cast<EventType>(k);
+        if (names[k] == name) return static_cast<EventType>(k);
     return std::nullopt;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <memory>
-#include <utility>
+#include "ui/SchedulerCore.h"
 
 #include <boost/asio/execution/blocking.hpp>
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution/executor.hpp>
-
-#include "ui/SchedulerCore.h"
+#include <memory>
+#include <utility>
 
 namespace storvane::ui {
 
@@ -18,7 +17,7 @@ namespace storvane::ui {
 // of a database call on the pool, a socket read on the I/O threads) is
 // destroyed on the UI thread instead of resuming the coroutine.
 class Executor {
-public:
+  public:
     Executor(std::shared_ptr<detail::SchedulerCore> core, std::shared_ptr<TaskLife> task = {}) noexcept
         : core_(std::move(core)), task_(std::move(task)) {}
 
@@ -30,10 +29,7 @@ public:
 
     Executor require(boost::asio::execution::blocking_t::never_t) const noexcept { return *this; }
 
-    template <class F>
-    void execute(F&& f) const {
-        core_->post(task_, Work(std::forward<F>(f)));
-    }
+    template <class F> void execute(F&& f) const { core_->post(task_, Work(std::forward<F>(f))); }
 
     friend bool operator==(Executor const& a, Executor const& b) noexcept {
         return a.core_ == b.core_ && a.task_ == b.task_;
@@ -43,7 +39,7 @@ public:
     std::shared_ptr<detail::SchedulerCore> const& shared_core() const noexcept { return core_; }
     std::shared_ptr<TaskLife> const& task() const noexcept { return task_; }
 
-private:
+  private:
     std::shared_ptr<detail::SchedulerCore> core_;
     std::shared_ptr<TaskLife> task_;
 };

@@ -1,20 +1,18 @@
 #pragma once
 
+#include "ui/Source.h"
+
+#include <boost/asio/awaitable.hpp>
 #include <memory>
 #include <optional>
 #include <variant>
-
-#include <boost/asio/awaitable.hpp>
-
-#include "ui/Source.h"
 
 namespace storvane::ui {
 
 // What first_of took: a value of the first source, of the second, or the
 // end of one of them.
-template <class A, class B>
-class Either {
-public:
+template <class A, class B> class Either {
+  public:
     static Either ended() { return Either(); }
     static Either of_first(A a) { return Either(std::in_place_index<1>, std::move(a)); }
     static Either of_second(B b) { return Either(std::in_place_index<2>, std::move(b)); }
@@ -23,7 +21,7 @@ public:
     A* first() { return value_.index() == 1 ? &std::get<1>(value_) : nullptr; }
     B* second() { return value_.index() == 2 ? &std::get<2>(value_) : nullptr; }
 
-private:
+  private:
     Either() = default;
     template <std::size_t I, class V>
     Either(std::in_place_index_t<I> index, V&& v) : value_(index, std::forward<V>(v)) {}
@@ -55,20 +53,16 @@ boost::asio::awaitable<Either<typename SA::Item, typename SB::Item>> first_of(SA
             auto polled = source.poll();
             using State = typename decltype(polled)::State;
             ended = ended || polled.state == State::ended;
-            if (polled.state == State::ready)
-                return make(std::move(*polled.value));
+            if (polled.state == State::ready) return make(std::move(*polled.value));
             return std::nullopt;
         };
         auto look_a = [&] { return look(a, [](auto value) { return Result::of_first(std::move(value)); }); };
         auto look_b = [&] { return look(b, [](auto value) { return Result::of_second(std::move(value)); }); };
         bool a_first = detail::coin();
         auto got = a_first ? look_a() : look_b();
-        if (!got)
-            got = a_first ? look_b() : look_a();
-        if (got)
-            co_return std::move(*got);
-        if (ended)
-            co_return Result::ended();
+        if (!got) got = a_first ? look_b() : look_a();
+        if (got) co_return std::move(*got);
+        if (ended) co_return Result::ended();
         co_await point->async_wait(boost::asio::use_awaitable);
     }
 }

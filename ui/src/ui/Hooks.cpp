@@ -1,8 +1,7 @@
 #include "ui/Hooks.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
+#include <cxxabi.h>
 
 namespace storvane::ui::detail {
 

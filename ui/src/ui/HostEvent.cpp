@@ -1,8 +1,7 @@
 #include "ui/HostEvent.h"
 
-#include <cstdint>
-
 #include "json/Json.h"
+#include <cstdint>
 
 namespace storvane::ui {
 
@@ -21,8 +20,7 @@ STORVANE_JSON_RECORD(HostEventMessage, id, type, value, checked)
 json::Result<HostEvent> parse_host_event(std::string_view text) {
     auto message = SV_TRY(json::parse<HostEventMessage>(text));
     auto type = event_type_from_name(message.type);
-    if (!type)
-        return json::fail("unknown event type `" + message.type + "`");
+    if (!type) return json::fail("unknown event type `" + message.type + "`");
     return HostEvent{message.id, *type, std::move(message.value), std::move(message.checked)};
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/Event.h"
+#include "ui/Node.h"
+
+#include "json/JsonReadError.h"
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "json/JsonReadError.h"
-#include "ui/Event.h"
-#include "ui/Node.h"
 
 namespace storvane::ui {
 

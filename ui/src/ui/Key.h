@@ -15,7 +15,7 @@ namespace storvane::ui {
 // (every render of a long list moves a key per row). A number and the text
 // of its digits are different keys; an empty text is no key.
 class Key {
-public:
+  public:
     Key() = default;
     explicit Key(std::string text) {
         if (!text.empty()) {
@@ -32,12 +32,14 @@ public:
     bool empty() const { return kind_ == Kind::none; }
 
     friend bool operator==(Key const& a, Key const& b) {
-        if (a.kind_ != b.kind_)
-            return false;
+        if (a.kind_ != b.kind_) return false;
         switch (a.kind_) {
-        case Kind::none: return true;
-        case Kind::number: return a.number_ == b.number_;
-        case Kind::text: return *a.text_ == *b.text_;
+        case Kind::none:
+            return true;
+        case Kind::number:
+            return a.number_ == b.number_;
+        case Kind::text:
+            return *a.text_ == *b.text_;
         }
         return false;
     }
@@ -46,7 +48,7 @@ public:
         return kind_ == Kind::text ? std::hash<std::string>()(*text_) : std::hash<std::uint64_t>()(number_);
     }
 
-private:
+  private:
     enum class Kind : std::uint8_t { none, number, text };
     Kind kind_ = Kind::none;
     std::uint64_t number_ = 0;

@@ -1,9 +1,9 @@
 #include "ui/MemoryDom.h"
 
+#include "ui/Fatal.h"
+
 #include <algorithm>
 #include <array>
-
-#include "ui/Fatal.h"
 
 namespace storvane::ui {
 
@@ -17,23 +17,31 @@ std::string describe(Edit const& edit) {
 void append_escaped(std::string& out, std::string_view text, bool attribute) {
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
         case '"':
             if (attribute) {
                 out += "&quot;";
                 break;
             }
             [[fallthrough]];
-        default: out += c;
+        default:
+            out += c;
         }
     }
 }
 
 bool is_void_element(std::string_view tag) {
-    static constexpr std::array<std::string_view, 14> tags{"area", "base", "br",   "col",   "embed", "hr",    "img",
-                                                           "input", "link", "meta", "param", "source", "track", "wbr"};
+    static constexpr std::array<std::string_view, 14> tags{"area",  "base",   "br",    "col",  "embed",
+                                                           "hr",    "img",    "input", "link", "meta",
+                                                           "param", "source", "track", "wbr"};
     return std::ranges::find(tags, tag) != tags.end();
 }
 
@@ -41,40 +49,33 @@ bool is_void_element(std::string_view tag) {
 
 std::optional<std::string> DomNode::attribute(std::string_view name) const {
     auto found = std::ranges::find(attrs_, name, &Attr::name);
-    if (found == attrs_.end())
-        return std::nullopt;
+    if (found == attrs_.end()) return std::nullopt;
     return found->value;
 }
 
 bool DomNode::has_class(std::string_view name) const {
     auto classes = attribute("class");
-    if (!classes)
-        return false;
+    if (!classes) return false;
     std::string_view rest = *classes;
     while (!rest.empty()) {
         auto start = rest.find_first_not_of(" \t\n\f\r");
-        if (start == std::string_view::npos)
-            break;
+        if (start == std::string_view::npos) break;
         rest.remove_prefix(start);
         auto end = rest.find_first_of(" \t\n\f\r");
-        if (rest.substr(0, end) == name)
-            return true;
-        if (end == std::string_view::npos)
-            break;
+        if (rest.substr(0, end) == name) return true;
+        if (end == std::string_view::npos) break;
         rest.remove_prefix(end);
     }
     return false;
 }
 
 std::string DomNode::value() const {
-    if (value_)
-        return *value_;
+    if (value_) return *value_;
     return attribute("value").value_or(std::string());
 }
 
 std::string DomNode::text_content() const {
-    if (text_node_)
-        return text_;
+    if (text_node_) return text_;
     std::string out;
     for (auto* child : children_)
         out += child->text_content();
@@ -83,8 +84,7 @@ std::string DomNode::text_content() const {
 
 std::optional<std::uint8_t> DomNode::listener(std::string_view type) const {
     for (auto const& [name, flags] : listeners_)
-        if (name == type)
-            return flags;
+        if (name == type) return flags;
     return std::nullopt;
 }
 
@@ -114,8 +114,7 @@ DomNode const* MemoryDom::find(DomId id) const {
 
 DomNode& MemoryDom::element(DomId id, Edit const& edit) {
     DomNode* node = find(id);
-    if (!node || node->text_node_)
-        fatal("edit names no element: " + describe(edit));
+    if (!node || node->text_node_) fatal("edit names no element: " + describe(edit));
     return *node;
 }
 
@@ -152,26 +151,28 @@ void MemoryDom::apply_one(Edit const& edit) {
             node.attrs_.push_back({edit.name, edit.value});
         break;
     }
-    case EditOp::remove_attribute: std::erase_if(element(edit.id, edit).attrs_, [&](Attr const& a) { return a.name == edit.name; }); break;
+    case EditOp::remove_attribute:
+        std::erase_if(element(edit.id, edit).attrs_, [&](Attr const& a) { return a.name == edit.name; });
+        break;
     case EditOp::set_text: {
         DomNode* node = find(edit.id);
-        if (!node || !node->text_node_)
-            fatal("edit names no text node: " + describe(edit));
+        if (!node || !node->text_node_) fatal("edit names no text node: " + describe(edit));
         node->text_ = edit.value;
         break;
     }
-    case EditOp::set_value: element(edit.id, edit).value_ = edit.value; break;
-    case EditOp::set_checked: element(edit.id, edit).checked_ = edit.bits != 0; break;
+    case EditOp::set_value:
+        element(edit.id, edit).value_ = edit.value;
+        break;
+    case EditOp::set_checked:
+        element(edit.id, edit).checked_ = edit.bits != 0;
+        break;
     case EditOp::insert: {
         DomNode& parent = element(edit.parent, edit);
         DomNode* node = find(edit.id);
-        if (!node || edit.id <= head_root)
-            fatal("edit inserts an unknown node: " + describe(edit));
+        if (!node || edit.id <= head_root) fatal("edit inserts an unknown node: " + describe(edit));
         for (DomNode* up = &parent; up; up = up->parent_)
-            if (up == node)
-                fatal("edit inserts a node into itself: " + describe(edit));
-        if (node->parent_)
-            std::erase(node->parent_->children_, node);
+            if (up == node) fatal("edit inserts a node into itself: " + describe(edit));
+        if (node->parent_) std::erase(node->parent_->children_, node);
         auto at = parent.children_.end();
         if (edit.before != 0) {
             at = std::ranges::find_if(parent.children_, [&](DomNode* c) { return c->id_ == edit.before; });
@@ -184,16 +185,15 @@ void MemoryDom::apply_one(Edit const& edit) {
     }
     case EditOp::remove: {
         DomNode* node = find(edit.id);
-        if (!node || edit.id <= head_root)
-            fatal("edit removes an unknown node: " + describe(edit));
-        if (node->parent_)
-            std::erase(node->parent_->children_, node);
+        if (!node || edit.id <= head_root) fatal("edit removes an unknown node: " + describe(edit));
+        if (node->parent_) std::erase(node->parent_->children_, node);
         forget(*node);
         break;
     }
     case EditOp::listen: {
         auto& node = element(edit.id, edit);
-        auto found = std::ranges::find(node.listeners_, edit.name, &std::pair<std::string, std::uint8_t>::first);
+        auto found =
+            std::ranges::find(node.listeners_, edit.name, &std::pair<std::string, std::uint8_t>::first);
         if (found != node.listeners_.end())
             found->second = edit.bits;
         else
@@ -236,8 +236,7 @@ std::string MemoryDom::outer_html(DomNode const& node) {
         out += '"';
     }
     out += '>';
-    if (!node.svg_ && is_void_element(node.tag_))
-        return out;
+    if (!node.svg_ && is_void_element(node.tag_)) return out;
     out += inner_html(node);
     out += "</";
     out += node.tag_;

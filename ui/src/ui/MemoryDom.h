@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/Edit.h"
+#include "ui/Node.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,14 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/Edit.h"
-#include "ui/Node.h"
-
 namespace storvane::ui {
 
 // A node of the in-memory document.
 class DomNode {
-public:
+  public:
     bool is_text() const { return text_node_; }
     DomId id() const { return id_; }
     std::string const& tag() const { return tag_; }
@@ -35,7 +35,7 @@ public:
     // The page's listener flags for an event type (see Edit.h), if it listens.
     std::optional<std::uint8_t> listener(std::string_view type) const;
 
-private:
+  private:
     friend class MemoryDom;
 
     DomId id_ = 0;
@@ -57,7 +57,7 @@ private:
 // nodes left created but never placed. A broken batch is a runtime bug and
 // stops the program with the offending edit.
 class MemoryDom {
-public:
+  public:
     MemoryDom();
 
     void apply(EditList const& edits);
@@ -77,7 +77,7 @@ public:
     static std::string inner_html(DomNode const& node);
     static std::string outer_html(DomNode const& node);
 
-private:
+  private:
     void apply_one(Edit const& edit);
     void forget(DomNode& node);
     DomNode& element(DomId id, Edit const& edit);

@@ -1,13 +1,13 @@
 #include "ui/MemoryHost.h"
 
+#include "ui/Fatal.h"
+#include "ui/Selector.h"
+
+#include "json/Writer.h"
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
-
-#include "json/Writer.h"
-#include "ui/Fatal.h"
-#include "ui/Selector.h"
 
 namespace storvane::ui {
 
@@ -25,53 +25,37 @@ std::string collapse_white_space(std::string_view text) {
             blank = !out.empty();
             continue;
         }
-        if (blank)
-            out += ' ';
+        if (blank) out += ' ';
         blank = false;
         out += c;
     }
     return out;
 }
 
-template <class Visit>
-bool walk(DomNode const& node, Visit&& visit) {
+template <class Visit> bool walk(DomNode const& node, Visit&& visit) {
     for (auto* child : node.children()) {
-        if (child->is_text())
-            continue;
-        if (visit(*child) || walk(*child, visit))
-            return true;
+        if (child->is_text()) continue;
+        if (visit(*child) || walk(*child, visit)) return true;
     }
     return false;
 }
 
 std::string implicit_role(DomNode const& node) {
-    if (auto role = node.attribute("role"))
-        return *role;
+    if (auto role = node.attribute("role")) return *role;
     auto const& tag = node.tag();
     auto type = node.attribute("type").value_or("");
-    if (tag == "button")
-        return "button";
-    if (tag == "a")
-        return node.attribute("href") ? "link" : "";
-    if (tag == "textarea")
-        return "textbox";
-    if (tag == "select")
-        return "combobox";
-    if (tag == "form")
-        return "form";
-    if (tag == "ul" || tag == "ol")
-        return "list";
-    if (tag == "li")
-        return "listitem";
-    if (tag == "img")
-        return "img";
-    if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6')
-        return "heading";
+    if (tag == "button") return "button";
+    if (tag == "a") return node.attribute("href") ? "link" : "";
+    if (tag == "textarea") return "textbox";
+    if (tag == "select") return "combobox";
+    if (tag == "form") return "form";
+    if (tag == "ul" || tag == "ol") return "list";
+    if (tag == "li") return "listitem";
+    if (tag == "img") return "img";
+    if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') return "heading";
     if (tag == "input") {
-        if (type == "button" || type == "submit" || type == "reset")
-            return "button";
-        if (type == "checkbox" || type == "radio")
-            return type;
+        if (type == "button" || type == "submit" || type == "reset") return "button";
+        if (type == "checkbox" || type == "radio") return type;
         if (type.empty() || type == "text" || type == "email" || type == "password" || type == "search" ||
             type == "tel" || type == "url")
             return "textbox";
@@ -81,13 +65,10 @@ std::string implicit_role(DomNode const& node) {
 
 std::string accessible_name(DomNode const& node) {
     for (auto attr : {"aria-label"})
-        if (auto name = node.attribute(attr))
-            return collapse_white_space(*name);
-    if (auto text = collapse_white_space(node.text_content()); !text.empty())
-        return text;
+        if (auto name = node.attribute(attr)) return collapse_white_space(*name);
+    if (auto text = collapse_white_space(node.text_content()); !text.empty()) return text;
     for (auto attr : {"title", "placeholder", "alt"})
-        if (auto name = node.attribute(attr))
-            return collapse_white_space(*name);
+        if (auto name = node.attribute(attr)) return collapse_white_space(*name);
     return "";
 }
 
@@ -102,8 +83,7 @@ bool is_check_box(DomNode const& node) {
 
 DomNode const* enclosing(DomNode const& node, std::string_view tag) {
     for (DomNode const* up = &node; up; up = up->parent())
-        if (!up->is_text() && up->tag() == tag)
-            return up;
+        if (!up->is_text() && up->tag() == tag) return up;
     return nullptr;
 }
 
@@ -115,8 +95,7 @@ bool in_disabled_control(DomNode const& node) {
 }
 
 bool is_focusable(DomNode const& node) {
-    if (node.is_text() || node.attribute("disabled"))
-        return false;
+    if (node.is_text() || node.attribute("disabled")) return false;
     return is_field(node) || node.tag() == "button" || (node.tag() == "a" && node.attribute("href")) ||
            node.attribute("tabindex");
 }
@@ -134,14 +113,15 @@ std::vector<std::string> keys_of(std::string_view text) {
     return keys;
 }
 
-bool is_modal(DomNode const& node) { return !node.is_text() && node.attribute(modal) == "true"; }
+bool is_modal(DomNode const& node) {
+    return !node.is_text() && node.attribute(modal) == "true";
+}
 
 // The modal dialogs in document order: the last holds the keyboard.
 std::vector<DomNode const*> modal_dialogs(DomNode const& root) {
     std::vector<DomNode const*> found;
     walk(root, [&](DomNode const& node) {
-        if (is_modal(node))
-            found.push_back(&node);
+        if (is_modal(node)) found.push_back(&node);
         return false;
     });
     return found;
@@ -163,14 +143,14 @@ std::vector<DomNode const*> tab_order(DomNode const& root) {
 DomId first_focus(DomNode const& dialog) {
     auto const order = tab_order(dialog);
     for (auto const* node : order)
-        if (is_field(*node))
-            return node->id();
+        if (is_field(*node)) return node->id();
     return order.empty() ? 0 : order.front()->id();
 }
 
 bool is_submit_button(DomNode const& node) {
     auto type = node.attribute("type");
-    return (node.tag() == "button" && (!type || type == "submit")) || (node.tag() == "input" && type == "submit");
+    return (node.tag() == "button" && (!type || type == "submit")) ||
+           (node.tag() == "input" && type == "submit");
 }
 
 } // namespace
@@ -179,19 +159,19 @@ MemoryHost::MemoryHost()
     : runtime_(scheduler_, [this](EditList const& edits) { apply(edits); }),
       tasks_(scheduler_.executor().shared_core()) {}
 
-MemoryHost::~MemoryHost() { tasks_.cancel_all(); }
+MemoryHost::~MemoryHost() {
+    tasks_.cancel_all();
+}
 
 void MemoryHost::apply(EditList const& edits) {
     // Through the wire form, as the page receives it.
     last_batch_ = to_json(edits);
     auto parsed = parse_edits(last_batch_);
-    if (!parsed)
-        fatal("a batch of edits does not read back: " + parsed.error().to_string());
+    if (!parsed) fatal("a batch of edits does not read back: " + parsed.error().to_string());
     edit_count_ += parsed->size();
     dom_.apply(*parsed);
     // A removed element loses the focus without a blur, as in the browser.
-    if (focused_ && !dom_.find(focused_))
-        focused_ = 0;
+    if (focused_ && !dom_.find(focused_)) focused_ = 0;
     track_modals();
 }
 
@@ -201,12 +181,10 @@ void MemoryHost::track_modals() {
         return std::ranges::any_of(shown, [id](DomNode const* node) { return node->id() == id; });
     };
     DomId focus = focus_after_batch_.value_or(focused_);
-    if (!dom_.find(focus))
-        focus = 0;
+    if (!dom_.find(focus)) focus = 0;
     // The latest dialog gone first: the focus goes back along the way it came.
     for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
-        if (!is_shown(it->modal) && focus == 0 && dom_.find(it->opener))
-            focus = it->opener;
+        if (!is_shown(it->modal) && focus == 0 && dom_.find(it->opener)) focus = it->opener;
     std::erase_if(modals_, [&](OpenModal const& open) { return !is_shown(open.modal); });
     for (auto const* dialog : shown) {
         if (std::ranges::any_of(modals_, [&](OpenModal const& open) { return open.modal == dialog->id(); }))
@@ -232,8 +210,7 @@ void MemoryHost::settle() {
         // Moved here, not while the batch is applied: the blur of the
         // element left is an event, handled after the render.
         auto const target = std::exchange(focus_after_batch_, std::nullopt);
-        if (!target)
-            return;
+        if (!target) return;
         focus(dom_.find(*target) ? *target : 0);
     }
 }
@@ -243,8 +220,7 @@ void MemoryHost::advance(Clock::duration by) {
     for (;;) {
         settle();
         auto next = scheduler_.next_deadline();
-        if (!next || *next > target)
-            break;
+        if (!next || *next > target) break;
         scheduler_.advance(*next - scheduler_.now());
     }
     scheduler_.advance(target - scheduler_.now());
@@ -255,25 +231,26 @@ bool MemoryHost::run_until(std::function<bool()> const& done, Clock::duration ti
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         settle();
-        if (done())
-            return true;
+        if (done()) return true;
         auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return false;
+        if (now >= deadline) return false;
         scheduler_.wait_for_post(deadline - now);
     }
 }
 
-std::string MemoryHost::html() const { return MemoryDom::inner_html(dom_.main()); }
+std::string MemoryHost::html() const {
+    return MemoryDom::inner_html(dom_.main());
+}
 
-std::string MemoryHost::head_html() const { return MemoryDom::inner_html(dom_.head()); }
+std::string MemoryHost::head_html() const {
+    return MemoryDom::inner_html(dom_.head());
+}
 
 DomNode const* MemoryHost::find(std::string_view selector) const {
     Selector parsed(selector);
     DomNode const* found = nullptr;
     walk(dom_.main(), [&](DomNode const& node) {
-        if (parsed.matches(node))
-            found = &node;
+        if (parsed.matches(node)) found = &node;
         return found != nullptr;
     });
     return found;
@@ -283,8 +260,7 @@ std::vector<DomNode const*> MemoryHost::find_all(std::string_view selector) cons
     Selector parsed(selector);
     std::vector<DomNode const*> found;
     walk(dom_.main(), [&](DomNode const& node) {
-        if (parsed.matches(node))
-            found.push_back(&node);
+        if (parsed.matches(node)) found.push_back(&node);
         return false;
     });
     return found;
@@ -294,14 +270,11 @@ DomNode const* MemoryHost::find_by_text(std::string_view text) const {
     std::string wanted = collapse_white_space(text);
     DomNode const* found = nullptr;
     walk(dom_.main(), [&](DomNode const& node) {
-        if (collapse_white_space(node.text_content()) != wanted)
-            return false;
+        if (collapse_white_space(node.text_content()) != wanted) return false;
         bool inner = false;
         for (auto* child : node.children())
-            if (!child->is_text() && collapse_white_space(child->text_content()) == wanted)
-                inner = true;
-        if (!inner)
-            found = &node;
+            if (!child->is_text() && collapse_white_space(child->text_content()) == wanted) inner = true;
+        if (!inner) found = &node;
         return found != nullptr;
     });
     return found;
@@ -310,8 +283,7 @@ DomNode const* MemoryHost::find_by_text(std::string_view text) const {
 DomNode const* MemoryHost::find_by_role(std::string_view role, std::string_view name) const {
     DomNode const* found = nullptr;
     walk(dom_.main(), [&](DomNode const& node) {
-        if (implicit_role(node) == role && (name.empty() || accessible_name(node) == name))
-            found = &node;
+        if (implicit_role(node) == role && (name.empty() || accessible_name(node) == name)) found = &node;
         return found != nullptr;
     });
     return found;
@@ -319,8 +291,7 @@ DomNode const* MemoryHost::find_by_role(std::string_view role, std::string_view 
 
 DomNode& MemoryHost::mutable_node(DomNode const& node) {
     DomNode* found = dom_.find(node.id());
-    if (!found || found != &node)
-        fatal("the node is no longer in the document");
+    if (!found || found != &node) fatal("the node is no longer in the document");
     return *found;
 }
 
@@ -334,10 +305,8 @@ MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type) {
     bool const bubbles = type != EventType::blur && type != EventType::cancel;
     for (DomNode* node = &target; node; node = bubbles ? node->parent() : nullptr) {
         auto flags = node->listener(type_name);
-        if (!flags)
-            continue;
-        if (*flags & static_cast<std::uint8_t>(EventFlags::prevent_default))
-            outcome.default_prevented = true;
+        if (!flags) continue;
+        if (*flags & static_cast<std::uint8_t>(EventFlags::prevent_default)) outcome.default_prevented = true;
         if (!(*flags & report_nothing)) {
             std::string message = "{\"id\":";
             json::write_u64(message, node->id());
@@ -354,8 +323,7 @@ MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type) {
             message += '}';
             messages.push_back(std::move(message));
         }
-        if (*flags & static_cast<std::uint8_t>(EventFlags::stop_propagation))
-            break;
+        if (*flags & static_cast<std::uint8_t>(EventFlags::stop_propagation)) break;
     }
     for (auto const& message : messages)
         if (auto status = runtime_.dispatch_json(message); !status)
@@ -365,8 +333,7 @@ MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type) {
 }
 
 void MemoryHost::focus(DomId id) {
-    if (id == focused_)
-        return;
+    if (id == focused_) return;
     DomId left = std::exchange(focused_, id);
     // Only a listener makes the blur an event the program sees (and a render
     // that may follow it).
@@ -374,24 +341,26 @@ void MemoryHost::focus(DomId id) {
         fire(*node, EventType::blur);
 }
 
-void MemoryHost::blur() { focus(0); }
+void MemoryHost::blur() {
+    focus(0);
+}
 
-DomNode const* MemoryHost::focused() const { return dom_.find(focused_); }
+DomNode const* MemoryHost::focused() const {
+    return dom_.find(focused_);
+}
 
 void MemoryHost::press(std::string_view key) {
     auto const dialogs = modal_dialogs(dom_.main());
     DomNode const* holder = dialogs.empty() ? nullptr : dialogs.back();
     if (key == "Escape") {
-        if (holder)
-            fire(mutable_node(*holder), EventType::cancel);
+        if (holder) fire(mutable_node(*holder), EventType::cancel);
         return;
     }
     bool const back = key == "Shift+Tab";
     if (!back && key != "Tab")
         fatal("the in-memory host presses Tab, Shift+Tab and Escape, not " + std::string(key));
     auto const order = tab_order(holder ? *holder : dom_.main());
-    if (order.empty())
-        return;
+    if (order.empty()) return;
     auto const at = std::ranges::find(order, focused());
     std::size_t next = back ? order.size() - 1 : 0;
     if (at != order.end()) {
@@ -403,29 +372,24 @@ void MemoryHost::press(std::string_view key) {
 }
 
 MemoryHost::Dispatched MemoryHost::click(DomNode const& target) {
-    if (in_disabled_control(mutable_node(target)))
-        return {};
+    if (in_disabled_control(mutable_node(target))) return {};
     // The press moves the focus before the click, and the blur of the field
     // it leaves may re-render the page; so may the click's handlers: nodes
     // are looked up again by id after each.
     DomId id = target.id();
     DomId focus_target = 0;
     for (DomNode const* up = &target; up && !focus_target; up = up->parent())
-        if (is_focusable(*up))
-            focus_target = up->id();
+        if (is_focusable(*up)) focus_target = up->id();
     focus(focus_target);
     DomNode* pressed = dom_.find(id);
-    if (!pressed || in_disabled_control(*pressed))
-        return {};
+    if (!pressed || in_disabled_control(*pressed)) return {};
     DomNode& node = *pressed;
     DomId button = 0;
     for (DomNode const* up = &node; up && !button; up = up->parent())
-        if (!up->is_text() && is_submit_button(*up))
-            button = up->id();
+        if (!up->is_text() && is_submit_button(*up)) button = up->id();
     bool toggles = is_check_box(node);
     bool was_checked = node.checked();
-    if (toggles)
-        dom_.set_checked(node, node.attribute("type") == "radio" ? true : !was_checked);
+    if (toggles) dom_.set_checked(node, node.attribute("type") == "radio" ? true : !was_checked);
 
     auto outcome = fire(node, EventType::click);
     DomNode* after = dom_.find(id);
@@ -434,14 +398,12 @@ MemoryHost::Dispatched MemoryHost::click(DomNode const& target) {
             dom_.set_checked(*after, was_checked);
         else if (after->checked() != was_checked) {
             fire(*after, EventType::input);
-            if (DomNode* again = dom_.find(id))
-                fire(*again, EventType::change);
+            if (DomNode* again = dom_.find(id)) fire(*again, EventType::change);
         }
     }
     if (!toggles && button && !outcome.default_prevented)
         if (DomNode* still = dom_.find(button))
-            if (auto const* form = enclosing(*still, "form"))
-                submit(*form);
+            if (auto const* form = enclosing(*still, "form")) submit(*form);
     return outcome;
 }
 
@@ -449,8 +411,7 @@ MemoryHost::Dispatched MemoryHost::change(DomNode const& field, std::string valu
     DomId id = mutable_node(field).id();
     focus(id);
     DomNode* node = dom_.find(id);
-    if (!node)
-        return {};
+    if (!node) return {};
     dom_.set_value(*node, std::move(value));
     fire(*node, EventType::input);
     DomNode* after = dom_.find(id);
@@ -462,8 +423,7 @@ MemoryHost::Dispatched MemoryHost::type(DomNode const& field, std::string text) 
     focus(id);
     if (typing_ == Typing::whole_text || text.empty()) {
         DomNode* node = dom_.find(id);
-        if (!node)
-            return {};
+        if (!node) return {};
         dom_.set_value(*node, std::move(text));
         return fire(*node, EventType::input);
     }
@@ -473,8 +433,7 @@ MemoryHost::Dispatched MemoryHost::type(DomNode const& field, std::string text) 
     bool first = true;
     for (auto const& key : keys_of(text)) {
         DomNode* node = dom_.find(id);
-        if (!node)
-            break;
+        if (!node) break;
         dom_.set_value(*node, first ? key : node->value() + key);
         first = false;
         outcome = fire(*node, EventType::input);
@@ -482,6 +441,8 @@ MemoryHost::Dispatched MemoryHost::type(DomNode const& field, std::string text) 
     return outcome;
 }
 
-MemoryHost::Dispatched MemoryHost::submit(DomNode const& form) { return fire(mutable_node(form), EventType::submit); }
+MemoryHost::Dispatched MemoryHost::submit(DomNode const& form) {
+    return fire(mutable_node(form), EventType::submit);
+}
 
 } // namespace storvane::ui

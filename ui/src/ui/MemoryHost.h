@@ -1,17 +1,17 @@
 #pragma once
 
+#include "ui/Component.h"
+#include "ui/MemoryDom.h"
+#include "ui/Runtime.h"
+#include "ui/Scheduler.h"
+#include "ui/Tasks.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "ui/Component.h"
-#include "ui/MemoryDom.h"
-#include "ui/Runtime.h"
-#include "ui/Scheduler.h"
-#include "ui/Tasks.h"
 
 namespace storvane::ui {
 
@@ -30,27 +30,21 @@ namespace storvane::ui {
 //   host.click(*host.find_by_role("button", "Add"));
 //   EXPECT_EQ(host.find("p")->text_content(), "Count: 2");
 class MemoryHost {
-public:
+  public:
     MemoryHost();
     ~MemoryHost();
     MemoryHost(MemoryHost const&) = delete;
     MemoryHost& operator=(MemoryHost const&) = delete;
 
-    template <class T>
-    void provide_root(T value) {
-        runtime_.provide_root(std::move(value));
-    }
+    template <class T> void provide_root(T value) { runtime_.provide_root(std::move(value)); }
 
     // Mounts the root and settles.
     void render(Node root);
     template <auto Fn>
-        requires std::same_as<detail::PropsType<Fn>, void>
-    void render() {
-        render(component<Fn>());
-    }
+    requires std::same_as < detail::PropsType<Fn>,
+    void > void render() { render(component<Fn>()); }
     template <auto Fn>
-        requires(!std::same_as<detail::PropsType<Fn>, void>)
-    void render(detail::PropsType<Fn> props) {
+    requires(!std::same_as<detail::PropsType<Fn>, void>) void render(detail::PropsType<Fn> props) {
         render(component<Fn>(std::move(props)));
     }
 
@@ -61,8 +55,7 @@ public:
     void advance(Clock::duration by);
     // Settles, and waits for work from other threads (the pool, the I/O
     // context) until `done()` holds or the time-out passes in real time.
-    bool run_until(std::function<bool()> const& done,
-                   Clock::duration timeout = std::chrono::seconds(10));
+    bool run_until(std::function<bool()> const& done, Clock::duration timeout = std::chrono::seconds(10));
 
     Scheduler& scheduler() { return scheduler_; }
     Runtime& runtime() { return runtime_; }
@@ -119,7 +112,7 @@ public:
     std::string const& last_batch() const { return last_batch_; }
     std::size_t edit_count() const { return edit_count_; }
 
-private:
+  private:
     void apply(EditList const& edits);
     Dispatched fire(DomNode& target, EventType type);
     DomNode& mutable_node(DomNode const& node);

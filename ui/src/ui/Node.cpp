@@ -1,11 +1,11 @@
 #include "ui/Node.h"
 
-#include <algorithm>
-#include <string>
-
 #include "ui/Component.h"
 #include "ui/Fatal.h"
 #include "ui/Markup.h"
+
+#include <algorithm>
+#include <string>
 
 namespace storvane::ui {
 
@@ -13,24 +13,42 @@ Node::Node(Element&& element) noexcept : Node(std::move(element.node_)) {}
 
 void Node::become(NodeKind kind) {
     switch (kind) {
-    case NodeKind::text: new (&text_) std::string(); break;
+    case NodeKind::text:
+        new (&text_) std::string();
+        break;
     case NodeKind::fragment:
-    case NodeKind::head: new (&children_) std::vector<Node>(); break;
-    case NodeKind::element: element_ = new ElementData(); break;
-    case NodeKind::component: component_ = nullptr; break;
-    case NodeKind::empty: break;
+    case NodeKind::head:
+        new (&children_) std::vector<Node>();
+        break;
+    case NodeKind::element:
+        element_ = new ElementData();
+        break;
+    case NodeKind::component:
+        component_ = nullptr;
+        break;
+    case NodeKind::empty:
+        break;
     }
     kind_ = kind;
 }
 
 void Node::clear() noexcept {
     switch (kind_) {
-    case NodeKind::text: text_.~basic_string(); break;
+    case NodeKind::text:
+        text_.~basic_string();
+        break;
     case NodeKind::fragment:
-    case NodeKind::head: children_.~vector(); break;
-    case NodeKind::element: delete element_; break;
-    case NodeKind::component: delete component_; break;
-    case NodeKind::empty: break;
+    case NodeKind::head:
+        children_.~vector();
+        break;
+    case NodeKind::element:
+        delete element_;
+        break;
+    case NodeKind::component:
+        delete component_;
+        break;
+    case NodeKind::empty:
+        break;
     }
     kind_ = NodeKind::empty;
 }
@@ -41,16 +59,24 @@ std::unique_ptr<detail::ComponentProps> Node::take_component() {
 
 void Node::take(Node&& other) noexcept {
     switch (other.kind_) {
-    case NodeKind::text: new (&text_) std::string(std::move(other.text_)); break;
+    case NodeKind::text:
+        new (&text_) std::string(std::move(other.text_));
+        break;
     case NodeKind::fragment:
-    case NodeKind::head: new (&children_) std::vector<Node>(std::move(other.children_)); break;
-    case NodeKind::element: element_ = std::exchange(other.element_, nullptr); break;
-    case NodeKind::component: component_ = std::exchange(other.component_, nullptr); break;
-    case NodeKind::empty: break;
+    case NodeKind::head:
+        new (&children_) std::vector<Node>(std::move(other.children_));
+        break;
+    case NodeKind::element:
+        element_ = std::exchange(other.element_, nullptr);
+        break;
+    case NodeKind::component:
+        component_ = std::exchange(other.component_, nullptr);
+        break;
+    case NodeKind::empty:
+        break;
     }
     kind_ = other.kind_;
 }
-
 
 Node text(std::string content) {
     Node node;
@@ -85,8 +111,7 @@ Node NodeAccess::component(std::unique_ptr<ComponentProps> props) {
 std::string component_name_from(std::string_view pretty_function) {
     // "... [with auto Fn = Counter]" or "... = ns::Counter; ...]"
     auto start = pretty_function.find("Fn = ");
-    if (start == std::string_view::npos)
-        return std::string(pretty_function);
+    if (start == std::string_view::npos) return std::string(pretty_function);
     start += 5;
     auto end = pretty_function.find_first_of(";]", start);
     return std::string(pretty_function.substr(start, end - start));
@@ -95,8 +120,7 @@ std::string component_name_from(std::string_view pretty_function) {
 } // namespace detail
 
 Element::Element(std::string_view tag) {
-    if (!is_allowed_tag(tag))
-        fatal("element tag \"" + std::string(tag) + "\" is not allowed");
+    if (!is_allowed_tag(tag)) fatal("element tag \"" + std::string(tag) + "\" is not allowed");
     node_.become(NodeKind::element);
     node_.element_->tag = std::string(tag);
 }
@@ -104,8 +128,7 @@ Element::Element(std::string_view tag) {
 Element& Element::attr(std::string_view name, std::string_view value) & {
     if (!is_allowed_attribute_name(name))
         fatal("attribute \"" + std::string(name) + "\" is not allowed: event handlers go through on(...)");
-    if (is_url_attribute(name) && !is_safe_url(value))
-        return *this;
+    if (is_url_attribute(name) && !is_safe_url(value)) return *this;
     auto& attrs = node_.element_->attrs;
     auto found = std::ranges::find(attrs, name, &Attr::name);
     if (found != attrs.end())

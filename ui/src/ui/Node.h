@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/Event.h"
+#include "ui/Key.h"
+
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -10,9 +13,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "ui/Event.h"
-#include "ui/Key.h"
 
 namespace storvane::ui {
 
@@ -62,7 +62,7 @@ class Element;
 // the document head. Nodes are built anew on every render and moved, never
 // copied.
 class Node {
-public:
+  public:
     Node() noexcept {}
     Node(Element&& element) noexcept;
     Node(Node&& other) noexcept : key_(std::move(other.key_)) { take(std::move(other)); }
@@ -81,18 +81,12 @@ public:
     // state however they are reordered.
     Node& key(std::string key) & { return key_as(Key(std::move(key))); }
     Node&& key(std::string key) && { return std::move(key_as(Key(std::move(key)))); }
-    template <std::integral I>
-    Node& key(I key) & {
-        return key_as(Key(key));
-    }
-    template <std::integral I>
-    Node&& key(I key) && {
-        return std::move(key_as(Key(key)));
-    }
+    template <std::integral I> Node& key(I key) & { return key_as(Key(key)); }
+    template <std::integral I> Node&& key(I key) && { return std::move(key_as(Key(key))); }
 
     NodeKind kind() const { return kind_; }
 
-private:
+  private:
     friend class Element;
     friend class Runtime;
     friend struct detail::NodeAccess;
@@ -124,9 +118,10 @@ private:
     };
 };
 
-
 Node text(std::string content);
-inline Node nothing() { return Node(); }
+inline Node nothing() {
+    return Node();
+}
 Node fragment(std::vector<Node> children);
 // Places `child` in the document head instead of here (a stylesheet link).
 Node in_head(Node child);
@@ -137,18 +132,17 @@ struct NodeAccess {
     static Node component(std::unique_ptr<ComponentProps> props);
 };
 
-template <class>
-inline constexpr bool unsupported_child = false;
+template <class> inline constexpr bool unsupported_child = false;
 
 // Children are nodes, texts (always text nodes, never markup), numbers
 // written in decimal, lists of nodes (kept together as a fragment) and
 // optional nodes.
-template <class T>
-void append_child(std::vector<Node>& out, T&& child) {
+template <class T> void append_child(std::vector<Node>& out, T&& child) {
     using U = std::remove_cvref_t<T>;
     if constexpr (std::same_as<U, Node> || std::same_as<U, Element> || std::same_as<U, std::vector<Node>> ||
                   std::same_as<U, std::optional<Node>>) {
-        static_assert(!std::is_lvalue_reference_v<T>, "nodes are moved into their parent: pass std::move(node)");
+        static_assert(!std::is_lvalue_reference_v<T>,
+                      "nodes are moved into their parent: pass std::move(node)");
         if constexpr (std::same_as<U, std::vector<Node>>)
             out.push_back(fragment(std::move(child)));
         else if constexpr (std::same_as<U, std::optional<Node>>)
@@ -176,8 +170,7 @@ EventHandler to_handler(auto handler) {
 
 } // namespace detail
 
-template <class... Children>
-Node fragment(Children&&... children) {
+template <class... Children> Node fragment(Children&&... children) {
     std::vector<Node> list;
     list.reserve(sizeof...(Children));
     (detail::append_child(list, std::forward<Children>(children)), ...);
@@ -204,7 +197,7 @@ inline constexpr std::string_view modal = "aria-modal";
 // Class strings are written whole, as literals, so that the stylesheet's
 // scanner finds them in the source.
 class Element {
-public:
+  public:
     explicit Element(std::string_view tag);
 
     Element& cls(std::string_view classes) & { return attr("class", classes); }
@@ -223,15 +216,11 @@ public:
         return *this;
     }
     Element&& key(std::string key) && { return std::move(this->key(std::move(key))); }
-    template <std::integral I>
-    Element& key(I key) & {
+    template <std::integral I> Element& key(I key) & {
         node_.key_as(Key(key));
         return *this;
     }
-    template <std::integral I>
-    Element&& key(I key) && {
-        return std::move(this->key(key));
-    }
+    template <std::integral I> Element&& key(I key) && { return std::move(this->key(key)); }
 
     // Controlled value of an input, text area or select, and checked state.
     Element& value(std::string value) &;
@@ -240,12 +229,10 @@ public:
     Element&& checked(bool checked) && { return std::move(this->checked(checked)); }
 
     // A handler takes `Event const&` or nothing; `flags` are applied by the page.
-    template <class F>
-    Element& on(EventType type, F handler, EventFlags flags = EventFlags::none) & {
+    template <class F> Element& on(EventType type, F handler, EventFlags flags = EventFlags::none) & {
         return listen(type, detail::to_handler(std::move(handler)), flags);
     }
-    template <class F>
-    Element&& on(EventType type, F handler, EventFlags flags = EventFlags::none) && {
+    template <class F> Element&& on(EventType type, F handler, EventFlags flags = EventFlags::none) && {
         return std::move(on(type, std::move(handler), flags));
     }
     Element& on(EventType type, EventFlags flags) & { return listen(type, nullptr, flags); }
@@ -254,60 +241,48 @@ public:
     // A click that only applies its flags: el("section").on_click(stop_propagation)
     Element& on_click(EventFlags flags) & { return on(EventType::click, flags); }
     Element&& on_click(EventFlags flags) && { return std::move(on(EventType::click, flags)); }
-    template <class F>
-    Element& on_click(F&& handler, EventFlags flags = EventFlags::none) & {
+    template <class F> Element& on_click(F&& handler, EventFlags flags = EventFlags::none) & {
         return on(EventType::click, std::forward<F>(handler), flags);
     }
-    template <class F>
-    Element&& on_click(F&& handler, EventFlags flags = EventFlags::none) && {
+    template <class F> Element&& on_click(F&& handler, EventFlags flags = EventFlags::none) && {
         return std::move(on(EventType::click, std::forward<F>(handler), flags));
     }
-    template <class F>
-    Element& on_input(F&& handler, EventFlags flags = EventFlags::none) & {
+    template <class F> Element& on_input(F&& handler, EventFlags flags = EventFlags::none) & {
         return on(EventType::input, std::forward<F>(handler), flags);
     }
-    template <class F>
-    Element&& on_input(F&& handler, EventFlags flags = EventFlags::none) && {
+    template <class F> Element&& on_input(F&& handler, EventFlags flags = EventFlags::none) && {
         return std::move(on(EventType::input, std::forward<F>(handler), flags));
     }
-    template <class F>
-    Element& on_change(F&& handler, EventFlags flags = EventFlags::none) & {
+    template <class F> Element& on_change(F&& handler, EventFlags flags = EventFlags::none) & {
         return on(EventType::change, std::forward<F>(handler), flags);
     }
-    template <class F>
-    Element&& on_change(F&& handler, EventFlags flags = EventFlags::none) && {
+    template <class F> Element&& on_change(F&& handler, EventFlags flags = EventFlags::none) && {
         return std::move(on(EventType::change, std::forward<F>(handler), flags));
     }
     // The user left the field (its own event: it does not bubble).
-    template <class F>
-    Element& on_blur(F&& handler) & {
+    template <class F> Element& on_blur(F&& handler) & {
         return on(EventType::blur, std::forward<F>(handler));
     }
-    template <class F>
-    Element&& on_blur(F&& handler) && {
+    template <class F> Element&& on_blur(F&& handler) && {
         return std::move(on(EventType::blur, std::forward<F>(handler)));
     }
-    template <class F>
-    Element& on_submit(F&& handler, EventFlags flags = EventFlags::none) & {
+    template <class F> Element& on_submit(F&& handler, EventFlags flags = EventFlags::none) & {
         return on(EventType::submit, std::forward<F>(handler), flags);
     }
-    template <class F>
-    Element&& on_submit(F&& handler, EventFlags flags = EventFlags::none) && {
+    template <class F> Element&& on_submit(F&& handler, EventFlags flags = EventFlags::none) && {
         return std::move(on(EventType::submit, std::forward<F>(handler), flags));
     }
 
     // Appends children: el("p")("Count: ", count)
-    template <class... Children>
-    Element& operator()(Children&&... children) & {
+    template <class... Children> Element& operator()(Children&&... children) & {
         (detail::append_child(node_.element_->children, std::forward<Children>(children)), ...);
         return *this;
     }
-    template <class... Children>
-    Element&& operator()(Children&&... children) && {
+    template <class... Children> Element&& operator()(Children&&... children) && {
         return std::move((*this)(std::forward<Children>(children)...));
     }
 
-private:
+  private:
     friend class Node;
 
     Element& listen(EventType type, EventHandler handler, EventFlags flags);
@@ -315,6 +290,8 @@ private:
     Node node_;
 };
 
-inline Element el(std::string_view tag) { return Element(tag); }
+inline Element el(std::string_view tag) {
+    return Element(tag);
+}
 
 } // namespace storvane::ui

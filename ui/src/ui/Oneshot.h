@@ -1,37 +1,32 @@
 #pragma once
 
+#include "ui/Source.h"
+
+#include <boost/asio/awaitable.hpp>
 #include <memory>
 #include <optional>
 #include <utility>
-
-#include <boost/asio/awaitable.hpp>
-
-#include "ui/Source.h"
 
 namespace storvane::ui {
 
 namespace detail {
 
-template <class T>
-struct OneshotState : SourceState {
+template <class T> struct OneshotState : SourceState {
     std::optional<T> value;
     bool sender_gone = false;
 };
 
 } // namespace detail
 
-template <class T>
-class OneshotReceiver;
+template <class T> class OneshotReceiver;
 
 // A one-shot reply: the sender is moved into an action, the receiver awaits
 // the one value. Dropping the sender unanswered (the coroutine ended, or the
 // action was dropped) ends the wait with none. Thread-safe.
-template <class T>
-class OneshotSender : public detail::SenderEnd<detail::OneshotState<T>> {
-public:
+template <class T> class OneshotSender : public detail::SenderEnd<detail::OneshotState<T>> {
+  public:
     void send(T value) {
-        if (!this->state_)
-            return;
+        if (!this->state_) return;
         this->change([&](detail::OneshotState<T>& s) {
             s.value = std::move(value);
             s.sender_gone = true;
@@ -39,17 +34,15 @@ public:
         this->state_.reset();
     }
 
-private:
-    template <class U>
-    friend std::pair<OneshotSender<U>, OneshotReceiver<U>> oneshot();
+  private:
+    template <class U> friend std::pair<OneshotSender<U>, OneshotReceiver<U>> oneshot();
 
     explicit OneshotSender(std::shared_ptr<detail::OneshotState<T>> state)
         : detail::SenderEnd<detail::OneshotState<T>>(std::move(state)) {}
 };
 
-template <class T>
-class OneshotReceiver {
-public:
+template <class T> class OneshotReceiver {
+  public:
     using Item = T;
 
     OneshotReceiver(OneshotReceiver&&) noexcept = default;
@@ -70,17 +63,15 @@ public:
 
     void arm(detail::Waker waker) { state_->arm(std::move(waker)); }
 
-private:
-    template <class U>
-    friend std::pair<OneshotSender<U>, OneshotReceiver<U>> oneshot();
+  private:
+    template <class U> friend std::pair<OneshotSender<U>, OneshotReceiver<U>> oneshot();
 
     explicit OneshotReceiver(std::shared_ptr<detail::OneshotState<T>> state) : state_(std::move(state)) {}
 
     std::shared_ptr<detail::OneshotState<T>> state_;
 };
 
-template <class T>
-std::pair<OneshotSender<T>, OneshotReceiver<T>> oneshot() {
+template <class T> std::pair<OneshotSender<T>, OneshotReceiver<T>> oneshot() {
     auto state = std::make_shared<detail::OneshotState<T>>();
     return {OneshotSender<T>(state), OneshotReceiver<T>(state)};
 }

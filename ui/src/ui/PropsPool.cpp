@@ -14,7 +14,7 @@ constexpr bool pooled = true;
 #endif
 
 constexpr std::size_t granule = 16;
-constexpr std::size_t classes = 16;      // sizes up to 256 bytes
+constexpr std::size_t classes = 16; // sizes up to 256 bytes
 constexpr std::size_t kept_per_class = 4096;
 
 struct FreeBlock {
@@ -42,14 +42,15 @@ Pools::~Pools() {
     pools_gone = true;
 }
 
-std::size_t class_of(std::size_t size) { return (size + granule - 1) / granule - 1; }
+std::size_t class_of(std::size_t size) {
+    return (size + granule - 1) / granule - 1;
+}
 
 } // namespace
 
 void* allocate_props(std::size_t size) {
     std::size_t c = class_of(size);
-    if (!pooled || c >= classes || pools_gone)
-        return ::operator new(size);
+    if (!pooled || c >= classes || pools_gone) return ::operator new(size);
     if (FreeBlock* block = pools.heads[c]) {
         pools.heads[c] = block->next;
         --pools.counts[c];

@@ -1,11 +1,11 @@
 // The keyed diff: brings the mounted tree in line with a new render and
 // records the DOM edits that do the same in the page.
 
-#include <algorithm>
-#include <unordered_map>
-
 #include "ui/Anchor.h"
 #include "ui/Runtime.h"
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace storvane::ui {
 
@@ -14,10 +14,8 @@ using namespace detail;
 namespace {
 
 DomId child_dom_parent(Mounted const& node) {
-    if (node.kind == NodeKind::element)
-        return static_cast<MountedElement const&>(node).id;
-    if (node.kind == NodeKind::head)
-        return head_root;
+    if (node.kind == NodeKind::element) return static_cast<MountedElement const&>(node).id;
+    if (node.kind == NodeKind::head) return head_root;
     return node.dom_parent;
 }
 
@@ -31,15 +29,20 @@ bool child_in_svg(Mounted const& node) {
 
 void collect_dom_roots(Mounted const& node, std::vector<DomId>& out) {
     switch (node.kind) {
-    case NodeKind::text: out.push_back(static_cast<MountedText const&>(node).id); break;
-    case NodeKind::element: out.push_back(static_cast<MountedElement const&>(node).id); break;
+    case NodeKind::text:
+        out.push_back(static_cast<MountedText const&>(node).id);
+        break;
+    case NodeKind::element:
+        out.push_back(static_cast<MountedElement const&>(node).id);
+        break;
     case NodeKind::fragment:
     case NodeKind::component:
         for (auto const& child : node.children)
             collect_dom_roots(*child, out);
         break;
     case NodeKind::empty:
-    case NodeKind::head: break;
+    case NodeKind::head:
+        break;
     }
 }
 
@@ -47,20 +50,19 @@ void collect_dom_roots(Mounted const& node, std::vector<DomId>& out) {
 // a longest increasing run: those keep their place, the others move.
 std::vector<bool> longest_increasing(std::vector<long> const& sources) {
     std::vector<bool> keep(sources.size(), false);
-    std::vector<std::size_t> tails;                  // index into sources of each run's last entry
+    std::vector<std::size_t> tails;                 // index into sources of each run's last entry
     std::vector<long> previous(sources.size(), -1); // predecessor of each entry in its run
     for (std::size_t k = 0; k < sources.size(); ++k) {
-        if (sources[k] < 0)
-            continue;
+        if (sources[k] < 0) continue;
         auto at = std::ranges::lower_bound(tails, sources[k], {}, [&](std::size_t t) { return sources[t]; });
-        if (at != tails.begin())
-            previous[k] = static_cast<long>(*(at - 1));
+        if (at != tails.begin()) previous[k] = static_cast<long>(*(at - 1));
         if (at == tails.end())
             tails.push_back(k);
         else
             *at = k;
     }
-    for (long k = tails.empty() ? -1 : static_cast<long>(tails.back()); k >= 0; k = previous[static_cast<std::size_t>(k)])
+    for (long k = tails.empty() ? -1 : static_cast<long>(tails.back()); k >= 0;
+         k = previous[static_cast<std::size_t>(k)])
         keep[static_cast<std::size_t>(k)] = true;
     return keep;
 }
@@ -131,7 +133,9 @@ std::unique_ptr<Mounted> Runtime::mount_node(Node&& node, Mounted* parent, Insta
                                              bool in_svg, DomId before) {
     std::unique_ptr<Mounted> mounted;
     switch (node.kind_) {
-    case NodeKind::empty: mounted = std::make_unique<Mounted>(NodeKind::empty); break;
+    case NodeKind::empty:
+        mounted = std::make_unique<Mounted>(NodeKind::empty);
+        break;
     case NodeKind::text: {
         auto text = std::make_unique<MountedText>();
         text->id = next_id_++;
@@ -192,7 +196,9 @@ std::unique_ptr<Mounted> Runtime::mount_node(Node&& node, Mounted* parent, Insta
 
 void Runtime::mount_element(MountedElement& element, Node&& node, Instance* owner) {
     ElementData& data = *node.element_;
-    emit({.op = element.svg ? EditOp::create_svg_element : EditOp::create_element, .id = element.id, .name = data.tag});
+    emit({.op = element.svg ? EditOp::create_svg_element : EditOp::create_element,
+          .id = element.id,
+          .name = data.tag});
     for (auto const& attr : data.attrs)
         emit({.op = EditOp::set_attribute, .id = element.id, .name = attr.name, .value = attr.value});
     for (auto const& listener : data.listeners)
@@ -214,13 +220,13 @@ void Runtime::mount_element(MountedElement& element, Node&& node, Instance* owne
         element.page_checked = data.checked;
     }
     element.data = std::move(data);
-    if (!element.data.listeners.empty())
-        listening_[element.id] = &element;
+    if (!element.data.listeners.empty()) listening_[element.id] = &element;
 }
 
 void Runtime::patch(Mounted& mounted, Node&& node, Instance* owner, Anchor const& anchor) {
     switch (mounted.kind) {
-    case NodeKind::empty: break;
+    case NodeKind::empty:
+        break;
     case NodeKind::text: {
         auto& text = static_cast<MountedText&>(mounted);
         if (text.text != node.text_) {
@@ -229,13 +235,18 @@ void Runtime::patch(Mounted& mounted, Node&& node, Instance* owner, Anchor const
         }
         break;
     }
-    case NodeKind::element: patch_element(static_cast<MountedElement&>(mounted), std::move(node), owner); break;
-    case NodeKind::fragment: reconcile(mounted, std::move(node.children_), owner, anchor); break;
-    case NodeKind::head: reconcile(mounted, std::move(node.children_), owner, Anchor::end()); break;
+    case NodeKind::element:
+        patch_element(static_cast<MountedElement&>(mounted), std::move(node), owner);
+        break;
+    case NodeKind::fragment:
+        reconcile(mounted, std::move(node.children_), owner, anchor);
+        break;
+    case NodeKind::head:
+        reconcile(mounted, std::move(node.children_), owner, Anchor::end());
+        break;
     case NodeKind::component: {
         auto& instance = static_cast<Instance&>(mounted);
-        if (!instance.dirty && instance.props->equals(*node.component_))
-            break;
+        if (!instance.dirty && instance.props->equals(*node.component_)) break;
         instance.props = node.take_component();
         render(instance, anchor);
         break;
@@ -268,7 +279,9 @@ void Runtime::patch_element(MountedElement& element, Node&& node, Instance* owne
     }
     for (auto const& listener : last.listeners)
         if (std::ranges::find(next.listeners, listener.type, &Listener::type) == next.listeners.end())
-            emit({.op = EditOp::unlisten, .id = element.id, .name = std::string(event_type_name(listener.type))});
+            emit({.op = EditOp::unlisten,
+                  .id = element.id,
+                  .name = std::string(event_type_name(listener.type))});
 
     reconcile(element, std::move(next.children), owner, Anchor::end());
 
@@ -281,7 +294,9 @@ void Runtime::patch_element(MountedElement& element, Node&& node, Instance* owne
     }
     if (next.checked && next.checked != last.checked) {
         if (element.page_checked != next.checked)
-            emit({.op = EditOp::set_checked, .id = element.id, .bits = static_cast<std::uint8_t>(*next.checked)});
+            emit({.op = EditOp::set_checked,
+                  .id = element.id,
+                  .bits = static_cast<std::uint8_t>(*next.checked)});
         element.page_checked = next.checked;
     }
     // A render that stops controlling a property clears it, rather than
@@ -298,7 +313,8 @@ void Runtime::patch_element(MountedElement& element, Node&& node, Instance* owne
         element.page_value = std::nullopt;
     }
     if (!next.checked && last.checked) {
-        bool const initial = std::ranges::find(next.attrs, std::string_view("checked"), &Attr::name) != next.attrs.end();
+        bool const initial =
+            std::ranges::find(next.attrs, std::string_view("checked"), &Attr::name) != next.attrs.end();
         emit({.op = EditOp::set_checked, .id = element.id, .bits = static_cast<std::uint8_t>(initial)});
         element.page_checked = std::nullopt;
     }
@@ -320,8 +336,7 @@ void Runtime::reconcile(Mounted& parent, std::vector<Node>&& next, Instance* own
     bool const svg = child_in_svg(parent);
     // Whether a new node continues a mounted one (and so keeps its state).
     auto same = [](Mounted const& m, Node const& n) {
-        if (m.kind != n.kind_ || m.key != n.key_)
-            return false;
+        if (m.kind != n.kind_ || m.key != n.key_) return false;
         if (n.kind_ == NodeKind::element)
             return static_cast<MountedElement const&>(m).data.tag == n.element_->tag;
         if (n.kind_ == NodeKind::component)
@@ -356,8 +371,7 @@ void Runtime::reconcile(Mounted& parent, std::vector<Node>&& next, Instance* own
         --old_end;
         --new_end;
     }
-    if (i == old_end && i == new_end)
-        return;
+    if (i == old_end && i == new_end) return;
 
     Children middle(new_end - i);
     if (i == old_end) {
@@ -407,8 +421,7 @@ void Runtime::reconcile(Mounted& parent, std::vector<Node>&& next, Instance* own
             }
         }
         for (std::size_t k = i; k < old_end; ++k)
-            if (!used[k - i])
-                unmount(*old[k], true);
+            if (!used[k - i]) unmount(*old[k], true);
 
         // From the back: each node goes before the one placed after it; nodes
         // on the longest run of unchanged order stay where they are.
@@ -421,12 +434,10 @@ void Runtime::reconcile(Mounted& parent, std::vector<Node>&& next, Instance* own
             } else {
                 auto& moved = old[static_cast<std::size_t>(sources[at])];
                 patch(*moved, std::move(next[j]), owner, Anchor::before(before));
-                if (!keep[at])
-                    move_dom(*moved, dom_parent, before);
+                if (!keep[at]) move_dom(*moved, dom_parent, before);
                 middle[at] = std::move(moved);
             }
-            if (DomId first = first_dom(*middle[at]))
-                before = first;
+            if (DomId first = first_dom(*middle[at])) before = first;
         }
     }
 

@@ -1,8 +1,8 @@
 #include "ui/RenderScope.h"
 
-#include <string>
-
 #include "ui/Fatal.h"
+
+#include <string>
 
 namespace storvane::ui::detail {
 
@@ -10,16 +10,21 @@ namespace {
 thread_local Instance* rendering = nullptr;
 }
 
-Instance* rendering_instance() { return rendering; }
+Instance* rendering_instance() {
+    return rendering;
+}
 
 Instance& current_instance(std::string_view what) {
-    if (!rendering)
-        fatal(std::string(what) + " is called only while a component renders");
+    if (!rendering) fatal(std::string(what) + " is called only while a component renders");
     return *rendering;
 }
 
-RenderScope::RenderScope(Instance& instance) : previous_(rendering) { rendering = &instance; }
+RenderScope::RenderScope(Instance& instance) : previous_(rendering) {
+    rendering = &instance;
+}
 
-RenderScope::~RenderScope() { rendering = previous_; }
+RenderScope::~RenderScope() {
+    rendering = previous_;
+}
 
 } // namespace storvane::ui::detail

@@ -12,13 +12,13 @@ Instance* rendering_instance();
 Instance& current_instance(std::string_view what);
 
 class RenderScope {
-public:
+  public:
     explicit RenderScope(Instance& instance);
     ~RenderScope();
     RenderScope(RenderScope const&) = delete;
     RenderScope& operator=(RenderScope const&) = delete;
 
-private:
+  private:
     Instance* previous_;
 };
 

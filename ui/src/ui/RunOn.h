@@ -1,10 +1,5 @@
 #pragma once
 
-#include <exception>
-#include <memory>
-#include <type_traits>
-#include <utility>
-
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
@@ -16,20 +11,18 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace storvane::ui {
 
 namespace detail {
 
 // The completion of a coroutine of `T`, as co_spawn gives it.
-template <class T>
-struct SpawnSignature {
-    using type = void(std::exception_ptr, T);
-};
-template <>
-struct SpawnSignature<void> {
-    using type = void(std::exception_ptr);
-};
+template <class T> struct SpawnSignature { using type = void(std::exception_ptr, T); };
+template <> struct SpawnSignature<void> { using type = void(std::exception_ptr); };
 
 } // namespace detail
 
@@ -87,17 +80,21 @@ boost::asio::awaitable<T> run_on(Executor executor, boost::asio::awaitable<T> wo
             });
         }
         // The awaiter's executor must not run out of work meanwhile.
-        auto awaiter = net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
+        auto awaiter =
+            net::prefer(net::get_associated_executor(handler), net::execution::outstanding_work.tracked);
         auto finish = [handler = std::move(handler), awaiter, signal](std::exception_ptr failure,
                                                                       auto... value) mutable {
-            net::post(awaiter, [handler = std::move(handler), failure, ... value = std::move(value)]() mutable {
-                net::get_associated_cancellation_slot(handler).clear();
-                std::move(handler)(failure, std::move(value)...);
-            });
+            net::post(awaiter,
+                      [handler = std::move(handler), failure, ... value = std::move(value)]() mutable {
+                          net::get_associated_cancellation_slot(handler).clear();
+                          std::move(handler)(failure, std::move(value)...);
+                      });
         };
-        net::co_spawn(executor, std::move(work), net::bind_cancellation_slot(signal->slot(), std::move(finish)));
+        net::co_spawn(executor, std::move(work),
+                      net::bind_cancellation_slot(signal->slot(), std::move(finish)));
     };
-    co_return co_await net::async_initiate<decltype(net::use_awaitable), typename detail::SpawnSignature<T>::type>(
+    co_return co_await net::async_initiate<decltype(net::use_awaitable),
+                                           typename detail::SpawnSignature<T>::type>(
         initiation, net::use_awaitable, std::move(executor), std::move(work));
 }
 

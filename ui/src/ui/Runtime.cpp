@@ -1,11 +1,11 @@
 #include "ui/Runtime.h"
 
-#include <algorithm>
-#include <string>
-
 #include "ui/Anchor.h"
 #include "ui/Fatal.h"
 #include "ui/RenderScope.h"
+
+#include <algorithm>
+#include <string>
 
 namespace storvane::ui {
 
@@ -21,14 +21,12 @@ Runtime::Runtime(Scheduler& scheduler, EditSink sink)
     : scheduler_(scheduler), sink_(std::move(sink)), life_(std::make_shared<TaskLife>()) {}
 
 Runtime::~Runtime() {
-    if (root_)
-        unmount(*root_, false);
+    if (root_) unmount(*root_, false);
     life_->alive = false;
 }
 
 void Runtime::mount(Node root) {
-    if (root_)
-        fatal("a runtime mounts one root");
+    if (root_) fatal("a runtime mounts one root");
     root_ = std::make_unique<Mounted>(NodeKind::fragment);
     root_->dom_parent = main_root;
     std::vector<Node> list;
@@ -36,22 +34,19 @@ void Runtime::mount(Node root) {
     flushing_ = true;
     reconcile(*root_, std::move(list), nullptr, Anchor::end());
     flushing_ = false;
-    if (!dirty_.empty())
-        schedule_flush();
+    if (!dirty_.empty()) schedule_flush();
     commit();
 }
 
 void Runtime::mark_dirty(Instance& instance) {
-    if (instance.dirty)
-        return;
+    if (instance.dirty) return;
     instance.dirty = true;
     dirty_.push_back(instance.link);
     schedule_flush();
 }
 
 void Runtime::schedule_flush() {
-    if (flush_posted_ || flushing_)
-        return;
+    if (flush_posted_ || flushing_) return;
     flush_posted_ = true;
     scheduler_.core().post(life_, [this] { flush(); });
 }
@@ -70,8 +65,7 @@ void Runtime::flush() {
             // A parent rendered earlier in this pass may have rendered or
             // removed it already.
             Instance* instance = link->instance;
-            if (instance && instance->dirty)
-                render(*instance, Anchor::after(*instance));
+            if (instance && instance->dirty) render(*instance, Anchor::after(*instance));
         }
     }
     flushing_ = false;
@@ -87,8 +81,7 @@ void Runtime::commit() {
     auto effects = std::move(effects_);
     effects_.clear();
     for (auto& pending : effects)
-        if (pending.link->instance && *pending.effect)
-            (*pending.effect)();
+        if (pending.link->instance && *pending.effect) (*pending.effect)();
 }
 
 void Runtime::defer_effect(std::shared_ptr<InstanceLink> link, std::move_only_function<void()>* effect) {
@@ -98,17 +91,14 @@ void Runtime::defer_effect(std::shared_ptr<InstanceLink> link, std::move_only_fu
 void* Runtime::find_context(Instance const* from, std::type_info const& type) const {
     for (Instance const* instance = from; instance; instance = instance->owner)
         for (auto const& entry : instance->contexts)
-            if (*entry.type == type)
-                return entry.value.get();
+            if (*entry.type == type) return entry.value.get();
     for (auto const& entry : root_contexts_)
-        if (*entry.type == type)
-            return entry.value.get();
+        if (*entry.type == type) return entry.value.get();
     return nullptr;
 }
 
 TaskSet& Runtime::tasks_of(Instance& instance) {
-    if (!instance.tasks)
-        instance.tasks = std::make_unique<TaskSet>(scheduler_.executor().shared_core());
+    if (!instance.tasks) instance.tasks = std::make_unique<TaskSet>(scheduler_.executor().shared_core());
     return *instance.tasks;
 }
 
@@ -136,15 +126,12 @@ void Runtime::render(Instance& instance, Anchor const& end) {
 void Runtime::unmount(Mounted& mounted, bool remove_dom) {
     switch (mounted.kind) {
     case NodeKind::text:
-        if (remove_dom)
-            emit({.op = EditOp::remove, .id = static_cast<MountedText&>(mounted).id});
+        if (remove_dom) emit({.op = EditOp::remove, .id = static_cast<MountedText&>(mounted).id});
         break;
     case NodeKind::element: {
         auto& element = static_cast<MountedElement&>(mounted);
-        if (remove_dom)
-            emit({.op = EditOp::remove, .id = element.id});
-        if (!element.data.listeners.empty())
-            listening_.erase(element.id);
+        if (remove_dom) emit({.op = EditOp::remove, .id = element.id});
+        if (!element.data.listeners.empty()) listening_.erase(element.id);
         for (auto& child : element.children)
             unmount(*child, false);
         break;
@@ -163,13 +150,13 @@ void Runtime::unmount(Mounted& mounted, bool remove_dom) {
             unmount(*child, remove_dom);
         unmount_instance(static_cast<Instance&>(mounted));
         break;
-    case NodeKind::empty: break;
+    case NodeKind::empty:
+        break;
     }
 }
 
 void Runtime::unmount_instance(Instance& instance) {
-    if (instance.tasks)
-        instance.tasks->cancel_all();
+    if (instance.tasks) instance.tasks->cancel_all();
     for (auto hook = instance.hooks.rbegin(); hook != instance.hooks.rend(); ++hook)
         (*hook)->unmount();
     instance.link->instance = nullptr;
@@ -179,16 +166,12 @@ void Runtime::unmount_instance(Instance& instance) {
 
 bool Runtime::dispatch(HostEvent const& event) {
     auto found = listening_.find(event.id);
-    if (found == listening_.end())
-        return false;
+    if (found == listening_.end()) return false;
     MountedElement& element = *found->second;
-    if (event.value)
-        element.page_value = *event.value;
-    if (event.checked)
-        element.page_checked = *event.checked;
+    if (event.value) element.page_value = *event.value;
+    if (event.checked) element.page_checked = *event.checked;
     auto listener = std::ranges::find(element.data.listeners, event.type, &Listener::type);
-    if (listener == element.data.listeners.end() || !listener->handler)
-        return false;
+    if (listener == element.data.listeners.end() || !listener->handler) return false;
     listener->handler(Event{event.type, event.value.value_or(std::string()), event.checked.value_or(false)});
     return true;
 }

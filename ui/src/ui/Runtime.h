@@ -1,18 +1,18 @@
 #pragma once
 
+#include "ui/Edit.h"
+#include "ui/HostEvent.h"
+#include "ui/Mounted.h"
+#include "ui/Node.h"
+#include "ui/Scheduler.h"
+
+#include "json/JsonReadError.h"
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
-
-#include "json/JsonReadError.h"
-#include "ui/Edit.h"
-#include "ui/HostEvent.h"
-#include "ui/Mounted.h"
-#include "ui/Node.h"
-#include "ui/Scheduler.h"
 
 namespace storvane::ui {
 
@@ -29,15 +29,14 @@ using EditSink = std::function<void(EditList const&)>;
 // pass, then runs the effects of the pass; and delivers the host's events to
 // the handlers.
 class Runtime {
-public:
+  public:
     Runtime(Scheduler& scheduler, EditSink sink);
     ~Runtime();
     Runtime(Runtime const&) = delete;
     Runtime& operator=(Runtime const&) = delete;
 
     // A context every component can look up by its type; given before mount.
-    template <class T>
-    void provide_root(T value) {
+    template <class T> void provide_root(T value) {
         root_contexts_.push_back({&typeid(T), std::make_shared<T>(std::move(value))});
     }
 
@@ -61,7 +60,7 @@ public:
     void* find_context(detail::Instance const* from, std::type_info const& type) const;
     TaskSet& tasks_of(detail::Instance& instance);
 
-private:
+  private:
     struct PendingEffect {
         std::shared_ptr<detail::InstanceLink> link;
         std::move_only_function<void()>* effect;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "ui/Executor.h"
+#include "ui/SchedulerCore.h"
+
 #include <cstddef>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
-
-#include "ui/Executor.h"
-#include "ui/SchedulerCore.h"
 
 namespace storvane::ui {
 
@@ -22,7 +22,7 @@ namespace storvane::ui {
 // threads and the pool wake the loop. Tests use the manual clock and drive
 // everything to quiescence themselves (MemoryHost).
 class Scheduler {
-public:
+  public:
     explicit Scheduler(ClockKind clock = ClockKind::real);
     ~Scheduler();
     Scheduler(Scheduler const&) = delete;
@@ -49,7 +49,7 @@ public:
 
     detail::SchedulerCore& core() const { return *core_; }
 
-private:
+  private:
     std::shared_ptr<detail::SchedulerCore> core_;
 };
 

@@ -15,12 +15,10 @@ void SchedulerCore::post(std::shared_ptr<TaskLife> task, Work work) {
         }
         bool was_empty = queue_.empty();
         queue_.push_back({std::move(task), std::move(work)});
-        if (was_empty)
-            waker = waker_;
+        if (was_empty) waker = waker_;
     }
     posted_.notify_all();
-    if (waker)
-        waker();
+    if (waker) waker();
 }
 
 std::size_t SchedulerCore::run_ready(std::size_t limit) {
@@ -31,8 +29,7 @@ std::size_t SchedulerCore::run_ready(std::size_t limit) {
             std::unique_lock lock(mutex_);
             if (queue_.empty()) {
                 lock.unlock();
-                if (!fire_due_timers())
-                    break;
+                if (!fire_due_timers()) break;
                 continue;
             }
             item = std::move(queue_.front());
@@ -40,8 +37,7 @@ std::size_t SchedulerCore::run_ready(std::size_t limit) {
         }
         // A dead task's step is destroyed here, on the UI thread, since it
         // may hold the task's frame and the UI objects inside it.
-        if (!item.task || item.task->alive)
-            item.work();
+        if (!item.task || item.task->alive) item.work();
         ++done;
     }
     return done;
@@ -74,11 +70,16 @@ void SchedulerCore::set_waker(std::function<void()> waker) {
     waker_ = std::move(waker);
 }
 
-TimePoint SchedulerCore::now() const { return clock_ == ClockKind::manual ? manual_now_ : Clock::now(); }
+TimePoint SchedulerCore::now() const {
+    return clock_ == ClockKind::manual ? manual_now_ : Clock::now();
+}
 
-void SchedulerCore::advance(Clock::duration by) { manual_now_ += by; }
+void SchedulerCore::advance(Clock::duration by) {
+    manual_now_ += by;
+}
 
-SchedulerCore::TimerKey SchedulerCore::add_timer(TimePoint deadline, std::move_only_function<void(bool)> fire) {
+SchedulerCore::TimerKey SchedulerCore::add_timer(TimePoint deadline,
+                                                 std::move_only_function<void(bool)> fire) {
     TimerKey key{deadline, next_timer_++};
     timers_.emplace(key, std::move(fire));
     return key;
@@ -86,16 +87,14 @@ SchedulerCore::TimerKey SchedulerCore::add_timer(TimePoint deadline, std::move_o
 
 void SchedulerCore::cancel_timer(TimerKey key) {
     auto found = timers_.find(key);
-    if (found == timers_.end())
-        return;
+    if (found == timers_.end()) return;
     auto fire = std::move(found->second);
     timers_.erase(found);
     fire(true);
 }
 
 std::optional<TimePoint> SchedulerCore::next_deadline() const {
-    if (timers_.empty())
-        return std::nullopt;
+    if (timers_.empty()) return std::nullopt;
     return timers_.begin()->first.first;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/TaskControl.h"
+
+#include <boost/asio/execution_context.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -10,10 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <utility>
-
-#include <boost/asio/execution_context.hpp>
-
-#include "ui/TaskControl.h"
 
 namespace storvane::ui {
 
@@ -31,7 +30,7 @@ namespace detail {
 // thread). Executors hold it by shared pointer, so a completion that arrives
 // after the scheduler is gone finds a closed queue instead of freed memory.
 class SchedulerCore : public boost::asio::execution_context {
-public:
+  public:
     explicit SchedulerCore(ClockKind clock);
 
     // Any thread. Work of a task that is no longer alive is destroyed on the
@@ -56,7 +55,7 @@ public:
     // Destroys every queued work item and timer, and refuses later posts.
     void close();
 
-private:
+  private:
     struct Item {
         std::shared_ptr<TaskLife> task;
         Work work;

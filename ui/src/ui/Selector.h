@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/MemoryDom.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "ui/MemoryDom.h"
 
 namespace storvane::ui {
 
@@ -14,13 +14,13 @@ namespace storvane::ui {
 // [attr], [attr=value] (value bare or quoted), and the descendant (space)
 // and child (>) combinators.
 class Selector {
-public:
+  public:
     // Stops the program on a selector it cannot read (a test's own mistake).
     explicit Selector(std::string_view text);
 
     bool matches(DomNode const& node) const;
 
-private:
+  private:
     struct Compound {
         std::string tag;
         std::vector<std::string> ids;

@@ -1,17 +1,16 @@
 #include "ui/Signal.h"
 
-#include <algorithm>
-
 #include "ui/Mounted.h"
 #include "ui/RenderScope.h"
 #include "ui/Runtime.h"
+
+#include <algorithm>
 
 namespace storvane::ui::detail {
 
 void SignalCore::track() {
     Instance* instance = rendering_instance();
-    if (!instance)
-        return;
+    if (!instance) return;
     auto const& link = instance->link;
     // A component that reads the same signal twice in one render is
     // subscribed once.

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/Fatal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "ui/Fatal.h"
 
 namespace storvane::ui {
 
@@ -23,7 +23,7 @@ struct InstanceLink {
 };
 
 class SignalCore {
-public:
+  public:
     // Reading while a component renders subscribes it.
     void track();
     // Marks every current reader for rendering again.
@@ -31,7 +31,7 @@ public:
     // A signal of an unmounted component takes no writes.
     bool dead = false;
 
-private:
+  private:
     struct Subscriber {
         std::shared_ptr<InstanceLink> link;
         std::uint64_t stamp;
@@ -42,16 +42,14 @@ private:
     std::size_t prune_at_ = 8;
 };
 
-template <class T>
-struct SignalState : SignalCore {
+template <class T> struct SignalState : SignalCore {
     explicit SignalState(T v) : value(std::move(v)) {}
     T value;
 };
 
 } // namespace detail
 
-template <class T>
-class SignalHook;
+template <class T> class SignalHook;
 
 // A value of the UI thread that components read and handlers and tasks
 // write. The handle is cheap to copy; copies refer to the same value and
@@ -60,9 +58,8 @@ class SignalHook;
 // readers again (once per render pass, however many writes). A signal made
 // by use_signal stops taking writes when its component is unmounted, and no
 // write ever renders an unmounted component. UI thread only.
-template <class T>
-class Signal {
-public:
+template <class T> class Signal {
+  public:
     // A handle to nothing; give it a value before use.
     Signal() = default;
     // A signal that belongs to no component (root contexts, tests).
@@ -80,30 +77,26 @@ public:
 
     void set(T value) const {
         auto& s = state();
-        if (s.dead)
-            return;
+        if (s.dead) return;
         s.value = std::move(value);
         s.notify();
     }
 
     // Changes the value in place: `change(T&)`.
-    template <class F>
-    void update(F&& change) const {
+    template <class F> void update(F&& change) const {
         auto& s = state();
-        if (s.dead)
-            return;
+        if (s.dead) return;
         std::forward<F>(change)(s.value);
         s.notify();
     }
 
     friend bool operator==(Signal const& a, Signal const& b) { return a.state_ == b.state_; }
 
-private:
+  private:
     friend class SignalHook<T>;
 
     detail::SignalState<T>& state() const {
-        if (!state_)
-            fatal("a signal handle was used before it was given a signal");
+        if (!state_) fatal("a signal handle was used before it was given a signal");
         return *state_;
     }
 

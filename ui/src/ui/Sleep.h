@@ -1,8 +1,8 @@
 #pragma once
 
-#include <boost/asio/awaitable.hpp>
-
 #include "ui/SchedulerCore.h"
+
+#include <boost/asio/awaitable.hpp>
 
 namespace storvane::ui {
 

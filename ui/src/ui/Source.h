@@ -1,18 +1,17 @@
 #pragma once
 
+#include "ui/WaitPoint.h"
+
 #include <concepts>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
 
-#include "ui/WaitPoint.h"
-
 namespace storvane::ui {
 
 // What one look at a source found.
-template <class T>
-struct Polled {
+template <class T> struct Polled {
     enum class State { pending, ready, ended };
     State state = State::pending;
     std::optional<T> value;
@@ -49,16 +48,14 @@ struct SourceState {
 };
 
 inline void wake(std::optional<Waker> const& waker) {
-    if (waker)
-        waker->wake();
+    if (waker) waker->wake();
 }
 
 // The sending end of a one-sender source (one-shot reply, watch): moving it
 // keeps the channel open; destroying it tells the receiver that nothing more
 // will come. `State` has a `sender_gone` flag.
-template <class State>
-class SenderEnd {
-public:
+template <class State> class SenderEnd {
+  public:
     SenderEnd(SenderEnd&&) noexcept = default;
     SenderEnd& operator=(SenderEnd&& other) noexcept {
         if (this != &other) {
@@ -69,12 +66,11 @@ public:
     }
     ~SenderEnd() { close(); }
 
-protected:
+  protected:
     explicit SenderEnd(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     // Runs `change(state)` under the lock, then wakes the receiver.
-    template <class F>
-    void change(F&& f) const {
+    template <class F> void change(F&& f) const {
         std::optional<Waker> waker;
         {
             std::lock_guard lock(state_->mutex);
@@ -85,8 +81,7 @@ protected:
     }
 
     void close() {
-        if (!state_)
-            return;
+        if (!state_) return;
         change([](State& s) { s.sender_gone = true; });
         state_.reset();
     }
@@ -94,16 +89,14 @@ protected:
     std::shared_ptr<State> state_;
 };
 
-template <Source S>
-boost::asio::awaitable<std::optional<typename S::Item>> next_of(S& source) {
+template <Source S> boost::asio::awaitable<std::optional<typename S::Item>> next_of(S& source) {
     auto ex = co_await boost::asio::this_coro::executor;
     auto point = std::make_shared<WaitPoint>();
     Waker waker{ui_executor_of(ex), point};
     for (;;) {
         source.arm(waker);
         auto polled = source.poll();
-        if (polled.state != Polled<typename S::Item>::State::pending)
-            co_return std::move(polled.value);
+        if (polled.state != Polled<typename S::Item>::State::pending) co_return std::move(polled.value);
         co_await point->async_wait(boost::asio::use_awaitable);
     }
 }

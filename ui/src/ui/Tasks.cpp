@@ -1,12 +1,11 @@
 #include "ui/Tasks.h"
 
+#include "ui/Executor.h"
+
 #include <algorithm>
+#include <boost/asio/co_spawn.hpp>
 #include <cstdio>
 #include <exception>
-
-#include <boost/asio/co_spawn.hpp>
-
-#include "ui/Executor.h"
 
 namespace storvane::ui {
 
@@ -22,8 +21,7 @@ asio::awaitable<void> run_task(TaskBody body) {
 }
 
 void report_failure(std::exception_ptr failure) {
-    if (!failure)
-        return;
+    if (!failure) return;
     try {
         std::rethrow_exception(failure);
     } catch (std::exception const& e) {
@@ -40,7 +38,7 @@ void report_failure(std::exception_ptr failure) {
 // itself. The handler holds the signal for as long as the task's frame
 // lives, and releases it only when it runs, after the frame is gone.
 class TaskCompletion {
-public:
+  public:
     using cancellation_slot_type = asio::cancellation_slot;
 
     TaskCompletion(std::weak_ptr<TaskSetState> set, std::shared_ptr<TaskControl> control)
@@ -50,11 +48,10 @@ public:
 
     void operator()(std::exception_ptr failure) {
         report_failure(failure);
-        if (auto set = set_.lock())
-            std::erase(set->tasks, control_);
+        if (auto set = set_.lock()) std::erase(set->tasks, control_);
     }
 
-private:
+  private:
     std::weak_ptr<TaskSetState> set_;
     std::shared_ptr<TaskControl> control_;
 };
@@ -63,8 +60,7 @@ private:
 
 bool start_task(std::weak_ptr<TaskSetState> const& weak, TaskBody body) {
     auto set = weak.lock();
-    if (!set || set->closed)
-        return false;
+    if (!set || set->closed) return false;
     auto control = std::make_shared<TaskControl>();
     set->tasks.push_back(control);
     Executor executor(set->core, control->life);
@@ -77,7 +73,9 @@ bool start_task(std::weak_ptr<TaskSetState> const& weak, TaskBody body) {
 TaskSet::TaskSet(std::shared_ptr<detail::SchedulerCore> core)
     : state_(std::make_shared<detail::TaskSetState>(std::move(core))) {}
 
-TaskSet::~TaskSet() { cancel_all(); }
+TaskSet::~TaskSet() {
+    cancel_all();
+}
 
 void TaskSet::cancel_all() {
     state_->closed = true;

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "ui/SchedulerCore.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-
-#include "ui/SchedulerCore.h"
 
 namespace storvane::ui {
 
@@ -41,19 +40,17 @@ bool start_task(std::weak_ptr<TaskSetState> const& set, TaskBody body);
 // the task, so a coroutine lambda may use its captures after its first
 // suspension.
 class TaskScope {
-public:
+  public:
     TaskScope() = default;
     explicit TaskScope(std::weak_ptr<detail::TaskSetState> set) : set_(std::move(set)) {}
 
     // `body()` must return boost::asio::awaitable<void>. False, and nothing
     // runs, when the owner is gone.
     template <class F>
-        requires std::same_as<std::invoke_result_t<F&>, boost::asio::awaitable<void>>
-    bool spawn(F body) const {
-        return detail::start_task(set_, TaskBody(std::move(body)));
-    }
+    requires std::same_as<std::invoke_result_t<F&>, boost::asio::awaitable<void>>
+    bool spawn(F body) const { return detail::start_task(set_, TaskBody(std::move(body))); }
 
-private:
+  private:
     std::weak_ptr<detail::TaskSetState> set_;
 };
 
@@ -62,7 +59,7 @@ private:
 // coroutine never runs another step; its frame is destroyed on the UI
 // thread, so nothing it holds is written afterwards.
 class TaskSet {
-public:
+  public:
     explicit TaskSet(std::shared_ptr<detail::SchedulerCore> core);
     ~TaskSet();
     TaskSet(TaskSet const&) = delete;
@@ -72,7 +69,7 @@ public:
     void cancel_all();
     std::size_t running() const { return state_->tasks.size(); }
 
-private:
+  private:
     std::shared_ptr<detail::TaskSetState> state_;
 };
 

@@ -1,25 +1,24 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <utility>
+#include "ui/Completion.h"
+#include "ui/Executor.h"
+#include "ui/Fatal.h"
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-
-#include "ui/Completion.h"
-#include "ui/Executor.h"
-#include "ui/Fatal.h"
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace storvane::ui::detail {
 
 // Where one UI task sleeps until one of the sources it watches changes.
 // Lives on the UI thread; other threads reach it only through a Waker.
 class WaitPoint : public std::enable_shared_from_this<WaitPoint> {
-public:
+  public:
     using Handler = boost::asio::any_completion_handler<void(boost::system::error_code)>;
 
     void signal() {
@@ -29,8 +28,7 @@ public:
             signalled_ = true;
     }
 
-    template <class Token>
-    auto async_wait(Token&& token) {
+    template <class Token> auto async_wait(Token&& token) {
         auto init = [self = shared_from_this()](Handler handler) {
             if (self->signalled_) {
                 self->signalled_ = false;
@@ -42,13 +40,14 @@ public:
             if (slot.is_connected())
                 slot.assign([weak = std::weak_ptr(self)](boost::asio::cancellation_type) {
                     if (auto point = weak.lock(); point && point->handler_)
-                        complete_later(point->take(), boost::system::error_code(boost::asio::error::operation_aborted));
+                        complete_later(point->take(),
+                                       boost::system::error_code(boost::asio::error::operation_aborted));
                 });
         };
         return boost::asio::async_initiate<Token, void(boost::system::error_code)>(std::move(init), token);
     }
 
-private:
+  private:
     Handler take() {
         Handler handler = std::move(*handler_);
         handler_.reset();
@@ -67,8 +66,7 @@ struct Waker {
 
     void wake() const {
         executor.execute([point = point] {
-            if (auto p = point.lock())
-                p->signal();
+            if (auto p = point.lock()) p->signal();
         });
     }
 };
@@ -76,8 +74,7 @@ struct Waker {
 // The executor of the calling UI task; waiting primitives serve only those.
 inline Executor const& ui_executor_of(boost::asio::any_io_executor const& ex) {
     auto* ui = ex.target<Executor>();
-    if (!ui)
-        fatal("UI channels are awaited only by tasks on the UI executor");
+    if (!ui) fatal("UI channels are awaited only by tasks on the UI executor");
     return *ui;
 }
 

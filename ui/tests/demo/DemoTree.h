@@ -11,8 +11,8 @@ namespace storvane::demo {
 // markup, a line icon, a card whose inner button stops the click's
 // propagation, and a short list that follows its end like a chat (twenty
 // lines "Line 1".."Line 20") with a button "Add line"; in the bottom right
-// corner, a button that opens a dialog holding the keyboard. Each count of the counter is also printed as "count N" on
-// standard output, for the tests that watch the process from outside.
+// corner, a button that opens a dialog holding the keyboard. Each count of the counter is also printed as
+// "count N" on standard output, for the tests that watch the process from outside.
 ui::Node DemoTree();
 
 } // namespace storvane::demo
