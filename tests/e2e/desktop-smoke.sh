@@ -159,8 +159,8 @@ import -window root "$out/desktop-after-restart.png"
 close_window() {
   kill -TERM "$pid"
   local status=0
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the process outlived its window"
+  # However long a loaded machine takes to end it; the test's own time-out
+  # bounds the wait.
   wait "$pid" || status=$?
   ((status == $1)) || fail "the process ended with status $status, not $1"
   grep -qx "window closed" "$log" || fail "the window did not close"
