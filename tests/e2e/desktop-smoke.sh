@@ -144,10 +144,17 @@ wait_for_count() {
 }
 restarted="storvane desktop: the page started again and got its content anew"
 
+# end_process <pid>: kills it. A web process may end by itself between the
+# look and the kill; whether the window saw an end is what the counts of
+# "$restarted" say, not kill's status.
+end_process() {
+  kill -KILL "$1" 2>/dev/null || true
+}
+
 # The web process ends: the page comes back with the tree as it stood,
 # and the counter goes on from 2.
 web=$(web_process)
-kill -KILL "$web"
+end_process "$web"
 wait_for_count "$restarted" 1 60
 xdotool mousemove --sync "$counter_x" "$row_y" click 1
 wait_for "count 3" 15
@@ -178,7 +185,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 web=""
 for round in 1 2 3; do
   web=$(web_process "$web")
-  kill -KILL "$web"
+  end_process "$web"
   ((round < 3)) && wait_for_count "$restarted" "$round" 60
 done
 wait_for "storvane desktop: the web view's process ended too often: the window says so: The workspace cannot \

@@ -156,7 +156,9 @@ check_web_process_restart() {
     ((SECONDS < deadline)) || fail "no web process of the program"
     sleep 0.1
   done
-  kill -KILL "$web"
+  # It may end by itself between the look and the kill: the page starting
+  # again is what is checked, not kill's status.
+  kill -KILL "$web" 2>/dev/null || true
   wait_for "the page to start again" 60 grep -qF -- "$restarted" "$log"
   wait_for "the workspace's sidebar again" 60 point_is "$sidebar" "$panel_x" "$panel_y"
   wait_for "the workspace's page again" 30 point_is "$workspace_page" $((X + WIDTH - 8)) $((Y + HEIGHT / 2))
