@@ -61,9 +61,9 @@ fail() {
 
 ms() { echo $((($2 - $1) / 1000000)); }
 
-# The program's processor time so far, in clock ticks. Nothing else may
-# look at its file while it runs: a second process opening it has seen the
-# program stop with a bus error in the middle of the pass.
+# The program's processor time so far, in clock ticks. The script leaves
+# the program's file alone while it runs, so that nothing but the pass
+# takes time from it.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 
 # Waits until the program has used no more than a tick in a second, twice
@@ -74,6 +74,8 @@ wait_until_idle() {
   previous=$(cpu_ticks "$program_pid")
   busy_at=$(now_ns)
   while ((quiet < 2)); do
+    # The second is the span measured: nothing tells that the program has
+    # stopped working but its processor time standing still over a span.
     sleep 1
     kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the pass"
     current=$(cpu_ticks "$program_pid")

@@ -45,14 +45,29 @@ fail() {
   exit 1
 }
 
+# until_seen <what> <seconds> <command...>: until the command succeeds,
+# while the window lives.
+until_seen() {
+  local what=$1 seconds=$2 status=0
+  shift 2
+  poll "$seconds" "$pid" "$@" || status=$?
+  ((status == 0)) && return 0
+  ((status == 1)) && fail "the window ended before $what"
+  fail "no $what within $seconds s"
+}
+
+# printed <line> [<count>]: whether the window has printed the line, at
+# least <count> times (one unless given).
+printed() { (($(grep -cx -- "$1" "$log" || true) >= ${2:-1})); }
+
 # wait_for <line> <seconds>: until the window prints the line.
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  until grep -qx -- "$1" "$log"; do
-    kill -0 "$pid" 2>/dev/null || fail "the window ended before printing \"$1\""
-    ((SECONDS < deadline)) || fail "no \"$1\" within $2 s"
-    sleep 0.1
-  done
+wait_for() { until_seen "\"$1\"" "$2" printed "$1"; }
+
+# shows <colour> <png> <x> <y>: takes a screenshot into <png> and says
+# whether the point there has about that colour.
+shows() {
+  import -window root "$2"
+  close_to "$(pixel "$2" "$3" "$4")" "$1"
 }
 
 wait_for "first render" 60
@@ -67,15 +82,8 @@ swatch_x=$((X + 16))
 swatch_y=$((Y + 16))
 
 # The stylesheet arrives after the first render: wait for its colours.
-colour=""
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || fail "the window ended"
-  import -window root "$out/desktop-first-render.png"
-  colour=$(pixel "$out/desktop-first-render.png" "$swatch_x" "$swatch_y")
-  close_to "$colour" "$moss" && break
-  sleep 0.1
-done
-close_to "$colour" "$moss" || fail "the counter is rgb($colour), not moss rgb($moss): is the stylesheet served?"
+until_seen "the counter in moss rgb($moss) (is the stylesheet served?)" 60 \
+  shows "$moss" "$out/desktop-first-render.png" "$swatch_x" "$swatch_y"
 
 # A link to another page of the app is refused: the page stays and answers.
 xdotool mousemove --sync "$link_x" "$row_y" click 1
@@ -105,15 +113,8 @@ xdotool key shift+Tab Return
 wait_for "dialog pressed 4: Two" 15
 xdotool key Escape
 wait_for "dialog closed 1" 15
-colour=""
-for _ in $(seq 150); do
-  kill -0 "$pid" 2>/dev/null || fail "the window ended"
-  import -window root "$out/desktop-dialog-closed.png"
-  colour=$(pixel "$out/desktop-dialog-closed.png" "$((opener_x + 56))" "$((opener_y + 24))")
-  close_to "$colour" "$moss" && break
-  sleep 0.1
-done
-close_to "$colour" "$moss" || fail "the dialog's opener is rgb($colour), not moss: the focus did not come back to it"
+until_seen "the dialog's opener in moss (the focus back on it)" 60 \
+  shows "$moss" "$out/desktop-dialog-closed.png" "$((opener_x + 56))" "$((opener_y + 24))"
 xdotool key Return
 wait_for "dialog opened 2" 15
 xdotool key Escape
@@ -122,26 +123,18 @@ wait_for "dialog closed 2" 15
 # web_process: the pid of the window's web process, once there is one
 # other than <pid> (a new one after that one ended).
 web_process() {
-  local deadline=$((SECONDS + 60)) found
-  while ((SECONDS < deadline)); do
-    kill -0 "$pid" 2>/dev/null || fail "the window ended while its web process was ended"
-    found=$(pgrep -P "$pid" -f WebKitWebProcess | grep -vx -- "${1:-0}" | head -n 1 || true)
-    [[ -n $found ]] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  fail "no web process (other than ${1:-none}) within 60 s"
+  found_web=""
+  until_seen "a web process (other than ${1:-none})" 60 new_web_process "${1:-0}"
+  echo "$found_web"
+}
+new_web_process() {
+  found_web=$(pgrep -P "$pid" -f WebKitWebProcess | grep -vx -- "$1" | head -n 1 || true)
+  [[ -n $found_web ]]
 }
 
 # wait_for_count <line> <count> <seconds>: until the window has printed the
 # line <count> times.
-wait_for_count() {
-  local deadline=$((SECONDS + $3))
-  until (($(grep -cx -- "$1" "$log" || true) >= $2)); do
-    kill -0 "$pid" 2>/dev/null || fail "the window ended before printing \"$1\" $2 times"
-    ((SECONDS < deadline)) || fail "\"$1\" not printed $2 times within $3 s"
-    sleep 0.1
-  done
-}
+wait_for_count() { until_seen "\"$1\" $2 times" "$3" printed "$1" "$2"; }
 restarted="storvane desktop: the page started again and got its content anew"
 
 # end_process <pid>: kills it. A web process may end by itself between the

@@ -16,6 +16,21 @@ close_to() {
   done
 }
 
+# poll <seconds> <pid> <command...>: runs the command until it succeeds.
+# Returns 1 when process <pid> ends first, 2 when <seconds> pass first. The
+# command's success is what is waited for; the tenth of a second between
+# looks only keeps a loop over a log or the process list from taking a core
+# that the program under test needs.
+poll() {
+  local deadline=$((SECONDS + $1)) pid=$2
+  shift 2
+  until "$@"; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    ((SECONDS < deadline)) || return 2
+    sleep 0.1
+  done
+}
+
 # start_with_lines <count> <output file> <command...>: starts the command in
 # the background (its pid in started_pid) and waits until its standard
 # output has given <count> lines, which it puts in the array first_lines.

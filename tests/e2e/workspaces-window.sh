@@ -42,12 +42,12 @@ fail() {
 
 # wait_for <what> <seconds> <command...>: runs the command until it succeeds.
 wait_for() {
-  local what=$1 deadline=$((SECONDS + $2))
+  local what=$1 seconds=$2 status=0
   shift 2
-  until "$@"; do
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting for $what"
-    ((SECONDS < deadline)) || fail "$what did not come within the time"
-  done
+  poll "$seconds" "$program_pid" "$@" || status=$?
+  ((status == 0)) && return 0
+  ((status == 1)) && fail "the program ended while waiting for $what"
+  fail "$what did not come within the time"
 }
 
 # Screenshots to look at stay in the output directory; those only compared
@@ -145,17 +145,18 @@ check_active_entry() {
   return 0
 }
 
+# web_process_found: whether the program has a web process, its pid in web.
+web_process_found() {
+  web=$(pgrep -P "$program_pid" -f WebKitWebProcess | head -n 1 || true)
+  [[ -n $web ]]
+}
+
 # The web process ends under the window: the page starts again and the
 # workspace is drawn again.
 check_web_process_restart() {
   local web="" restarted="storvane desktop: the page started again and got its content anew"
-  local log="$out/window-$role-program.log" deadline=$((SECONDS + 30))
-  until [[ -n $web ]]; do
-    web=$(pgrep -P "$program_pid" -f WebKitWebProcess | head -n 1 || true)
-    [[ -n $web ]] && break
-    ((SECONDS < deadline)) || fail "no web process of the program"
-    sleep 0.1
-  done
+  local log="$out/window-$role-program.log"
+  wait_for "a web process of the program" 30 web_process_found
   # It may end by itself between the look and the kill: the page starting
   # again is what is checked, not kill's status.
   kill -KILL "$web" 2>/dev/null || true
