@@ -47,14 +47,7 @@ fail() {
 
 # until_seen <what> <seconds> <command...>: until the command succeeds,
 # while the window lives.
-until_seen() {
-  local what=$1 seconds=$2 status=0
-  shift 2
-  poll "$seconds" "$pid" "$@" || status=$?
-  ((status == 0)) && return 0
-  ((status == 1)) && fail "the window ended before $what"
-  fail "no $what within $seconds s"
-}
+until_seen() { wait_until "$1" "$2" "$pid" "${@:3}"; }
 
 # printed <line> [<count>]: whether the window has printed the line, at
 # least <count> times (one unless given).

@@ -31,6 +31,18 @@ poll() {
   done
 }
 
+# wait_until <what> <seconds> <pid> <command...>: polls the command; when
+# process <pid> ends first or the time runs out, calls the script's own
+# `fail` with what did not come.
+wait_until() {
+  local what=$1 seconds=$2 pid=$3 status=0
+  shift 3
+  poll "$seconds" "$pid" "$@" || status=$?
+  ((status == 0)) && return 0
+  ((status == 1)) && fail "the program ended while waiting for $what"
+  fail "$what did not come within $seconds s"
+}
+
 # start_with_lines <count> <output file> <command...>: starts the command in
 # the background (its pid in started_pid) and waits until its standard
 # output has given <count> lines, which it puts in the array first_lines.

@@ -41,14 +41,7 @@ fail() {
 }
 
 # wait_for <what> <seconds> <command...>: runs the command until it succeeds.
-wait_for() {
-  local what=$1 seconds=$2 status=0
-  shift 2
-  poll "$seconds" "$program_pid" "$@" || status=$?
-  ((status == 0)) && return 0
-  ((status == 1)) && fail "the program ended while waiting for $what"
-  fail "$what did not come within the time"
-}
+wait_for() { wait_until "$1" "$2" "$program_pid" "${@:3}"; }
 
 # Screenshots to look at stay in the output directory; those only compared
 # go to the working directory.
