@@ -10,7 +10,10 @@
 // Goals: the synchronisation at least half as fast as the floor
 // (sync_to_floor >= 0.5 at 20,000), and the pass with a chat open within
 // 1.1 times the pass without (chat_to_plain <= 1.1 at 200,000). What the
-// chat would have toasted is counted (chat_toasts), the first one printed.
+// chat would have toasted is counted (chat_toasts), the first one printed,
+// and the write-ahead log's length after each kind of pass is shown
+// (plain_log_mb, chat_log_mb: the log is reused, not shortened, so that is
+// the longest it grew).
 
 #include "common/ServedInbox.h"
 #include "common/Sizes.h"
@@ -21,6 +24,7 @@
 #include "messaging/MessageClient.h"
 #include "support/AsyncRunner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -30,6 +34,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -124,8 +129,13 @@ class OpenChat {
 std::size_t chat_toasts = 0;
 std::string first_chat_toast;
 
-double synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& runner,
-                   boost::asio::thread_pool& workers, std::optional<std::int64_t> chat) {
+struct Pass {
+    double seconds = 0;
+    double log_mb = 0;
+};
+
+Pass synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& runner,
+                 boost::asio::thread_pool& workers, std::optional<std::int64_t> chat) {
     messaging::ServiceSettings const settings{served.service().base_url(),
                                               served.service().inbox_events_url(), page_size,
                                               std::chrono::seconds(15), std::chrono::seconds(2)};
@@ -148,13 +158,15 @@ double synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& 
         if (count > 0 && chat_toasts == 0) first_chat_toast = first;
         chat_toasts += count;
     }
-    return seconds;
+    std::error_code missing;
+    auto const log_bytes = std::filesystem::file_size(file.file().string() + "-wal", missing);
+    return {seconds, missing ? 0.0 : static_cast<double>(log_bytes) / (1024 * 1024)};
 }
 
 void BM_SyncInboxIntoNewFile(benchmark::State& state) {
     test_support::AsyncRunner runner(2);
     boost::asio::thread_pool workers(database_workers);
-    double sync_seconds = 0, floor_seconds = 0, chat_seconds = 0;
+    double sync_seconds = 0, floor_seconds = 0, chat_seconds = 0, plain_log_mb = 0, chat_log_mb = 0;
     std::size_t chat_shown = 0;
     try {
         auto& served = inbox();
@@ -164,10 +176,12 @@ void BM_SyncInboxIntoNewFile(benchmark::State& state) {
             auto const floor = store_only(served);
             auto const sync = synchronise(served, runner, workers, std::nullopt);
             auto const with_chat = synchronise(served, runner, workers, chat);
-            state.SetIterationTime(sync);
+            state.SetIterationTime(sync.seconds);
             floor_seconds += floor;
-            sync_seconds += sync;
-            chat_seconds += with_chat;
+            sync_seconds += sync.seconds;
+            chat_seconds += with_chat.seconds;
+            plain_log_mb = std::max(plain_log_mb, sync.log_mb);
+            chat_log_mb = std::max(chat_log_mb, with_chat.log_mb);
         }
     } catch (std::exception const& failure) {
         state.SkipWithError(failure.what());
@@ -183,6 +197,8 @@ void BM_SyncInboxIntoNewFile(benchmark::State& state) {
     state.counters["chat_to_plain"] = chat_seconds / sync_seconds;
     state.counters["chat_shown"] = static_cast<double>(chat_shown);
     state.counters["chat_toasts"] = static_cast<double>(chat_toasts);
+    state.counters["plain_log_mb"] = plain_log_mb;
+    state.counters["chat_log_mb"] = chat_log_mb;
     if (chat_toasts > 0) std::fprintf(stderr, "the chat's first toast: %s\n", first_chat_toast.c_str());
 }
 BENCHMARK(BM_SyncInboxIntoNewFile)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -61,7 +61,7 @@ net::awaitable<void> restore(SessionServices const& services, ui::Signal<AuthSta
     // Refused, or a token that no longer unprotects: the user signs in
     // again.
     auto forget = [](sqlite::Connection& connection) { return delete_local_session(connection); };
-    auto forgetting = services.database.run(std::move(forget));
+    auto forgetting = services.database.write(std::move(forget));
     co_await std::move(forgetting);
     set_session(auth_state, std::nullopt);
 }
@@ -78,7 +78,7 @@ net::awaitable<bool> sign_in(SessionServices const& services, ui::Signal<AuthSta
     auto store = [vault = services.settings.vault, session = *session](sqlite::Connection& connection) {
         return store_new_session(connection, vault, session);
     };
-    auto storing = services.database.run(std::move(store));
+    auto storing = services.database.write(std::move(store));
     auto stored = co_await std::move(storing);
     if (!stored) {
         services.toasts->push("Unable to save the local session: " + stored.error().message);
@@ -102,7 +102,7 @@ net::awaitable<bool> sign_out(SessionServices const& services, ui::Signal<AuthSt
         co_await std::move(stopping);
     }
     auto clear = [](sqlite::Connection& connection) { return clear_local_session(connection); };
-    auto clearing = services.database.run(std::move(clear));
+    auto clearing = services.database.write(std::move(clear));
     auto cleared = co_await std::move(clearing);
     if (cleared)
         database::publish_projection_change(services.events, account_change_topics);

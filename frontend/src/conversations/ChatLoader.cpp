@@ -57,7 +57,7 @@ load_pass(ChatState state, database::Database database, database::ProjectionEven
             auto mark = [events, conversation_id](sqlite::Connection& connection) {
                 return database::mark_conversation_read(connection, events, conversation_id);
             };
-            auto marked = co_await database.run(mark);
+            auto marked = co_await database.write(mark);
             if (!marked)
                 toasts->push("Unable to update the conversation read status: " + marked.error().message);
         }

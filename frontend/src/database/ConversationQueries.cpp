@@ -84,6 +84,14 @@ StoreResult<time::Timestamp> latest_message_time(sqlite::Connection& connection,
     return latest.value_or(time::Timestamp{});
 }
 
+// The latest creation time of a row of conversation_activity whose columns
+// 1 and 2 are latest_created_at_ns and untimed_count.
+StoreResult<time::Timestamp> latest_activity(sqlite::Connection& connection, sqlite::Statement const& row,
+                                             std::int64_t conversation_id) {
+    if (SV_TRY(row.column_int64(2)) != 0) return latest_message_time(connection, conversation_id);
+    return created_at_of(SV_TRY(row.column_int64(1)));
+}
+
 // Every conversation with displayed messages, from the activity kept per
 // conversation and the index of displayed messages by author (see
 // LocalSchema.cpp): no message is read, unless a creation time is not kept
@@ -106,9 +114,7 @@ load_conversation_activity(sqlite::Connection& connection, std::optional<uuid::U
     while (SV_TRY(query.step())) {
         ConversationActivity activity;
         activity.conversation_id = SV_TRY(query.column_int64(0));
-        activity.latest = SV_TRY(query.column_int64(2)) != 0
-                              ? SV_TRY(latest_message_time(connection, activity.conversation_id))
-                              : created_at_of(SV_TRY(query.column_int64(1)));
+        activity.latest = SV_TRY(latest_activity(connection, query, activity.conversation_id));
         auto const own = own_counts.find(activity.conversation_id);
         activity.unread_when_none_read = static_cast<std::uint64_t>(
             SV_TRY(query.column_int64(3)) - (own == own_counts.end() ? 0 : own->second));
@@ -208,6 +214,15 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
 
     sort_conversation_summaries(summaries);
     return summaries;
+}
+
+StoreResult<std::optional<time::Timestamp>> load_last_message_at(sqlite::Connection& connection,
+                                                                 std::int64_t conversation_id) {
+    auto query = SV_TRY(connection.prepare("SELECT conversation_id, latest_created_at_ns, untimed_count FROM "
+                                           "conversation_activity WHERE conversation_id = ?1",
+                                           conversation_id));
+    if (!SV_TRY(query.step())) return std::nullopt;
+    return SV_TRY(latest_activity(connection, query, conversation_id));
 }
 
 StoreResult<std::vector<domain::VisibleMessage>> load_conversation_messages(sqlite::Connection& connection,

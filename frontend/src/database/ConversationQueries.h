@@ -43,6 +43,11 @@ StoreResult<std::vector<domain::VisibleMessage>> load_synced_messages(sqlite::Co
 // Every projected conversation, in the order of sort_conversation_summaries.
 StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite::Connection& connection);
 
+// A conversation's last_message_at as its summary has it: none when it has
+// no displayed message.
+StoreResult<std::optional<time::Timestamp>> load_last_message_at(sqlite::Connection& connection,
+                                                                 std::int64_t conversation_id);
+
 // The displayed messages of one conversation in inbox order, whether or not
 // the conversation itself is projected.
 StoreResult<std::vector<domain::VisibleMessage>> load_conversation_messages(sqlite::Connection& connection,

@@ -9,6 +9,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <sqlite3.h>
@@ -32,11 +33,22 @@ constexpr std::size_t idle_connection_limit = 8;
 // checkpoint: the one a connection would take itself.
 constexpr int checkpoint_frames = sqlite::Connection::checkpoint_pages;
 
+// The log's length, in pages, past which the writes' next turn is a
+// checkpoint. The log starts over from its beginning only at a commit that
+// finds all of it copied, and checkpoints beside a stream of commits never
+// copy all of it: without that turn a first synchronisation left a log
+// about six times the size of the file.
+constexpr int restart_frames = 4 * checkpoint_frames;
+
 sqlite::Error cancelled_error() {
     return {SQLITE_INTERRUPT, "the database work was cancelled"};
 }
 
 } // namespace
+
+struct DatabaseState;
+// A write's turn, given the state when it runs.
+using Turn = std::move_only_function<void(std::shared_ptr<DatabaseState> const&)>;
 
 // Checkpoints run as jobs of their own rather than inside the commit that
 // makes the log long: a passive checkpoint copies the log into the file on
@@ -56,6 +68,17 @@ struct DatabaseState {
     // have made stale.
     std::optional<sqlite::Connection> checkpointer;
     std::mutex checkpoint_turn;
+    // The writes' turns, in the order they were asked for, and their
+    // connection, used only in a turn. A queue of jobs rather than a lock, so
+    // that a write waiting for its turn holds no worker. (Not a strand of
+    // the pool: its state would not outlive the pool, and a handle may.)
+    std::mutex turns_mutex;
+    std::deque<Turn> turns;
+    bool taking_turns = false;
+    std::optional<sqlite::Connection> writer;
+    // A write made the log long enough for the next turn to copy it. In a
+    // turn.
+    bool restart_due = false;
 
     DatabaseState(std::filesystem::path path, asio::thread_pool::executor_type workers)
         : path(std::move(path)), workers(workers) {}
@@ -74,11 +97,18 @@ struct DatabaseState {
         return opened;
     }
 
+    // The log's length after the connection's last commit; nothing when the
+    // connection may not serve the next job: work that left a transaction
+    // open must not hand it, and the write lock with it, to the next job.
+    std::optional<int> settle(sqlite::Connection& connection) {
+        if (!connection.rollback_if_active()) return std::nullopt;
+        int const frames = connection.take_log_frames();
+        if (frames >= checkpoint_frames) checkpoint_due = true;
+        return frames;
+    }
+
     void release(sqlite::Connection connection) {
-        // Work that left a transaction open must not hand it, and the write
-        // lock with it, to the next job.
-        if (!connection.rollback_if_active()) return;
-        if (connection.take_log_frames() >= checkpoint_frames) checkpoint_due = true;
+        if (!settle(connection)) return;
         std::lock_guard lock(mutex);
         if (idle.size() < idle_connection_limit) idle.push_back(std::move(connection));
     }
@@ -118,6 +148,46 @@ struct DatabaseState {
         job(checkpoints_connection());
     }
 
+    // In the writes' turn.
+    void run_write_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
+        if (cancelled.load()) {
+            job(std::unexpected(cancelled_error()));
+            return;
+        }
+        if (!writer) {
+            auto opened = sqlite::Connection::open(path);
+            if (!opened) {
+                job(std::unexpected(std::move(opened).error()));
+                return;
+            }
+            opened->defer_checkpoints();
+            writer.emplace(std::move(*opened));
+        }
+        struct Settle {
+            DatabaseState& state;
+            ~Settle() {
+                state.writer->watch_interrupt(nullptr);
+                auto const frames = state.settle(*state.writer);
+                if (!frames)
+                    state.writer.reset();
+                else if (*frames >= restart_frames)
+                    state.restart_due = true;
+            }
+        } settle_after{*this};
+        writer->watch_interrupt(&cancelled);
+        job(&*writer);
+    }
+
+    // A turn of the writes: no commit of this process adds to the log while
+    // it is copied, so the checkpoint copies all of it unless a reader still
+    // reads an older state, and the next commit starts the log over. It
+    // waits for a checkpoint that runs on the checkpoints' connection, since
+    // SQLite refuses a second one at once. Best effort, as every checkpoint.
+    void restart_log() {
+        std::lock_guard turn(checkpoint_turn);
+        if (writer) (void)writer->checkpoint(sqlite::Connection::Checkpoint::passive);
+    }
+
     void run_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
         if (cancelled.load()) {
             job(std::unexpected(cancelled_error()));
@@ -143,6 +213,40 @@ struct DatabaseState {
 
 namespace {
 
+// Runs the first turn, then hands the worker back before the next.
+void take_turn(std::shared_ptr<DatabaseState> state) {
+    Turn turn;
+    {
+        std::lock_guard lock(state->turns_mutex);
+        turn = std::move(state->turns.front());
+        state->turns.pop_front();
+    }
+    turn(state);
+    {
+        std::lock_guard lock(state->turns_mutex);
+        if (state->turns.empty()) {
+            state->taking_turns = false;
+            return;
+        }
+    }
+    auto const workers = state->workers;
+    asio::post(workers, [state = std::move(state)]() mutable { take_turn(std::move(state)); });
+}
+
+// `first`: before the turns already waiting.
+void queue_turn(std::shared_ptr<DatabaseState> state, Turn turn, bool first = false) {
+    {
+        std::lock_guard lock(state->turns_mutex);
+        if (first)
+            state->turns.push_front(std::move(turn));
+        else
+            state->turns.push_back(std::move(turn));
+        if (std::exchange(state->taking_turns, true)) return;
+    }
+    auto const workers = state->workers;
+    asio::post(workers, [state = std::move(state)]() mutable { take_turn(std::move(state)); });
+}
+
 template <class Handler>
 void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, JobKind kind, Handler handler) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -151,24 +255,36 @@ void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, JobKind k
     // The caller's executor must not run out of work while the job runs.
     auto caller =
         asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
-    auto workers = state->workers;
-    asio::post(workers, [state = std::move(state), cancelled, &job, kind, handler = std::move(handler),
-                         caller]() mutable {
+    // Given the state when it runs: a turn waiting in the state's own queue
+    // must not keep the state alive.
+    Turn task = [cancelled, &job, kind, handler = std::move(handler),
+                 caller](std::shared_ptr<DatabaseState> const& state) mutable {
         std::exception_ptr failure;
         try {
             if (kind == JobKind::checkpoint)
                 state->run_checkpoint_job(job, *cancelled);
+            else if (kind == JobKind::write)
+                state->run_write_job(job, *cancelled);
             else
                 state->run_job(job, *cancelled);
         } catch (...) {
             failure = std::current_exception();
         }
         if (state->start_checkpoint()) asio::post(state->workers, [state] { state->checkpoint(); });
+        if (kind == JobKind::write && std::exchange(state->restart_due, false))
+            queue_turn(
+                state, [](std::shared_ptr<DatabaseState> const& owner) { owner->restart_log(); }, true);
         asio::post(caller, [handler = std::move(handler), failure]() mutable {
             asio::get_associated_cancellation_slot(handler).clear();
             std::move(handler)(failure);
         });
-    });
+    };
+    if (kind == JobKind::write) {
+        queue_turn(std::move(state), std::move(task));
+        return;
+    }
+    auto const workers = state->workers;
+    asio::post(workers, [state = std::move(state), task = std::move(task)]() mutable { task(state); });
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace storvane::database {
 namespace detail {
 struct DatabaseState;
 using DatabaseJob = std::move_only_function<void(sqlite::Result<sqlite::Connection*>)>;
-enum class JobKind : bool { work, checkpoint };
+enum class JobKind { work, write, checkpoint };
 } // namespace detail
 
 // Work for the database: called with a connection on a worker thread; returns
@@ -39,6 +39,11 @@ concept DatabaseWork = requires {
 // is used again. Commits leave the write-ahead log to grow: once a job's
 // commit has made it long, a checkpoint copies it into the file as a job of
 // its own, beside the jobs that follow.
+//
+// Writes of this process take turns of their own (see write()): SQLite
+// makes a writer that finds the file locked sleep and look again, and one
+// that writes page after page, as a first synchronisation does, would leave
+// a small write beside it asleep past the busy time-out.
 class Database {
   public:
     // Opens (and creates, owner-only) the file at `path`; the first
@@ -70,6 +75,18 @@ class Database {
         return run_with(state_, std::move(work));
     }
 
+    // Runs `work(connection)` as the file's next write, as run() does, with
+    // cancellation alike. Writes run one at a time, in the order they were
+    // asked for, on one connection kept for them: a write waits for the
+    // ones before it without holding a worker, and then finds the file's
+    // lock free unless another process holds it. The connection's cache
+    // stays warm, since only its own commits change the file. Work given
+    // here should write; reads go to run(), beside the writes.
+    template <DatabaseWork F>
+    boost::asio::awaitable<std::invoke_result_t<F&, sqlite::Connection&>> write(F work) const {
+        return run_with(state_, std::move(work), detail::JobKind::write);
+    }
+
     // Copies the whole write-ahead log into the file and empties it to zero
     // bytes, so that no copy of deleted rows stays in it: a job of its own,
     // on the checkpoints' connection, that takes its turn after a
@@ -87,7 +104,8 @@ class Database {
 
     template <class F>
     static boost::asio::awaitable<std::invoke_result_t<F&, sqlite::Connection&>>
-    run_with(std::shared_ptr<detail::DatabaseState> state, F work) {
+    run_with(std::shared_ptr<detail::DatabaseState> state, F work,
+             detail::JobKind kind = detail::JobKind::work) {
         using R = std::invoke_result_t<F&, sqlite::Connection&>;
         using E = typename R::error_type;
         std::optional<R> result;
@@ -97,14 +115,15 @@ class Database {
             else
                 result.emplace(std::unexpect, E(std::move(connection).error()));
         };
-        co_await submit(state, job);
+        co_await submit(state, job, kind);
         co_return std::move(*result);
     }
 
     // Runs `job` on a worker with a connection, or with the reason it has
     // none; completes on the caller's executor after `job` has returned.
     // An exception thrown by `job` is rethrown here. `kind` says whose
-    // connection it gets: one of the pool's, or the checkpoints' own.
+    // connection it gets: one of the pool's, the writes' own in their turn,
+    // or the checkpoints' own.
     static boost::asio::awaitable<void> submit(std::shared_ptr<detail::DatabaseState> const& state, Job& job,
                                                detail::JobKind kind = detail::JobKind::work);
 

@@ -102,12 +102,23 @@ StoreResult<std::vector<ConversationContact>> load_all_conversation_members(sqli
 }
 
 StoreResult<std::optional<uuid::Uuid>> load_current_user_id(sqlite::Connection& connection) {
-    auto summaries = SV_TRY(load_conversation_summaries(connection));
-    auto own = std::ranges::find_if(summaries, [](auto const& summary) {
-        return std::holds_alternative<subject::UserConfig>(summary.subject);
-    });
-    if (own == summaries.end()) return std::nullopt;
-    auto members = SV_TRY(load_conversation_members(connection, own->conversation_id));
+    // Found by the subject's text as the projector stores it, not through
+    // the summaries, which read every conversation to find this one: pages
+    // ask at every reload.
+    auto query = SV_TRY(
+        connection.prepare("SELECT conversation_id FROM conversation_projection WHERE subject_json = ?1",
+                           domain::conversation_subject_to_json(subject::UserConfig{})));
+    std::vector<ConversationSummary> own;
+    while (SV_TRY(query.step()))
+        own.push_back({.conversation_id = SV_TRY(query.column_int64(0)), .subject = subject::UserConfig{}});
+    if (own.empty()) return std::nullopt;
+    // Of several, the first in display order, as in the summaries.
+    if (own.size() > 1) {
+        for (auto& summary : own)
+            summary.last_message_at = SV_TRY(load_last_message_at(connection, summary.conversation_id));
+        sort_conversation_summaries(own);
+    }
+    auto members = SV_TRY(load_conversation_members(connection, own.front().conversation_id));
     if (members.empty()) return std::nullopt;
     return members.front().user_id;
 }

@@ -59,7 +59,7 @@ net::awaitable<SyncStatus> apply_sync_page(Database const& database, ProjectionE
     auto work = [&page, &categories](sqlite::Connection& connection) {
         return write_page(connection, page, categories);
     };
-    auto topics = co_await database.run(work);
+    auto topics = co_await database.write(work);
     if (!topics) co_return std::unexpected(std::move(topics.error()));
     // Only now can a subscriber that reloads find the page's rows.
     publish_projection_change(events, *topics);

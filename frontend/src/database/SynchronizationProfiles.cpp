@@ -197,7 +197,7 @@ net::awaitable<SyncStatus> store_member_profiles(Database const& database, Proje
         auto const batch = rest.first(std::min(rest.size(), profiles_per_commit));
         rest = rest.subspan(batch.size());
         auto store = [batch](sqlite::Connection& connection) { return store_profiles(connection, batch); };
-        auto changed = co_await database.run(store);
+        auto changed = co_await database.write(store);
         if (!changed) co_return std::unexpected(std::move(changed.error()));
         stored_any = stored_any || *changed > 0;
     }

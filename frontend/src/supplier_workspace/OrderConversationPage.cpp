@@ -55,7 +55,7 @@ load_order_conversation(ui::Signal<std::vector<domain::VisibleMessage>> messages
         auto mark = [events, conversation_id](sqlite::Connection& connection) {
             return database::mark_conversation_read(connection, events, conversation_id);
         };
-        co_await database.run(mark);
+        co_await database.write(mark);
     };
     auto cycle = workspace::follow_projection_changes(std::move(changes), std::move(pass));
     co_await std::move(cycle);

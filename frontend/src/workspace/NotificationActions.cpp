@@ -44,13 +44,13 @@ boost::asio::awaitable<void> run_notification_actions(NotificationsContext conte
             auto work = [events, id = mark->message_id](sqlite::Connection& connection) {
                 return mark_notification_read(connection, events, id);
             };
-            auto marked = co_await database.run(std::move(work));
+            auto marked = co_await database.write(std::move(work));
             if (!marked) toasts->push("Unable to mark the notification as read: " + marked.error().message);
         } else {
             auto work = [events](sqlite::Connection& connection) {
                 return mark_all_notifications_read(connection, events);
             };
-            auto marked = co_await database.run(std::move(work));
+            auto marked = co_await database.write(std::move(work));
             if (!marked) toasts->push("Unable to mark all notifications as read: " + marked.error().message);
         }
     }

@@ -1,6 +1,7 @@
 #include "database/Database.h"
 
 #include "sqlite/Transaction.h"
+#include "support/CheckpointGate.h"
 #include "support/Expected.h"
 #include "support/TempDirectory.h"
 
@@ -10,14 +11,18 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
+#include <cstdint>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,6 +71,21 @@ class DatabaseHandle : public ::testing::Test {
     database::Database database = ok(database::Database::open(path, workers.get_executor()));
 };
 
+// The same behaviour whether work is run beside other work or as a write.
+enum class JobPath { run, write };
+
+class DatabaseJobs : public DatabaseHandle, public ::testing::WithParamInterface<JobPath> {
+  protected:
+    template <class F>
+    boost::asio::awaitable<std::invoke_result_t<F&, sqlite::Connection&>>
+    perform(database::Database const& on, F work) {
+        return GetParam() == JobPath::write ? on.write(std::move(work)) : on.run(std::move(work));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, DatabaseJobs, ::testing::Values(JobPath::run, JobPath::write),
+                         [](auto const& info) { return info.param == JobPath::write ? "write" : "run"; });
+
 TEST_F(DatabaseHandle, WorkRunsOnAWorkerAndTheCallerResumesOnItsExecutor) {
     auto const caller_thread = std::this_thread::get_id();
     auto task = [&]() -> asio::awaitable<bool> {
@@ -96,7 +116,7 @@ TEST_F(DatabaseHandle, ErrorsComeBackInTheWorksOwnErrorType) {
     EXPECT_EQ(result.error().text, "no such table: nothing_here");
 }
 
-TEST_F(DatabaseHandle, ManyCallersOnSeveralThreadsWriteWithoutLosingAnUpdate) {
+TEST_P(DatabaseJobs, ManyCallersOnSeveralThreadsWriteWithoutLosingAnUpdate) {
     constexpr int callers = 12;
     constexpr int increments = 8;
     auto increment = [](sqlite::Connection& connection) -> sqlite::Status {
@@ -111,7 +131,7 @@ TEST_F(DatabaseHandle, ManyCallersOnSeveralThreadsWriteWithoutLosingAnUpdate) {
     std::atomic<int> failures{0};
     auto caller = [&]() -> asio::awaitable<void> {
         for (int k = 0; k < increments; ++k) {
-            auto done = co_await database.run(increment);
+            auto done = co_await perform(database, increment);
             if (!done) ++failures;
         }
     };
@@ -130,7 +150,7 @@ TEST_F(DatabaseHandle, ManyCallersOnSeveralThreadsWriteWithoutLosingAnUpdate) {
     EXPECT_EQ(ok(read.column_int64(0)), callers * increments);
 }
 
-TEST_F(DatabaseHandle, CancellingRunningWorkInterruptsItAndRollsItBack) {
+TEST_P(DatabaseJobs, CancellingRunningWorkInterruptsItAndRollsItBack) {
     asio::cancellation_signal cancel;
     auto task = [&]() -> asio::awaitable<sqlite::Result<std::int64_t>> {
         auto work = [&](sqlite::Connection& connection) -> sqlite::Result<std::int64_t> {
@@ -143,7 +163,7 @@ TEST_F(DatabaseHandle, CancellingRunningWorkInterruptsItAndRollsItBack) {
             SV_TRY(endless.step());
             return endless.column_int64(0);
         };
-        co_return co_await database.run(work);
+        co_return co_await perform(database, work);
     };
     auto result = asio::co_spawn(io, task(), asio::bind_cancellation_slot(cancel.slot(), asio::use_future));
     io.run();
@@ -162,7 +182,7 @@ TEST_F(DatabaseHandle, CancellingRunningWorkInterruptsItAndRollsItBack) {
     EXPECT_EQ(ok(run_on_io(check())), 0);
 }
 
-TEST_F(DatabaseHandle, CancelledWorkThatHasNotStartedNeverRuns) {
+TEST_P(DatabaseJobs, CancelledWorkThatHasNotStartedNeverRuns) {
     asio::thread_pool one_worker{1};
     auto single = ok(database::Database::open(path, one_worker.get_executor()));
     std::promise<void> release;
@@ -176,8 +196,12 @@ TEST_F(DatabaseHandle, CancelledWorkThatHasNotStartedNeverRuns) {
         second_ran = true;
         return {};
     };
-    auto first_task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await single.run(blocker); };
-    auto second_task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await single.run(second); };
+    auto first_task = [&]() -> asio::awaitable<sqlite::Status> {
+        co_return co_await perform(single, blocker);
+    };
+    auto second_task = [&]() -> asio::awaitable<sqlite::Status> {
+        co_return co_await perform(single, second);
+    };
 
     asio::cancellation_signal cancel;
     auto first_done = asio::co_spawn(io, first_task(), asio::use_future);
@@ -199,13 +223,13 @@ TEST_F(DatabaseHandle, CancelledWorkThatHasNotStartedNeverRuns) {
     EXPECT_FALSE(second_ran);
 }
 
-TEST_F(DatabaseHandle, ATransactionLeftOpenByWorkIsRolledBackBeforeTheConnectionIsReused) {
+TEST_P(DatabaseJobs, ATransactionLeftOpenByWorkIsRolledBackBeforeTheConnectionIsReused) {
     auto careless = [](sqlite::Connection& connection) -> sqlite::Status {
         SV_TRY(connection.execute("BEGIN IMMEDIATE"));
         SV_TRY(connection.execute("INSERT INTO items (name) VALUES (?1)", "left open"));
         return {};
     };
-    auto task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await database.run(careless); };
+    auto task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await perform(database, careless); };
     ok(run_on_io(task()));
 
     // The write lock is free and the row is gone.
@@ -215,18 +239,126 @@ TEST_F(DatabaseHandle, ATransactionLeftOpenByWorkIsRolledBackBeforeTheConnection
     EXPECT_EQ(ok(read_count(other)), 1);
 }
 
-TEST_F(DatabaseHandle, AnExceptionFromWorkReachesTheCallerAndTheConnectionIsKept) {
+TEST_P(DatabaseJobs, AnExceptionFromWorkReachesTheCallerAndTheConnectionIsKept) {
     auto throwing = [](sqlite::Connection& connection) -> sqlite::Status {
         (void)connection.execute("BEGIN IMMEDIATE");
         throw std::runtime_error("work failed");
     };
-    auto task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await database.run(throwing); };
+    auto task = [&]() -> asio::awaitable<sqlite::Status> { co_return co_await perform(database, throwing); };
     EXPECT_THROW(run_on_io(task()), std::runtime_error);
 
     auto check = [&]() -> asio::awaitable<sqlite::Result<std::int64_t>> {
         co_return co_await database.run(read_count);
     };
     EXPECT_EQ(ok(run_on_io(check())), 0);
+}
+
+// A small write beside a writer that holds the file, as a read mark beside
+// a synchronisation's pages: it waits for its turn without a worker, so a
+// read still runs on the pool's other one, and it runs once the holder has
+// committed, in the order asked for, without meeting the lock (waiting in
+// SQLite for it, each would have failed with "database is locked").
+TEST_F(DatabaseHandle, WritesTakeTurnsInTheOrderAskedForAndAWaitingOneHoldsNoWorker) {
+    std::promise<void> holding;
+    std::promise<void> release;
+    auto held = [&](sqlite::Connection& connection) -> sqlite::Status {
+        auto transaction = SV_TRY(sqlite::Transaction::begin_immediate(connection));
+        SV_TRY(connection.execute("INSERT INTO items (name) VALUES (?1)", "held"));
+        holding.set_value();
+        release.get_future().wait();
+        return transaction.commit();
+    };
+    auto running = asio::make_work_guard(io);
+    std::thread io_thread([this] { io.run(); });
+    auto first = asio::co_spawn(io, database.write(held), asio::use_future);
+    holding.get_future().wait();
+    std::vector<std::future<sqlite::Status>> later;
+    for (int i = 1; i <= 3; ++i) {
+        auto insert = [i](sqlite::Connection& connection) -> sqlite::Status {
+            SV_TRY(connection.execute("INSERT INTO items (name) VALUES (?1)", std::to_string(i)));
+            return {};
+        };
+        later.push_back(asio::co_spawn(io, database.write(insert), asio::use_future));
+    }
+    // The pool has two workers, and the held write has one of them.
+    auto beside = asio::co_spawn(io, database.run(read_count), asio::use_future);
+    EXPECT_EQ(ok(beside.get()), 0);
+    release.set_value();
+    EXPECT_TRUE(first.get());
+    for (auto& done : later)
+        EXPECT_TRUE(done.get());
+    running.reset();
+    io_thread.join();
+
+    auto connection = ok(sqlite::Connection::open(path));
+    auto names =
+        ok(connection.prepare("SELECT group_concat(name, ',') FROM (SELECT name FROM items ORDER BY id)"));
+    ASSERT_TRUE(ok(names.step()));
+    EXPECT_EQ(ok(names.column_text(0)), "held,1,2,3");
+}
+
+// The log's length in pages, from the header of its index (the -shm file:
+// mxFrame at offset 16, in the machine's byte order), which a checkpoint
+// leaves as it is: SQLite refuses a checkpoint of the test's own while the
+// handle's may still run.
+std::uint32_t log_pages(std::filesystem::path const& path) {
+    std::ifstream index(path.string() + "-shm", std::ios::binary);
+    index.seekg(16);
+    std::uint32_t frames = 0;
+    index.read(reinterpret_cast<char*>(&frames), sizeof frames);
+    EXPECT_TRUE(index) << "no log index";
+    return frames;
+}
+
+// Writes that keep coming while the log is copied, as a first
+// synchronisation's pages do, never let it start over by themselves: each
+// checkpoint copies what was there when it began. Once the log is long, the
+// writes wait for a checkpoint of their own and the next one starts the log
+// from its beginning. Here the background checkpoint is held until the log
+// is long past that length.
+TEST(DatabaseLog, WritesThatMakeTheLogLongWaitForItToBeCopiedAndThenStartItOver) {
+    storvane::testing::CheckpointGate gate;
+    storvane::testing::TempDirectory directory;
+    auto const path = directory.file("stov-local.db");
+    ok(ok(sqlite::Connection::open(path))
+           .execute_script("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"));
+    asio::thread_pool workers{2};
+    asio::io_context io;
+    auto database = ok(database::Database::open(path, workers.get_executor()));
+    auto running = asio::make_work_guard(io);
+    std::thread io_thread([&io] { io.run(); });
+
+    // About 4,500 pages each: more than the length at which a checkpoint
+    // starts, and four of them more than the length at which the writes
+    // copy the log themselves.
+    static constexpr int rows = 4500;
+    auto write_pages = [&database](int batch) {
+        auto fill = [batch](sqlite::Connection& connection) -> sqlite::Status {
+            SV_TRY(connection.execute("INSERT INTO items (name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                      "SELECT i + 1 FROM n WHERE i < ?1) SELECT ?2 || zeroblob(3000) FROM n",
+                                      rows, std::to_string(batch)));
+            return {};
+        };
+        return database.write(fill);
+    };
+    gate.arm();
+    EXPECT_TRUE(asio::co_spawn(io, write_pages(1), asio::use_future).get());
+    ASSERT_TRUE(gate.wait_until_held()) << "no checkpoint came";
+    for (int batch = 2; batch <= 4; ++batch)
+        EXPECT_TRUE(asio::co_spawn(io, write_pages(batch), asio::use_future).get());
+    // Waits behind the log's copy, which waits for the held checkpoint.
+    auto fifth = asio::co_spawn(io, write_pages(5), asio::use_future);
+    gate.open();
+    EXPECT_TRUE(fifth.get());
+    running.reset();
+    io_thread.join();
+
+    // The log holds the fifth write alone.
+    EXPECT_LT(log_pages(path), 2u * rows);
+    auto connection = ok(sqlite::Connection::open(path));
+    auto count = ok(connection.prepare("SELECT count(*) FROM items"));
+    ASSERT_TRUE(ok(count.step()));
+    EXPECT_EQ(ok(count.column_int64(0)), 5 * rows);
 }
 
 TEST(DatabaseOpen, AFileThatCannotBeOpenedIsReportedAtOnce) {

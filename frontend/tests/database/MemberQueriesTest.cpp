@@ -1,10 +1,15 @@
 #include "database/MemberQueries.h"
 
 #include "ProjectionStore.h"
+#include "database/ConversationQueries.h"
 #include "domain/Payloads.h"
 #include "support/Expected.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace storvane;
 using namespace storvane::testing;
@@ -108,6 +113,64 @@ TEST_F(MemberQueries, TheCurrentUserIsTheLowestMemberOfTheConfigurationConversat
     EXPECT_EQ(ok(database::load_current_user_id(store.connection())), std::nullopt);
     store.add_member(1, 3);
     store.add_member(1, 2);
+    EXPECT_EQ(ok(database::load_current_user_id(store.connection())), id(2));
+}
+
+// With several configuration conversations (a file the service did not
+// mean), the user is the one the first of them in the summaries' display
+// order has; reading them by their subject alone gives that one too.
+struct SeveralConfigurations {
+    char const* name;
+    // Conversation ids with the creation time of a displayed message in
+    // each, in seconds after message_time; none when it has no message.
+    std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> conversations;
+    std::int64_t expected_conversation;
+};
+
+class CurrentUserOfSeveralConfigurations : public ::testing::TestWithParam<SeveralConfigurations> {};
+
+TEST_P(CurrentUserOfSeveralConfigurations, IsTheMemberOfTheFirstInDisplayOrder) {
+    namespace kind = domain::message_content;
+    ProjectionStore store;
+    int message_id = 50;
+    for (auto const& [conversation, sent] : GetParam().conversations) {
+        store.add_conversation(conversation, subject_json("user_config"));
+        // Member n of conversation n, so that the id names the conversation.
+        store.add_member(conversation, static_cast<int>(conversation));
+        if (sent) {
+            ++message_id;
+            store.add_message(message(conversation, kind::ConversationTextSent{"hi"}, 1, message_id,
+                                      message_id, {message_time.seconds + *sent, 0}));
+        }
+    }
+    store.add_conversation(99, store_subject("store_orders", 5));
+    store.add_member(99, 1);
+
+    auto summaries = ok(database::load_conversation_summaries(store.connection()));
+    auto first = std::ranges::find_if(summaries, [](auto const& summary) {
+        return std::holds_alternative<domain::conversation_subject::UserConfig>(summary.subject);
+    });
+    ASSERT_NE(first, summaries.end());
+    ASSERT_EQ(first->conversation_id, GetParam().expected_conversation);
+    EXPECT_EQ(ok(database::load_current_user_id(store.connection())),
+              id(static_cast<int>(GetParam().expected_conversation)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurrentUserOfSeveralConfigurations,
+    ::testing::Values(SeveralConfigurations{"NoneWithMessagesTheHighestId", {{3, {}}, {5, {}}, {4, {}}}, 5},
+                      SeveralConfigurations{"OneWithAMessageBeforeHigherIdsWithout", {{5, {}}, {3, 10}}, 3},
+                      SeveralConfigurations{"TheLatestMessageFirst", {{3, 20}, {5, 10}, {4, 30}}, 4},
+                      SeveralConfigurations{"EqualTimesTheHighestId", {{3, 10}, {4, 10}}, 4}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+// The user is found without reading the other conversations, so one whose
+// subject does not read is no longer in the way.
+TEST_F(MemberQueries, TheCurrentUserIsFoundBesideAConversationWhoseSubjectDoesNotRead) {
+    store.add_conversation(1, subject_json("user_config"));
+    store.add_member(1, 2);
+    store.add_conversation(7, "not json");
+    EXPECT_FALSE(database::load_conversation_summaries(store.connection()));
     EXPECT_EQ(ok(database::load_current_user_id(store.connection())), id(2));
 }
 
