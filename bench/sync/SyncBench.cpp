@@ -3,10 +3,12 @@
 // storing, projecting, the category fetches and the member profiles. Each
 // iteration writes the same messages into another new file with nothing
 // projected, the store-only floor of the projector benchmark, then runs the
-// pass twice more, once with no page open and once with the chat of the
-// inbox's largest conversation open (the program's own chat loader,
-// following the pass's announcements), so that all meet the same load of a
-// shared machine.
+// pass four times more, with no page open and with the chat of the inbox's
+// largest conversation open (the program's own chat loader, following the
+// pass's announcements) in the order plain, chat, chat, plain, so that all
+// meet the same load of a shared machine, and a slower disk in one half of
+// the iteration weighs on both kinds alike: one pass of 200,000 messages
+// took from 9 to 13 s with nothing else running.
 // Goals: the synchronisation at least half as fast as the floor
 // (sync_to_floor >= 0.5 at 20,000), and the pass with a chat open within
 // 1.1 times the pass without (chat_to_plain <= 1.1 at 200,000). What the
@@ -173,16 +175,19 @@ void BM_SyncInboxIntoNewFile(benchmark::State& state) {
         auto const [chat, shown] = largest_conversation(served.stored());
         chat_shown = shown;
         for (auto _ : state) {
-            auto const floor = store_only(served);
-            auto const sync = synchronise(served, runner, workers, std::nullopt);
-            auto const with_chat = synchronise(served, runner, workers, chat);
-            state.SetIterationTime(sync.seconds);
-            floor_seconds += floor;
-            sync_seconds += sync.seconds;
-            chat_seconds += with_chat.seconds;
-            plain_log_mb = std::max(plain_log_mb, sync.log_mb);
-            chat_log_mb = std::max(chat_log_mb, with_chat.log_mb);
+            floor_seconds += store_only(served);
+            double plain_here = 0;
+            for (bool const with_chat : {false, true, true, false}) {
+                auto const pass =
+                    synchronise(served, runner, workers, with_chat ? std::optional(chat) : std::nullopt);
+                (with_chat ? chat_seconds : plain_here) += pass.seconds;
+                auto& longest = with_chat ? chat_log_mb : plain_log_mb;
+                longest = std::max(longest, pass.log_mb);
+            }
+            state.SetIterationTime(plain_here / 2);
+            sync_seconds += plain_here / 2;
         }
+        chat_seconds /= 2;
     } catch (std::exception const& failure) {
         state.SkipWithError(failure.what());
         return;
