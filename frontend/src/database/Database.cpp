@@ -37,7 +37,7 @@ constexpr int checkpoint_frames = sqlite::Connection::checkpoint_pages;
 // checkpoint. The log starts over from its beginning only at a commit that
 // finds all of it copied, and checkpoints beside a stream of commits never
 // copy all of it: without that turn a first synchronisation left a log
-// about six times the size of the file.
+// of 1.9 GB beside a file of 150 MB.
 constexpr int restart_frames = 4 * checkpoint_frames;
 
 sqlite::Error cancelled_error() {
