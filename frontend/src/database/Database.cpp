@@ -44,6 +44,23 @@ sqlite::Error cancelled_error() {
     return {SQLITE_INTERRUPT, "the database work was cancelled"};
 }
 
+// A connection whose commits leave the checkpoints to the handle.
+sqlite::Result<sqlite::Connection> open_deferring(std::filesystem::path const& path) {
+    auto opened = sqlite::Connection::open(path);
+    if (opened) opened->defer_checkpoints();
+    return opened;
+}
+
+// Runs `job` on `connection`, whose statements stop once `cancelled` is set.
+void run_watched(DatabaseJob& job, std::atomic<bool> const& cancelled, sqlite::Connection& connection) {
+    struct Unwatch {
+        sqlite::Connection& connection;
+        ~Unwatch() { connection.watch_interrupt(nullptr); }
+    } unwatch{connection};
+    connection.watch_interrupt(&cancelled);
+    job(&connection);
+}
+
 } // namespace
 
 struct DatabaseState;
@@ -92,9 +109,7 @@ struct DatabaseState {
                 return connection;
             }
         }
-        auto opened = sqlite::Connection::open(path);
-        if (opened) opened->defer_checkpoints();
-        return opened;
+        return open_deferring(path);
     }
 
     // The log's length after the connection's last commit; nothing when the
@@ -139,34 +154,24 @@ struct DatabaseState {
     // A checkpoint asked for by a caller waits for the one running: SQLite
     // lets one connection at a time copy the log, and refuses a second one
     // at once, without waiting.
-    void run_checkpoint_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
-        if (cancelled.load()) {
-            job(std::unexpected(cancelled_error()));
-            return;
-        }
+    void run_checkpoint_job(DatabaseJob& job) {
         std::lock_guard turn(checkpoint_turn);
         job(checkpoints_connection());
     }
 
     // In the writes' turn.
     void run_write_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
-        if (cancelled.load()) {
-            job(std::unexpected(cancelled_error()));
-            return;
-        }
         if (!writer) {
-            auto opened = sqlite::Connection::open(path);
+            auto opened = open_deferring(path);
             if (!opened) {
                 job(std::unexpected(std::move(opened).error()));
                 return;
             }
-            opened->defer_checkpoints();
             writer.emplace(std::move(*opened));
         }
         struct Settle {
             DatabaseState& state;
             ~Settle() {
-                state.writer->watch_interrupt(nullptr);
                 auto const frames = state.settle(*state.writer);
                 if (!frames)
                     state.writer.reset();
@@ -174,8 +179,7 @@ struct DatabaseState {
                     state.restart_due = true;
             }
         } settle_after{*this};
-        writer->watch_interrupt(&cancelled);
-        job(&*writer);
+        run_watched(job, cancelled, *writer);
     }
 
     // A turn of the writes: no commit of this process adds to the log while
@@ -189,10 +193,6 @@ struct DatabaseState {
     }
 
     void run_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
-        if (cancelled.load()) {
-            job(std::unexpected(cancelled_error()));
-            return;
-        }
         auto connection = acquire();
         if (!connection) {
             job(std::unexpected(std::move(connection).error()));
@@ -201,17 +201,20 @@ struct DatabaseState {
         struct Lease {
             DatabaseState& state;
             sqlite::Connection& connection;
-            ~Lease() {
-                connection.watch_interrupt(nullptr);
-                state.release(std::move(connection));
-            }
+            ~Lease() { state.release(std::move(connection)); }
         } lease{*this, *connection};
-        connection->watch_interrupt(&cancelled);
-        job(&*connection);
+        run_watched(job, cancelled, *connection);
     }
 };
 
 namespace {
+
+void take_turn(std::shared_ptr<DatabaseState> state);
+
+void post_turn(std::shared_ptr<DatabaseState> state) {
+    auto const workers = state->workers;
+    asio::post(workers, [state = std::move(state)]() mutable { take_turn(std::move(state)); });
+}
 
 // Runs the first turn, then hands the worker back before the next.
 void take_turn(std::shared_ptr<DatabaseState> state) {
@@ -229,8 +232,7 @@ void take_turn(std::shared_ptr<DatabaseState> state) {
             return;
         }
     }
-    auto const workers = state->workers;
-    asio::post(workers, [state = std::move(state)]() mutable { take_turn(std::move(state)); });
+    post_turn(std::move(state));
 }
 
 // `first`: before the turns already waiting.
@@ -243,8 +245,7 @@ void queue_turn(std::shared_ptr<DatabaseState> state, Turn turn, bool first = fa
             state->turns.push_back(std::move(turn));
         if (std::exchange(state->taking_turns, true)) return;
     }
-    auto const workers = state->workers;
-    asio::post(workers, [state = std::move(state)]() mutable { take_turn(std::move(state)); });
+    post_turn(std::move(state));
 }
 
 template <class Handler>
@@ -261,8 +262,10 @@ void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, JobKind k
                  caller](std::shared_ptr<DatabaseState> const& state) mutable {
         std::exception_ptr failure;
         try {
-            if (kind == JobKind::checkpoint)
-                state->run_checkpoint_job(job, *cancelled);
+            if (cancelled->load())
+                job(std::unexpected(cancelled_error()));
+            else if (kind == JobKind::checkpoint)
+                state->run_checkpoint_job(job);
             else if (kind == JobKind::write)
                 state->run_write_job(job, *cancelled);
             else
@@ -299,8 +302,7 @@ sqlite::Result<Database> Database::open(std::filesystem::path path,
     if (error)
         return sqlite::fail(SQLITE_CANTOPEN,
                             "unable to open database file " + path.string() + ": " + error.message());
-    auto first = SV_TRY(sqlite::Connection::open(absolute));
-    first.defer_checkpoints();
+    auto first = SV_TRY(detail::open_deferring(absolute));
     auto state = std::make_shared<detail::DatabaseState>(std::move(absolute), workers);
     state->idle.push_back(std::move(first));
     return Database(std::move(state));
