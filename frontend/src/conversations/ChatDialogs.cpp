@@ -61,11 +61,13 @@ ui::Node member_list(ChatState const& state) {
 }
 
 ui::Node invitation_answer(ChatState const& state, PendingInvitation const& invitation,
-                           workspace::ConversationCommands const& commands) {
-    // Escape is "Decide later", refused while an answer is on its way.
-    auto const decide_later = [pending = state.pending_invitation] { pending.set(std::nullopt); };
+                           workspace::ConversationCommands const& commands, InvitationOffered const& offered) {
+    // "Decide later" and Escape alike are refused while an answer is on its
+    // way: closing would hide its outcome, or its failure.
     workspace::DialogClose const close(
-        decide_later, [sending = state.invitation_answers_sending] { return sending.peek() > 0; });
+        [pending = state.pending_invitation] { pending.set(std::nullopt); },
+        [sending = state.invitation_answers_sending] { return sending.peek() > 0; });
+    bool const answering = state.invitation_answers_sending.get() > 0;
     return workspace::modal_dialog(
         ui::el("div").cls("absolute inset-0 z-30 flex items-center justify-center bg-black/25 px-6"),
         ui::el("div").cls("w-full max-w-sm rounded-2xl bg-white p-6 shadow-xl")(
@@ -74,17 +76,18 @@ ui::Node invitation_answer(ChatState const& state, PendingInvitation const& invi
                 "Do you want to join the team for store #" + std::to_string(invitation.store_id) + "?"),
             ui::el("div").cls("mt-6 flex justify-end gap-3")(
                 ui::el("button")
-                    .cls("rounded-lg px-4 py-2 text-sm text-stone-500 hover:bg-stone-100")
-                    .on_click(decide_later)("Decide later"),
+                    .cls("rounded-lg px-4 py-2 text-sm text-stone-500 hover:bg-stone-100 disabled:opacity-50")
+                    .flag("disabled", answering)
+                    .on_click(close)("Decide later"),
                 ui::el("button")
                     .cls("rounded-lg border border-red-200 px-4 py-2 text-sm text-red-700")
-                    .on_click([state, commands, invitation] {
-                        send_invitation_response(state, commands, invitation, false);
+                    .on_click([state, commands, invitation, offered] {
+                        send_invitation_response(state, commands, invitation, false, offered);
                     })("Decline"),
                 ui::el("button")
                     .cls("rounded-lg bg-[#173f30] px-4 py-2 text-sm text-white")
-                    .on_click([state, commands, invitation] {
-                        send_invitation_response(state, commands, invitation, true);
+                    .on_click([state, commands, invitation, offered] {
+                        send_invitation_response(state, commands, invitation, true, offered);
                     })("Accept"))),
         close, workspace::Backdrop::stays);
 }
@@ -196,10 +199,14 @@ ui::Node agreement_form(ChatState const& state, workspace::ConversationCommands 
 } // namespace
 
 ui::Node render_chat_dialogs(ChatState const& state, ChatPrompts const& prompts,
-                             workspace::ConversationCommands const& commands) {
+                             workspace::ConversationCommands const& commands,
+                             InvitationOffered const& offered) {
+    // An invitation answered meanwhile (the chat shows the outcome) is no
+    // longer asked about.
     auto const& pending = state.pending_invitation.get();
+    bool const asking = pending && std::ranges::find(prompts.invitations, *pending) != prompts.invitations.end();
     return ui::fragment(state.members_open.get() ? member_list(state) : ui::nothing(),
-                        pending ? invitation_answer(state, *pending, commands) : ui::nothing(),
+                        asking ? invitation_answer(state, *pending, commands, offered) : ui::nothing(),
                         state.catalog_open.get() ? category_catalog(state, prompts, commands) : ui::nothing(),
                         state.manager_selection_open.get() ? manager_selection(state, prompts, commands)
                                                            : ui::nothing(),

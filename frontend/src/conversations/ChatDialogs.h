@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversations/ChatState.h"
+#include "conversations/ConversationActions.h"
 #include "ui/Node.h"
 #include "workspace/ConversationCommands.h"
 
@@ -11,7 +12,10 @@
 // (workspace::modal_dialog), the topmost one when several are.
 namespace storvane::conversations {
 
+// The invitation answer is shown while the chat still offers the pending
+// invitation (`prompts`; `offered` asks the same of the latest render).
 ui::Node render_chat_dialogs(ChatState const& state, ChatPrompts const& prompts,
-                             workspace::ConversationCommands const& commands);
+                             workspace::ConversationCommands const& commands,
+                             InvitationOffered const& offered);
 
 } // namespace storvane::conversations

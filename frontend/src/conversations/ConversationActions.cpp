@@ -1,5 +1,6 @@
 #include "conversations/ConversationActions.h"
 
+#include "messaging/SendClientMessage.h"
 #include "workspace/TextInput.h"
 
 #include <cmath>
@@ -12,22 +13,21 @@ namespace command = domain::client_message_content;
 namespace {
 
 // Sends `content` under the id `kept` holds for it at the click (the one of
-// an earlier failed send of the same command, else a new one); on success
-// runs `succeeded` and lets the next command have a new id, on failure
-// toasts.
-template <class Succeeded>
+// an earlier failed send of the same command, else a new one); hands the
+// outcome to `finished` (which says why it failed, as it sees fit) and, on
+// success, lets the next command have a new id.
+template <class Finished>
 void send_with_kept_id(workspace::ConversationCommands const& commands,
                        ui::Signal<workspace::RetryMessageId> kept, domain::ClientMessageContent content,
-                       Succeeded succeeded) {
+                       Finished finished) {
     auto const message_id = workspace::retry_id_for(kept, content);
-    commands.tasks.spawn([client = commands.client, toasts = commands.toasts,
-                          conversation_id = commands.conversation_id, kept, message_id,
-                          content = std::move(content),
-                          succeeded = std::move(succeeded)]() -> boost::asio::awaitable<void> {
-        auto posting = workspace::post_command(client, toasts, conversation_id, {message_id, content});
-        bool const accepted = co_await std::move(posting);
-        succeeded(accepted);
-        if (accepted) workspace::retry_id_accepted(kept, message_id);
+    commands.tasks.spawn([client = commands.client, conversation_id = commands.conversation_id, kept,
+                          message_id, content = std::move(content),
+                          finished = std::move(finished)]() -> boost::asio::awaitable<void> {
+        auto sending = messaging::send_client_message(client, conversation_id, {message_id, content});
+        auto const sent = co_await std::move(sending);
+        finished(sent);
+        if (sent) workspace::retry_id_accepted(kept, message_id);
     });
 }
 
@@ -41,7 +41,8 @@ void send_message_text(ChatState const& state, workspace::ConversationCommands c
     // What was typed while the text was on its way is not the sent text:
     // it stays in the composer.
     send_with_kept_id(commands, state.next_message_id, command::SendConversationText{std::string(text)},
-                      [state, typed](bool sent) {
+                      [state, typed, toasts = commands.toasts](messaging::SendStatus const& sent) {
+                          if (!sent) toasts->push(sent.error().message);
                           if (sent && state.message_text.peek() == typed)
                               state.message_text.set(std::string());
                           state.sending_message.set(false);
@@ -49,14 +50,21 @@ void send_message_text(ChatState const& state, workspace::ConversationCommands c
 }
 
 void send_invitation_response(ChatState const& state, workspace::ConversationCommands const& commands,
-                              PendingInvitation invitation, bool accept) {
+                              PendingInvitation invitation, bool accept, InvitationOffered const& offered) {
     state.invitation_answers_sending.update([](int& sending) { ++sending; });
     send_with_kept_id(
         commands, state.invitation_response_id,
         command::RespondToStoreTeamInvitation{invitation.invitation_message_id, accept},
-        [pending = state.pending_invitation, sending = state.invitation_answers_sending](bool sent) {
+        [pending = state.pending_invitation, sending = state.invitation_answers_sending,
+         toasts = commands.toasts, offered, invitation](messaging::SendStatus const& sent) {
             sending.update([](int& count) { --count; });
-            if (sent) pending.set(std::nullopt);
+            if (sent)
+                pending.set(std::nullopt);
+            else if (offered(invitation))
+                toasts->push(sent.error().message);
+            // Else the answer was applied all the same (a reply that came
+            // too late): the chat shows it, and a "Try again" beside it
+            // would ask for a second answer.
         });
 }
 

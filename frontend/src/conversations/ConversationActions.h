@@ -2,6 +2,7 @@
 
 #include "conversations/ChatState.h"
 #include "domain/Store.h"
+#include "ui/Callback.h"
 #include "workspace/ConversationCommands.h"
 
 #include <cstdint>
@@ -20,12 +21,18 @@ namespace storvane::conversations {
 // failure keeps both and toasts.
 void send_message_text(ChatState const& state, workspace::ConversationCommands const& commands);
 
+// Whether the chat still offers an answer to the invitation, as its latest
+// render saw it.
+using InvitationOffered = ui::Callback<bool(PendingInvitation const&)>;
+
 // "Decline" and "Accept" of the invitation dialog: sends the answer under
 // `invitation_response_id`. A success closes the dialog and makes the next
 // id; a failure keeps both and toasts (the other answer, or an answer to
-// another invitation, is another command with an id of its own).
+// another invitation, is another command with an id of its own), unless
+// the invitation is no longer `offered` by then: the answer reached the
+// service although its reply did not come back, and the chat shows it.
 void send_invitation_response(ChatState const& state, workspace::ConversationCommands const& commands,
-                              PendingInvitation invitation, bool accept);
+                              PendingInvitation invitation, bool accept, InvitationOffered const& offered);
 
 // The agreement form's submit: sends the proposal built from the three
 // fields and closes the form at once; the fields keep their texts.

@@ -11,6 +11,8 @@
 #include "workspace/TextInput.h"
 #include "workspace/WorkspaceContexts.h"
 
+#include <algorithm>
+
 namespace storvane::conversations {
 
 namespace command = domain::client_message_content;
@@ -138,6 +140,10 @@ ui::Node ConversationChat(stores::ConversationChatProps const& props) {
             conversation.subject, *viewer, conversation.context.active_interactions, props.viewer_role,
             *current_user_id, conversation.is_closed);
     auto const prompts = chat_prompts(actions);
+    auto const offered = ui::use_callback<bool(PendingInvitation const&)>(
+        [invitations = prompts.invitations](PendingInvitation const& invitation) {
+            return std::ranges::find(invitations, invitation) != invitations.end();
+        });
 
     auto section =
         conversation.is_closed
@@ -163,7 +169,7 @@ ui::Node ConversationChat(stores::ConversationChatProps const& props) {
             .cls("min-h-0 flex-1 overflow-y-auto px-6 py-5")
             .flag(ui::follow_end)(message_area(state, props, open_catalog)),
         !conversation.is_closed && prompts.any() ? footer(state, prompts, commands) : ui::nothing(),
-        render_chat_dialogs(state, prompts, commands));
+        render_chat_dialogs(state, prompts, commands, offered));
 }
 
 ui::Node mount_conversation_chat(stores::ConversationChatProps props) {

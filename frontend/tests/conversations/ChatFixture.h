@@ -31,8 +31,8 @@ inline std::string category_json(std::int64_t id, std::string_view name, bool ac
 
 class ChatFixture {
   public:
-    ChatFixture() {
-        fixture.provide_message_client();
+    explicit ChatFixture(std::chrono::milliseconds request_timeout = std::chrono::seconds(10)) {
+        fixture.provide_message_client(request_timeout);
         fixture.store.add_conversation(1, subject_json("user_config"));
         fixture.store.add_member(1, viewer);
     }

@@ -294,6 +294,8 @@ TEST_F(ChatTest, OnlyTheSameTextOrAnswerIsSentAgainUnderItsId) {
         fixture.click("Respond to store #" + std::string(invitation) + " invitation");
         fixture.click(choice);
         ASSERT_TRUE(wait_for_posts(++sent));
+        // The dialog can be left once the refusal is back.
+        ASSERT_TRUE(fixture.wait([&] { return !fixture.button("Decide later").attribute("disabled"); }));
         fixture.click("Decide later");
     };
     send_text("Hello");
@@ -371,6 +373,55 @@ TEST_F(ChatTest, AnInvitationAnswerKeepsItsIdUntilItIsAccepted) {
     ASSERT_TRUE(wait_for_posts(3));
     EXPECT_NE(id_of(posts()[2]), id_of(bodies[1]));
     EXPECT_NE(posts()[2].find(R"("accept":false)"), std::string::npos);
+}
+
+// A client whose requests give up soon, so that a reply held at the
+// service comes too late.
+class ChatTimeOutTest : public ::testing::Test, protected ChatFixture {
+  protected:
+    ChatTimeOutTest() : ChatFixture(std::chrono::milliseconds(500)) {}
+    bool asking() const { return fixture.host.find_by_text("Respond to store invitation") != nullptr; }
+};
+
+TEST_F(ChatTimeOutTest, AnAnswerOnItsWayKeepsTheDialogAndALateReplyAsksForNoSecondAnswer) {
+    join("contact");
+    auto const both = summary(subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)},
+                                                           prompt::StoreTeamInvitation{id(61), 6, id(viewer)}});
+    open_loaded(both);
+    auto const reply = fixture.hold_next_reply(chat_path);
+    fixture.click("Respond to store #5 invitation");
+    fixture.click("Accept");
+    ASSERT_TRUE(reply->wait_for_arrivals(1));
+    fixture.host.settle();
+    fixture.click("Decide later");
+    fixture.host.press("Escape");
+    EXPECT_TRUE(asking()) << "neither leaves the dialog while the answer is on its way";
+
+    // The service applied the answer; its reply has not come back.
+    auto answered = both;
+    answered.context.active_interactions.erase(answered.context.active_interactions.begin());
+    open(answered);
+    EXPECT_FALSE(asking()) << "the chat shows the outcome instead";
+    fixture.click("Respond to store #6 invitation");
+    EXPECT_TRUE(fixture.button("Decide later").attribute("disabled").has_value());
+    // The first answer's request gives up.
+    ASSERT_TRUE(fixture.wait([&] { return !fixture.button("Decide later").attribute("disabled"); }));
+    EXPECT_TRUE(fixture.toasts->messages().empty()) << fixture.toasts->messages()[0];
+    fixture.click("Decide later");
+    EXPECT_FALSE(asking());
+    reply->open();
+}
+
+TEST_F(ChatTimeOutTest, ALateReplyToAnAnswerStillOfferedSaysSo) {
+    join("contact");
+    open_loaded(summary(subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)}}));
+    auto const reply = fixture.hold_next_reply(chat_path);
+    fixture.click("Respond to store #5 invitation");
+    fixture.click("Accept");
+    ASSERT_TRUE(fixture.wait_for_toasts(1));
+    EXPECT_EQ(fixture.toasts->messages(), std::vector<std::string>{"The request timed out. Try again."});
+    EXPECT_TRUE(asking());
+    reply->open();
 }
 
 TEST_F(ChatTest, TheCatalogConfirmsTheCategoriesInTickingOrder) {

@@ -51,15 +51,17 @@ class WorkspaceHost {
     WorkspaceHost(WorkspaceHost const&) = delete;
     WorkspaceHost& operator=(WorkspaceHost const&) = delete;
 
-    // Starts the loopback service and provides a message client for it.
-    void provide_message_client() {
+    // Starts the loopback service and provides a message client for it,
+    // whose requests give up after `timeout`.
+    void provide_message_client(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        request_timeout = timeout;
         service = ok_service(test_support::TestService::start({workspace_token, false}));
         host.provide_root(message_client());
     }
 
     messaging::MessageClient message_client() {
-        messaging::ServiceSettings settings{service->base_url(), service->inbox_events_url(), 500,
-                                            std::chrono::seconds(10), std::chrono::milliseconds(100)};
+        messaging::ServiceSettings settings{service->base_url(), service->inbox_events_url(), 500, request_timeout,
+                                            std::chrono::milliseconds(100)};
         return ok(messaging::build_message_client(workspace_token, database, events, settings, runner.io()));
     }
 
@@ -126,6 +128,7 @@ class WorkspaceHost {
     database::ProjectionEvents events;
     std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
     std::unique_ptr<test_support::TestService> service;
+    std::chrono::milliseconds request_timeout = std::chrono::seconds(10);
     ui::MemoryHost host;
 
   private:
