@@ -61,7 +61,8 @@ ui::Node member_list(ChatState const& state) {
 }
 
 ui::Node invitation_answer(ChatState const& state, PendingInvitation const& invitation,
-                           workspace::ConversationCommands const& commands, InvitationOffered const& offered) {
+                           workspace::ConversationCommands const& commands,
+                           InvitationOffered const& offered) {
     // "Decide later" and Escape alike are refused while an answer is on its
     // way: closing would hide its outcome, or its failure.
     workspace::DialogClose const close(
@@ -204,7 +205,8 @@ ui::Node render_chat_dialogs(ChatState const& state, ChatPrompts const& prompts,
     // An invitation answered meanwhile (the chat shows the outcome) is no
     // longer asked about.
     auto const& pending = state.pending_invitation.get();
-    bool const asking = pending && std::ranges::find(prompts.invitations, *pending) != prompts.invitations.end();
+    bool const asking =
+        pending && std::ranges::find(prompts.invitations, *pending) != prompts.invitations.end();
     return ui::fragment(state.members_open.get() ? member_list(state) : ui::nothing(),
                         asking ? invitation_answer(state, *pending, commands, offered) : ui::nothing(),
                         state.catalog_open.get() ? category_catalog(state, prompts, commands) : ui::nothing(),

@@ -52,20 +52,19 @@ void send_message_text(ChatState const& state, workspace::ConversationCommands c
 void send_invitation_response(ChatState const& state, workspace::ConversationCommands const& commands,
                               PendingInvitation invitation, bool accept, InvitationOffered const& offered) {
     state.invitation_answers_sending.update([](int& sending) { ++sending; });
-    send_with_kept_id(
-        commands, state.invitation_response_id,
-        command::RespondToStoreTeamInvitation{invitation.invitation_message_id, accept},
-        [pending = state.pending_invitation, sending = state.invitation_answers_sending,
-         toasts = commands.toasts, offered, invitation](messaging::SendStatus const& sent) {
-            sending.update([](int& count) { --count; });
-            if (sent)
-                pending.set(std::nullopt);
-            else if (offered(invitation))
-                toasts->push(sent.error().message);
-            // Else the answer was applied all the same (a reply that came
-            // too late): the chat shows it, and a "Try again" beside it
-            // would ask for a second answer.
-        });
+    send_with_kept_id(commands, state.invitation_response_id,
+                      command::RespondToStoreTeamInvitation{invitation.invitation_message_id, accept},
+                      [pending = state.pending_invitation, sending = state.invitation_answers_sending,
+                       toasts = commands.toasts, offered, invitation](messaging::SendStatus const& sent) {
+                          sending.update([](int& count) { --count; });
+                          if (sent)
+                              pending.set(std::nullopt);
+                          else if (offered(invitation))
+                              toasts->push(sent.error().message);
+                          // Else the answer was applied all the same (a reply that came
+                          // too late): the chat shows it, and a "Try again" beside it
+                          // would ask for a second answer.
+                      });
 }
 
 void propose_service_agreement(ChatState const& state, workspace::ConversationCommands const& commands) {
