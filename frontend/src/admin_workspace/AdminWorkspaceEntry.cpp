@@ -64,9 +64,8 @@ ui::Node certification_view(AdminCertificationsContext const& certifications,
                             ui::Coroutine<AdminCertificationAction> const& refresh) {
     bool const loading = certifications.loading.get();
     ui::Node body;
-    // A reload keeps the rows on screen, their actions disabled until it
-    // ends; the loading text stands only while there is nothing to show.
-    if (synchronizing || (loading && certifications.applications.get().empty())) {
+    // A reload says so in words, as the first load does.
+    if (synchronizing || loading) {
         body = ui::el("p").cls("py-16 text-center text-sm text-stone-400")(
             "Loading certification applications…");
     } else {

@@ -88,6 +88,9 @@ std::span<BillCategoryKind const> bill_categories_offered(domain::UserRole role)
 //   component<BillingPage>({.role = domain::UserRole::merchant})
 struct BillingPageProps {
     domain::UserRole role = domain::UserRole::merchant;
+    // The workspace's first synchronisation has not ended: an empty list
+    // may only mean that nothing has arrived yet.
+    bool synchronizing = false;
     friend bool operator==(BillingPageProps const&, BillingPageProps const&) = default;
 };
 ui::Node BillingPage(BillingPageProps const& props);

@@ -87,7 +87,7 @@ ui::Node BillingPage(BillingPageProps const& props) {
 
     BillFilters const filters{search_text.get(), category_filter.get(), period_filter.get()};
     ui::Node body;
-    if (context.loading.get()) {
+    if (context.loading.get() || (props.synchronizing && bills.empty())) {
         body = ui::el("p").cls("px-5 py-16 text-center text-sm text-stone-400")("Loading billing records…");
     } else {
         std::vector<ui::Node> rows;

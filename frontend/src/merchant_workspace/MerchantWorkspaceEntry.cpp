@@ -125,9 +125,12 @@ ui::Node store_entry(StoreRecord const& store, Navigation const& navigation, Mer
         std::move(submenu));
 }
 
-ui::Node store_list(StoresContext const& stores, Navigation const& navigation, MerchantPage const& page) {
+ui::Node store_list(StoresContext const& stores, Navigation const& navigation, MerchantPage const& page,
+                    bool synchronizing) {
     auto const& records = stores.stores.get();
-    if (stores.loading.get())
+    // Before the first synchronisation has ended, no stores may only mean
+    // that none has arrived yet.
+    if (stores.loading.get() || (synchronizing && records.empty()))
         return ui::el("div").cls("mt-3 px-3 py-3 text-xs text-white/40")("Loading stores…");
     if (records.empty())
         return ui::el("div").cls("mt-3 rounded-xl border border-dashed border-white/15 px-3 py-4 text-center "
@@ -197,7 +200,7 @@ ui::Node MerchantWorkspace(MerchantWorkspaceProps const& props) {
     ui::Node content;
     bool store_missing = false;
     if (std::holds_alternative<merchant_page::Billing>(page)) {
-        content = ui::component<billing::BillingPage>({domain::UserRole::merchant});
+        content = ui::component<billing::BillingPage>({domain::UserRole::merchant, synchronizing.get()});
     } else if (std::holds_alternative<merchant_page::Notifications>(page)) {
         content = ui::component<NotificationsPage>({unread_only});
     } else if (std::holds_alternative<merchant_page::AddStore>(page)) {
@@ -232,7 +235,7 @@ ui::Node MerchantWorkspace(MerchantWorkspaceProps const& props) {
                 ui::el("p").cls("text-xs font-medium tracking-[.12em] text-emerald-100/55")("Stores"),
                 ui::el("span").cls("rounded-full bg-white/10 px-2 py-0.5 text-[10px] text-white/60")(
                     records.size())),
-            store_list(stores, navigation, page),
+            store_list(stores, navigation, page, synchronizing.get()),
             ui::el("button")
                 .cls("mt-3 flex w-full items-center gap-3 rounded-xl px-3 py-2.5 text-left text-sm "
                      "text-emerald-50/80 transition hover:bg-white/10 hover:text-white")

@@ -53,7 +53,7 @@ ui::Node OrdersPage(OrdersPageProps const& props) {
     auto const& domain_context = ui::use_context<SupplierDomainContext>();
     auto const& sub_orders = domain_context.sub_orders.get();
     ui::Node content;
-    if (domain_context.loading.get())
+    if (domain_context.loading.get() || (props.synchronizing && sub_orders.empty()))
         content = ui::el("p").cls("py-20 text-center text-sm text-stone-400")("Loading orders…");
     else if (sub_orders.empty())
         content = ui::el("div").cls(

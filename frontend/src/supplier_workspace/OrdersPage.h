@@ -20,6 +20,9 @@ std::vector<ui::Node> render_sub_order_row(std::span<SubOrderProjection const> s
 //   component<OrdersPage>({.on_open_order = open_order})
 struct OrdersPageProps {
     ui::Callback<void(std::int64_t)> on_open_order;
+    // The workspace's first synchronisation has not ended: no sub-orders
+    // may only mean that none has arrived yet.
+    bool synchronizing = false;
     friend bool operator==(OrdersPageProps const&, OrdersPageProps const&) = default;
 };
 ui::Node OrdersPage(OrdersPageProps const& props);

@@ -90,13 +90,13 @@ ui::Node SupplierWorkspace(SupplierWorkspaceProps const& props) {
 
     ui::Node content;
     if (std::holds_alternative<supplier_page::Billing>(shown)) {
-        content = ui::component<billing::BillingPage>({domain::UserRole::supplier});
+        content = ui::component<billing::BillingPage>({domain::UserRole::supplier, synchronizing.get()});
     } else if (std::holds_alternative<supplier_page::Notifications>(shown)) {
         content = ui::component<workspace::NotificationsPage>({unread_only});
     } else if (std::holds_alternative<supplier_page::Products>(shown)) {
         content = ui::component<ProductsPage>();
     } else if (std::holds_alternative<supplier_page::Orders>(shown)) {
-        content = ui::component<OrdersPage>({open_order});
+        content = ui::component<OrdersPage>({open_order, synchronizing.get()});
     } else {
         auto row =
             std::ranges::find(sub_orders, conversation->sub_order_id, &SubOrderProjection::sub_order_id);

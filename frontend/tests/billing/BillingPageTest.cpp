@@ -16,6 +16,7 @@ namespace category = domain::bill_category;
 struct HarnessProps {
     domain::UserRole role = domain::UserRole::merchant;
     bool load = true; // false: no loader, as before its first attempt ends
+    ui::Signal<bool> synchronizing{false};
     friend bool operator==(HarnessProps const&, HarnessProps const&) = default;
 };
 
@@ -24,7 +25,7 @@ ui::Node BillingHarness(HarnessProps const& props) {
     auto const context = new_billing_context();
     ui::use_context_provider<BillingContext>([&] { return context; });
     if (props.load) use_billing_loader(context);
-    return ui::component<BillingPage>({props.role});
+    return ui::component<BillingPage>({props.role, props.synchronizing.get()});
 }
 
 class BillingPageTest : public ::testing::Test {
@@ -97,6 +98,24 @@ TEST_F(BillingPageTest, SaysLoadingWithZeroCardsUntilTheFirstAttemptEnds) {
     EXPECT_NE(fixture.host.find_by_text("Loading billing records…"), nullptr);
     EXPECT_EQ(card_amounts(), (std::vector<std::string>(6, "$0.00")));
     EXPECT_TRUE(bill_numbers().empty());
+}
+
+TEST_F(BillingPageTest, NoBillsSayLoadingUntilTheFirstSynchronisationEnds) {
+    ui::Signal<bool> synchronizing{false};
+    fixture.host.render<BillingHarness>({domain::UserRole::merchant, true, synchronizing});
+    ASSERT_TRUE(fixture.wait_for_text("No billing records yet"));
+    synchronizing.set(true);
+    fixture.host.settle();
+    EXPECT_NE(fixture.host.find_by_text("Loading billing records…"), nullptr);
+    EXPECT_EQ(fixture.host.find_by_text("No billing records yet"), nullptr);
+
+    // Bills read from the local copy show at once, whatever the service says.
+    add(bill(7, category::Commission{12}, -250, days_ago(2)));
+    fixture.publish({database::ProjectionTopic::Bills});
+    ASSERT_TRUE(fixture.wait([&] { return bill_numbers().size() == 1; }));
+    synchronizing.set(false);
+    fixture.host.settle();
+    EXPECT_EQ(bill_numbers().size(), 1u);
 }
 
 TEST_F(BillingPageTest, TheFiltersNarrowTheListAndAllTypesWidensItAgain) {

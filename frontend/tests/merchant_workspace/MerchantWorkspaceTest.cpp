@@ -55,6 +55,19 @@ TEST_F(MerchantWorkspaceTest, OpensOnBillingAndListsNoStoresOnceLoaded) {
     EXPECT_TRUE(fixture.button("Billing").has_class("bg-white/12"));
 }
 
+TEST_F(MerchantWorkspaceTest, UntilTheFirstSynchronisationEndsNoStoresSaysLoading) {
+    auto const first_pass = fixture.hold_next_reply("/api/v3/message-sync");
+    render();
+    ASSERT_TRUE(first_pass->wait_for_arrivals(1));
+    ASSERT_TRUE(fixture.wait_for_text("Your profile has not synchronized"));
+    EXPECT_TRUE(fixture.stays_false([&] { return fixture.host.find_by_text("No stores yet") != nullptr; }));
+    EXPECT_NE(fixture.host.find_by_text("Loading stores…"), nullptr);
+    EXPECT_EQ(fixture.host.find_by_text("No billing records yet"), nullptr);
+    first_pass->open();
+    ASSERT_TRUE(fixture.wait_for_text("No stores yet"));
+    ASSERT_TRUE(fixture.wait_for_text("No billing records yet"));
+}
+
 TEST_F(MerchantWorkspaceTest, StoreEntriesOpenTheirOverviewAndTheirSubmenus) {
     add_listed_store(fixture.store, 5, "Juniper & Clay", "etsy", "active");
     add_listed_store(fixture.store, 6, "Fern Studio", "etsy", "selecting_manager");

@@ -65,6 +65,24 @@ TEST_F(SupplierWorkspaceTest, OpensOnOrdersAndMovesBetweenPages) {
     }
 }
 
+TEST_F(SupplierWorkspaceTest, UntilTheFirstSynchronisationEndsNoSubOrdersSaysLoading) {
+    auto const first_pass = fixture.hold_next_reply("/api/v3/message-sync");
+    render();
+    ASSERT_TRUE(first_pass->wait_for_arrivals(1));
+    // The local copy has been read: the products page, which does not wait
+    // for the service, says it holds nothing.
+    open("Products");
+    ASSERT_TRUE(fixture.wait_for_text("No products yet"));
+    open("Orders");
+    EXPECT_NE(fixture.host.find_by_text("Loading orders…"), nullptr);
+    EXPECT_EQ(fixture.host.find_by_text("No sub-orders are assigned to you"), nullptr);
+    open("Billing");
+    EXPECT_EQ(fixture.host.find_by_text("No billing records yet"), nullptr);
+    open("Orders");
+    first_pass->open();
+    ASSERT_TRUE(fixture.wait_for_text("No sub-orders are assigned to you"));
+}
+
 TEST_F(SupplierWorkspaceTest, TheOrderConversationKeepsOrdersActiveAndSurvivesItsRowLeaving) {
     add_sub_order(11, "pending", "2024-04-01T08:00:00+00:00");
     add_sub_order(12, "preparing", "2024-04-02T08:00:00+00:00");
