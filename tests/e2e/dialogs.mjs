@@ -29,11 +29,13 @@ async function isFocused(locator) {
 }
 
 // One dialog: `opener` (a locator) opens it, `first` (a locator) is where
-// the focus goes, `shown` (a locator) is there only while it is open.
-export async function checkDialogKeyboard(page, { name, opener, first, shown }) {
+// the focus goes, `shown` (a locator) is there only while it is open;
+// `whileOpen` (optional) looks at the page once the dialog has the focus.
+export async function checkDialogKeyboard(page, { name, opener, first, shown, whileOpen }) {
   await opener.click();
   await shown.waitFor();
   await eventually(async () => (await isFocused(first)) || undefined, `${name}: the focus on its first control`);
+  await whileOpen?.();
   const start = await focusInDialog(page);
   assert.ok(start.index >= 0 && start.count > 0, `${name}: the focus is in the dialog (${start.what})`);
   const visited = new Set();
@@ -67,4 +69,26 @@ export async function unnamedSelects(page) {
 
 export async function assertSelectsNamed(page, where) {
   assert.deepEqual(await unnamedSelects(page), [], `${where}: every select has a name`);
+}
+
+// The controls of `locator` that a click at their centre would reach (none
+// while a dialog's backdrop or panel lies over them), by their text.
+export async function controlsUnderThePointer(locator) {
+  return locator.evaluateAll((controls) => controls.filter((control) => {
+    const box = control.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) return false;
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return hit !== null && control.contains(hit);
+  }).map((control) => control.textContent.trim()));
+}
+
+// Whether the whole of `locator` lies in the window and a click at its
+// centre reaches it.
+export async function inViewAndReachable(locator) {
+  return locator.evaluate((control) => {
+    const box = control.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return box.top >= 0 && box.bottom <= innerHeight && box.left >= 0 && box.right <= innerWidth &&
+      hit !== null && control.contains(hit);
+  });
 }

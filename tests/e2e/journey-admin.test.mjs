@@ -180,6 +180,33 @@ test("deciding a certification reaches the service as sent", async () => {
     { type: "review_provider_certification", data: { decision: { type: "reject", reason } } });
 });
 
+test("the category drawer holds the keyboard and covers the table below 1280 pixels", async () => {
+  const edited = world.hints.category_to_edit;
+  await entry("Product categories").click();
+  const row = content().locator("tr", { hasText: edited.name });
+  await row.waitFor();
+  try {
+    await page.setViewportSize({ width: 1200, height: 800 });
+    const before = await run.service.commands();
+    await dialogs.checkDialogKeyboard(page, {
+      name: "category drawer", opener: row.getByRole("button", { name: "Edit" }),
+      first: content().locator("aside input").first(), shown: content().locator("aside form"),
+      whileOpen: async () => {
+        await content().locator('tr[aria-current="true"]', { hasText: edited.name }).waitFor();
+        assert.deepEqual(await dialogs.controlsUnderThePointer(content().locator("tbody button")), [],
+          "no row's Edit takes a click while the drawer is open");
+        assert.deepEqual(
+          await dialogs.controlsUnderThePointer(content().getByRole("button", { name: "Add category" })), [],
+          "nor does Add category");
+      },
+    });
+    assert.equal(await content().locator('tr[aria-current="true"]').count(), 0, "no row is marked once it closed");
+    assert.deepEqual(await run.service.commands(), before, "Escape sends nothing");
+  } finally {
+    await page.setViewportSize(journey.defaultSize);
+  }
+});
+
 test("saving a category reaches the service as sent", async () => {
   const edited = world.hints.category_to_edit;
   await entry("Product categories").click();

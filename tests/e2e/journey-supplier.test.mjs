@@ -145,6 +145,46 @@ test("editing a product reaches the service as sent", async () => {
     "the form closed once the service took it");
 });
 
+test("the product drawer holds the keyboard and covers the table below 1536 pixels", async () => {
+  const product = world.products.find((p) => p.product_id === world.hints.product_to_edit.product_id);
+  await entry("Products").click();
+  await productRow(product.name).waitFor();
+  const edit = productRow(product.name).getByRole("button", { name: "Edit" });
+  try {
+    await page.setViewportSize({ width: 1200, height: 800 });
+    const before = await run.service.commands();
+    await dialogs.checkDialogKeyboard(page, {
+      name: "product drawer", opener: edit, first: field("Product name"), shown: form(),
+      whileOpen: async () => {
+        await content().locator('tr[aria-current="true"]', { hasText: product.name }).waitFor();
+        assert.equal(await content().locator('tr[aria-current="true"]').count(), 1, "one row is marked");
+        assert.deepEqual(await dialogs.controlsUnderThePointer(content().locator("tbody button")), [],
+          "no row's Edit takes a click while the drawer is open");
+        assert.deepEqual(await dialogs.controlsUnderThePointer(content().getByRole("button", { name: "Add product" })), [],
+          "nor does Add product");
+        // What is typed stays until Cancel or Escape drops it.
+        await page.keyboard.press("End");
+        await page.keyboard.type(" (typed)");
+        await page.keyboard.press("Shift+Tab");
+        await page.keyboard.press("Tab");
+        assert.equal(await field("Product name").inputValue(), `${product.name} (typed)`);
+      },
+    });
+    assert.equal(await content().locator('tr[aria-current="true"]').count(), 0, "no row is marked once it closed");
+    assert.deepEqual(await run.service.commands(), before, "Escape sends nothing");
+
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await edit.click();
+    const save = form().getByRole("button", { name: "Save product" });
+    await save.waitFor();
+    assert.ok(await dialogs.inViewAndReachable(save), "Save product is in view at 1024x700");
+    await page.keyboard.press("Escape");
+    await form().waitFor({ state: "detached" });
+  } finally {
+    await page.setViewportSize(journey.defaultSize);
+  }
+});
+
 test("an order conversation opens at its newest message, and an appended message shows at once", async () => {
   const { conversation_id: conversationId, author } = world.hints.realtime;
   const order = world.sub_orders.find((o) => o.conversation_id === conversationId);

@@ -3,6 +3,7 @@
 #include "admin_workspace/AdminContexts.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
+#include "workspace/ModalDialog.h"
 #include "workspace/WorkspaceContexts.h"
 
 namespace storvane::admin_workspace {
@@ -12,13 +13,15 @@ namespace {
 using Editing = ui::Signal<std::optional<domain::ProductCategory>>;
 
 std::vector<ui::Node> render_category_rows(std::vector<domain::ProductCategory> const& categories,
-                                           Editing editing, ui::Signal<bool> creating) {
+                                           Editing editing, ui::Signal<bool> creating,
+                                           std::optional<std::int64_t> edited_id) {
     std::vector<ui::Node> rows;
     rows.reserve(categories.size());
     for (auto const& category : categories)
         rows.push_back(
-            ui::el("tr")
-                .cls("border-t border-stone-100")
+            (edited_id == category.id
+                 ? ui::el("tr").cls("border-t border-stone-100 bg-emerald-50").attr("aria-current", "true")
+                 : ui::el("tr").cls("border-t border-stone-100"))
                 .key(category.id)(
                     ui::el("td").cls("px-5 py-4 font-medium")(category.definition.name),
                     ui::el("td").cls("max-w-sm px-5 py-4 text-xs leading-5 text-stone-500")(
@@ -38,7 +41,7 @@ std::vector<ui::Node> render_category_rows(std::vector<domain::ProductCategory> 
 }
 
 ui::Node category_table(std::vector<domain::ProductCategory> const& categories, Editing editing,
-                        ui::Signal<bool> creating) {
+                        ui::Signal<bool> creating, std::optional<std::int64_t> edited_id) {
     auto head = [](char const* label) { return ui::el("th").cls("px-5 py-3 font-medium")(label); };
     // The table scrolls sideways only should an unusually long name not fit.
     return ui::el("div").cls("overflow-x-auto rounded-2xl border border-stone-200 bg-white")(
@@ -46,7 +49,7 @@ ui::Node category_table(std::vector<domain::ProductCategory> const& categories, 
             ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(
                 ui::el("tr")(head("Category"), head("Description"), head("Status"), head("Revision"),
                              ui::el("th").cls("px-5 py-3"))),
-            ui::el("tbody")(render_category_rows(categories, editing, creating))));
+            ui::el("tbody")(render_category_rows(categories, editing, creating, edited_id))));
 }
 
 } // namespace
@@ -67,6 +70,7 @@ ui::Node ProductCategoriesPage() {
     });
 
     auto const& categories = context.categories.get();
+    auto const& edited = editing.get();
     ui::Node main_column;
     if (context.loading.get())
         main_column =
@@ -79,13 +83,18 @@ ui::Node ProductCategoriesPage() {
             ui::el("p").cls("mt-1 text-xs text-stone-400")(
                 "Suppliers can create and classify products after a category is added."));
     else
-        main_column = category_table(categories, editing, creating);
+        main_column =
+            category_table(categories, editing, creating, edited ? std::optional(edited->id) : std::nullopt);
 
     // The side panel takes room only while a form is open; until then the
     // table has the page's whole width and the prompt stands below it. On
     // a window too narrow for both side by side the form lies over the
-    // table's right part, as a drawer.
-    auto const& edited = editing.get();
+    // table's right part, as a drawer. Either way the open form is a dialog
+    // of its own: it holds the keyboard, Escape cancels it, and the rest of
+    // the page takes no clicks (a transparent backdrop where the form stands
+    // beside the table), so that typed changes are only ever dropped by
+    // Cancel or Escape, never by a click on another row or on "Add
+    // category".
     bool const is_creating = creating.get();
     bool const open = is_creating || edited;
     ui::Node prompt;
@@ -94,13 +103,18 @@ ui::Node ProductCategoriesPage() {
         prompt = ui::el("p").cls("mt-6 text-center text-sm leading-6 text-stone-400")(
             "Select a category to edit, or add a new one.");
     else
-        panel = ui::el("aside").cls(
-            "absolute inset-y-0 right-0 z-10 w-[24rem] min-h-0 overflow-y-auto border-l border-stone-200 "
-            "bg-white px-6 py-8 shadow-xl xl:static xl:z-auto xl:w-auto xl:shadow-none")(
-            ui::component<CategoryForm>({edited, close_category_form})
-                .key(std::to_string(edited ? edited->id : 0) + (is_creating ? "-true" : "-false")));
+        panel = workspace::modal_dialog(
+            ui::el("div").cls("absolute inset-0 z-10 bg-stone-900/10 xl:bg-transparent"),
+            ui::el("aside")
+                .cls("absolute top-16 right-0 bottom-0 w-[24rem] overflow-y-auto border-l border-stone-200 "
+                     "bg-white px-6 py-8 shadow-xl xl:shadow-none")
+                .attr("aria-label", is_creating ? "Add category" : "Edit category")(
+                    ui::component<CategoryForm>({edited, close_category_form})
+                        .key(std::to_string(edited ? edited->id : 0) + (is_creating ? "-true" : "-false"))),
+            workspace::DialogClose([close_category_form] { close_category_form(); }),
+            workspace::Backdrop::stays);
 
-    return ui::el("section").cls("flex h-full min-h-0 flex-col")(
+    return ui::el("section").cls("relative flex h-full min-h-0 flex-col")(
         ui::el("header").cls(
             "flex h-16 shrink-0 items-center justify-between border-b border-stone-200 bg-white px-8")(
             ui::el("div")(ui::el("p").cls("text-sm font-medium")("Product categories"),
@@ -114,9 +128,9 @@ ui::Node ProductCategoriesPage() {
                     creating.set(true);
                 })(ui::icon("circle-plus", 16), "Add category")),
         ui::el("div").cls(open ? "relative grid min-h-0 flex-1 grid-cols-1 xl:grid-cols-[minmax(0,1fr)_24rem]"
-                               : "relative grid min-h-0 flex-1 grid-cols-1")(
-            ui::el("div").cls("min-h-0 overflow-y-auto px-8 py-8")(std::move(main_column), std::move(prompt)),
-            std::move(panel)));
+                               : "relative grid min-h-0 flex-1 grid-cols-1")(ui::el("div").cls(
+            "min-h-0 overflow-y-auto px-8 py-8")(std::move(main_column), std::move(prompt))),
+        std::move(panel));
 }
 
 } // namespace storvane::admin_workspace

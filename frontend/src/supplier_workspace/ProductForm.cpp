@@ -152,7 +152,10 @@ ui::Node ProductForm(ProductFormProps const& props) {
                     .checked(form.active.get())
                     .on_change([active = form.active](ui::Event const& event) { active.set(event.checked); }),
                 "Allow new orders to select this product")),
-        ui::el("div").cls("mt-7 flex justify-end gap-3 border-t border-stone-100 pt-5")(
+        // The buttons stay at the foot of the panel while the fields scroll
+        // under them: Save is in view on a short window.
+        ui::el("div").cls(
+            "sticky bottom-0 mt-7 flex justify-end gap-3 border-t border-stone-100 bg-white pt-5 pb-6")(
             ui::el("button")
                 .cls("rounded-lg px-4 py-2 text-sm text-stone-500 hover:bg-stone-100")
                 .attr("type", "button")

@@ -5,6 +5,7 @@
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "workspace/AmountText.h"
+#include "workspace/ModalDialog.h"
 #include "workspace/WorkspaceContexts.h"
 
 #include <algorithm>
@@ -21,36 +22,36 @@ std::string category_name(std::vector<domain::ProductCategory> const& categories
 ui::Node product_row(SupplierProductProjection const& product,
                      std::vector<domain::ProductCategory> const& categories,
                      ui::Signal<std::optional<SupplierProductProjection>> const& selected,
-                     ui::Signal<bool> const& adding) {
+                     ui::Signal<bool> const& adding, bool edited) {
     auto const& definition = product.definition;
-    return ui::el("tr")
-        .cls("border-t border-stone-100")
-        .key(product.product_id)(
-            ui::el("td").cls("px-4 py-4 font-medium")(definition.name),
-            ui::el("td").cls("px-4 py-4 text-stone-500")(category_name(categories, definition.category_id)),
-            ui::el("td").cls("px-4 py-4 text-stone-500")(definition.sku),
-            ui::el("td").cls("px-4 py-4")(workspace::dollar_text(definition.unit_price_minor)),
-            ui::el("td").cls("px-4 py-4")(std::to_string(definition.stock_quantity)),
-            ui::el("td").cls("px-4 py-4")(definition.active
-                                              ? ui::el("span").cls("text-emerald-700")("Active")
-                                              : ui::el("span").cls("text-stone-400")("Inactive")),
-            ui::el("td").cls("px-4 py-4 text-right")(
-                ui::el("button")
-                    .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
-                    .on_click([selected, adding, product] {
-                        selected.set(product);
-                        adding.set(false);
-                    })(ui::icon("pencil", 14), "Edit")));
+    auto row = edited
+                   ? ui::el("tr").cls("border-t border-stone-100 bg-emerald-50").attr("aria-current", "true")
+                   : ui::el("tr").cls("border-t border-stone-100");
+    return std::move(row).key(product.product_id)(
+        ui::el("td").cls("px-4 py-4 font-medium")(definition.name),
+        ui::el("td").cls("px-4 py-4 text-stone-500")(category_name(categories, definition.category_id)),
+        ui::el("td").cls("px-4 py-4 text-stone-500")(definition.sku),
+        ui::el("td").cls("px-4 py-4")(workspace::dollar_text(definition.unit_price_minor)),
+        ui::el("td").cls("px-4 py-4")(std::to_string(definition.stock_quantity)),
+        ui::el("td").cls("px-4 py-4")(definition.active ? ui::el("span").cls("text-emerald-700")("Active")
+                                                        : ui::el("span").cls("text-stone-400")("Inactive")),
+        ui::el("td").cls("px-4 py-4 text-right")(
+            ui::el("button")
+                .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
+                .on_click([selected, adding, product] {
+                    selected.set(product);
+                    adding.set(false);
+                })(ui::icon("pencil", 14), "Edit")));
 }
 
 ui::Node product_table(std::vector<SupplierProductProjection> const& products,
                        std::vector<domain::ProductCategory> const& categories,
                        ui::Signal<std::optional<SupplierProductProjection>> const& selected,
-                       ui::Signal<bool> const& adding) {
+                       ui::Signal<bool> const& adding, std::optional<std::int64_t> edited_id) {
     std::vector<ui::Node> rows;
     rows.reserve(products.size());
     for (auto const& product : products)
-        rows.push_back(product_row(product, categories, selected, adding));
+        rows.push_back(product_row(product, categories, selected, adding, edited_id == product.product_id));
     // The cells are a little narrower than elsewhere so that all seven
     // columns fit the pane beside the sidebar at 1024 pixels; the table
     // scrolls sideways only should an unusually long SKU not fit.
@@ -83,6 +84,7 @@ ui::Node ProductsPage() {
 
     auto const& products = domain_context.products.get();
     auto const& categories = domain_context.categories.get();
+    auto const& shown = selected.get();
     ui::Node area;
     if (domain_context.loading.get())
         area = ui::el("p").cls("py-20 text-center text-sm text-stone-400")("Loading products…");
@@ -93,13 +95,18 @@ ui::Node ProductsPage() {
             ui::el("p").cls("mt-2 text-xs text-stone-400")(
                 "Add your first supplier product to start managing price and inventory."));
     else
-        area = product_table(products, categories, selected, adding);
+        area = product_table(products, categories, selected, adding,
+                             shown ? std::optional(shown->product_id) : std::nullopt);
 
     // The side panel takes room only while a form is open; until then the
     // table has the page's whole width and the prompt stands below it. On
     // a window too narrow for the table and the form side by side the form
-    // lies over the table's right part, as a drawer.
-    auto const& shown = selected.get();
+    // lies over the table's right part, as a drawer. Either way the open
+    // form is a dialog of its own: it holds the keyboard, Escape cancels it,
+    // and the rest of the page takes no clicks (a transparent backdrop
+    // where the form stands beside the table), so that typed changes are
+    // only ever dropped by Cancel or Escape, never by a click on another
+    // row.
     bool const is_adding = adding.get();
     bool const editing = is_adding || shown;
     ui::Node prompt;
@@ -108,11 +115,17 @@ ui::Node ProductsPage() {
         prompt = ui::el("p").cls("mt-6 text-center text-sm leading-6 text-stone-400")(
             "Select a product to edit, or add a new supplier product.");
     else
-        panel = ui::el("aside").cls(
-            "absolute inset-y-0 right-0 z-10 w-[25rem] min-h-0 overflow-y-auto border-l border-stone-200 "
-            "bg-white px-6 py-8 shadow-xl 2xl:static 2xl:z-auto 2xl:w-auto 2xl:shadow-none")(
-            ui::component<ProductForm>({shown, close_form})
-                .key(std::to_string(shown ? shown->product_id : 0) + (is_adding ? "-true" : "-false")));
+        panel = workspace::modal_dialog(
+            ui::el("div").cls("absolute inset-0 z-10 bg-stone-900/10 2xl:bg-transparent"),
+            ui::el("aside")
+                .cls(
+                    "absolute inset-y-0 right-0 w-[25rem] overflow-y-auto border-l border-stone-200 bg-white "
+                    "px-6 pt-8 shadow-xl 2xl:shadow-none")
+                .attr("aria-label", is_adding ? "Add product" : "Edit product")(
+                    ui::component<ProductForm>({shown, close_form})
+                        .key(std::to_string(shown ? shown->product_id : 0) +
+                             (is_adding ? "-true" : "-false"))),
+            workspace::DialogClose([close_form] { close_form(); }), workspace::Backdrop::stays);
 
     return ui::el("section").cls(
         editing

@@ -126,4 +126,32 @@ TEST_F(ProductCategoriesTest, EditingKeepsTheActiveFlagAndCancelDropsTheEdits) {
     EXPECT_NE(sent[0].substr(0, 45), sent[1].substr(0, 45)); // every save has its own id
 }
 
+TEST_F(ProductCategoriesTest, TheOpenFormHoldsTheKeyboardMarksItsRowAndEscapeCancelsIt) {
+    fixture.store.add_category(4, category(4, "Garden", true));
+    fixture.store.add_category(7, category(7, "Toys", true));
+    open_tab();
+    ASSERT_TRUE(fixture.wait_for_text("Toys"));
+    edit(1);
+    auto const* opener = fixture.host.find_all("tbody tr")[1]->children()[4]->children()[0];
+    EXPECT_EQ(fixture.host.focused(), &name_field());
+    auto const marked = fixture.host.find_all("tr[aria-current=true]");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0]->children()[0]->text_content(), "Toys");
+    auto in_form = [&] {
+        for (auto const* node = fixture.host.focused(); node; node = node->parent())
+            if (node->tag() == "aside") return true;
+        return false;
+    };
+    // Name, description, active, Cancel, Save: round and back.
+    for (int key = 0; key < 7; ++key) {
+        fixture.host.press(key % 3 == 2 ? "Shift+Tab" : "Tab");
+        EXPECT_TRUE(in_form()) << "key " << key;
+    }
+    fixture.host.type(name_field(), "Toys and games");
+    fixture.host.press("Escape");
+    ASSERT_TRUE(fixture.wait_for_text("Select a category to edit, or add a new one."));
+    EXPECT_EQ(fixture.host.find("tr[aria-current]"), nullptr);
+    EXPECT_EQ(fixture.host.focused(), opener);
+}
+
 } // namespace

@@ -385,8 +385,9 @@ class ChatTimeOutTest : public ::testing::Test, protected ChatFixture {
 
 TEST_F(ChatTimeOutTest, AnAnswerOnItsWayKeepsTheDialogAndALateReplyAsksForNoSecondAnswer) {
     join("contact");
-    auto const both = summary(subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)},
-                                                           prompt::StoreTeamInvitation{id(61), 6, id(viewer)}});
+    auto const both =
+        summary(subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)},
+                                             prompt::StoreTeamInvitation{id(61), 6, id(viewer)}});
     open_loaded(both);
     auto const reply = fixture.hold_next_reply(chat_path);
     fixture.click("Respond to store #5 invitation");

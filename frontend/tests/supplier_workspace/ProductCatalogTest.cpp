@@ -73,12 +73,12 @@ TEST_F(ProductCatalogTest, ListsTheCatalogHighestIdFirst) {
     EXPECT_NE(fixture.host.find_by_text("Select a product to edit, or add a new supplier product."), nullptr);
     // The side panel takes room only while a form is open: the prompt
     // stands below the table, which has the page's whole width.
-    EXPECT_EQ(fixture.host.find("section > aside"), nullptr);
+    EXPECT_EQ(fixture.host.find("section aside"), nullptr);
     fixture.click("Add product");
-    EXPECT_NE(fixture.host.find("section > aside form"), nullptr);
+    EXPECT_NE(fixture.host.find("section aside form"), nullptr);
     EXPECT_EQ(fixture.host.find_by_text("Select a product to edit, or add a new supplier product."), nullptr);
     fixture.click("Cancel");
-    EXPECT_EQ(fixture.host.find("section > aside"), nullptr);
+    EXPECT_EQ(fixture.host.find("section aside"), nullptr);
     // Showing the page ran one synchronisation pass.
     ASSERT_TRUE(fixture.wait([&] {
         for (auto const& request : fixture.service->requests())
@@ -222,6 +222,39 @@ TEST_F(ProductCatalogTest, WithoutTheProductWorkspaceNothingIsPosted) {
     EXPECT_TRUE(fixture.service->posts().empty());
     ASSERT_TRUE(fixture.wait_for_text("Save product"));
     EXPECT_EQ(field("textbox", "For example: Portable blender").value(), "Mug");
+}
+
+bool inside_aside(ui::DomNode const* node) {
+    for (; node; node = node->parent())
+        if (node->tag() == "aside") return true;
+    return false;
+}
+
+TEST_F(ProductCatalogTest, TheOpenFormHoldsTheKeyboardMarksItsRowAndEscapeCancelsIt) {
+    add_products();
+    render_page();
+    EXPECT_EQ(fixture.host.find("tr[aria-current]"), nullptr);
+    edit(1);
+    auto const* opener = fixture.host.find_all("tbody tr")[1]->children().back()->children().front();
+    ASSERT_NE(fixture.host.focused(), nullptr);
+    EXPECT_EQ(fixture.host.focused()->value(), "Blender") << "the focus is in the form's first field";
+    auto const marked = fixture.host.find_all("tr[aria-current=true]");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0]->children()[0]->text_content(), "Blender");
+
+    // Name, category, SKU, description, price, inventory, active, Cancel, Save.
+    for (int key = 0; key < 12; ++key) {
+        fixture.host.press(key % 3 == 2 ? "Shift+Tab" : "Tab");
+        EXPECT_TRUE(inside_aside(fixture.host.focused())) << "key " << key;
+    }
+    type("For example: Portable blender", "Blender, typed over");
+    fixture.host.press("Escape");
+    EXPECT_TRUE(form_closed());
+    EXPECT_EQ(fixture.host.find("tr[aria-current]"), nullptr);
+    EXPECT_EQ(fixture.host.focused(), opener) << "the focus is back on the row's Edit";
+    edit(1);
+    EXPECT_EQ(field("textbox", "For example: Portable blender").value(), "Blender");
+    EXPECT_TRUE(bodies().empty());
 }
 
 TEST_F(ProductCatalogTest, TheFormFollowsItsKeyAndTheSaveInFlight) {

@@ -60,8 +60,8 @@ class WorkspaceHost {
     }
 
     messaging::MessageClient message_client() {
-        messaging::ServiceSettings settings{service->base_url(), service->inbox_events_url(), 500, request_timeout,
-                                            std::chrono::milliseconds(100)};
+        messaging::ServiceSettings settings{service->base_url(), service->inbox_events_url(), 500,
+                                            request_timeout, std::chrono::milliseconds(100)};
         return ok(messaging::build_message_client(workspace_token, database, events, settings, runner.io()));
     }
 
