@@ -126,9 +126,19 @@ ui::Node text_area_block(char const* block_class, std::string_view label, ui::El
         }));
 }
 
+// The newest certification the provider has a conversation for, 0 when none.
+std::int64_t newest_certification(std::span<database::ConversationSummary const> summaries) {
+    std::int64_t newest = 0;
+    for (auto const& summary : summaries)
+        if (auto const* certification =
+                std::get_if<domain::conversation_subject::ProviderCertification>(&summary.subject))
+            newest = std::max(newest, certification->certification_id);
+    return newest;
+}
+
 void submit_application(FormState const& state, ui::Signal<ProviderPage> const& page,
                         ui::Coroutine<CertificationApplicationAction> const& certifications,
-                        ui::TaskScope const& tasks) {
+                        ui::TaskScope const& tasks, std::int64_t newest_known) {
     domain::ProviderCertificationApplication application{
         qualification_of_kind(state.qualification_kind.peek(), state.platform.peek(),
                               state.selected_category_ids.peek()),
@@ -140,12 +150,12 @@ void submit_application(FormState const& state, ui::Signal<ProviderPage> const& 
     // The same application again is a retry; an edited one is another.
     auto const message_id = workspace::retry_id_for(state.message_id, command);
     if (!certifications.send({std::move(command), message_id, std::move(reply)})) return;
-    tasks.spawn([page, kept = state.message_id, message_id,
+    tasks.spawn([page, kept = state.message_id, message_id, newest_known,
                  answer = std::move(answer)]() mutable -> boost::asio::awaitable<void> {
         auto accepted = co_await answer.wait();
         if (!accepted || !*accepted) co_return;
         workspace::retry_id_accepted(kept, message_id);
-        page.set(provider_page::Conversations{});
+        page.set(provider_page::Conversations{newest_known});
     });
 }
 
@@ -196,6 +206,7 @@ ui::Node FormField(FormFieldProps const& props) {
 ui::Node NewCertificationPage(NewCertificationPageProps const& props) {
     auto const state = use_form_state();
     auto const& applications = ui::use_context<CertificationApplicationsContext>();
+    auto const& conversations = ui::use_context<ConversationsContext>();
     auto const certifications = ui::use_context<ui::Coroutine<CertificationApplicationAction>>();
     auto const tasks = ui::use_tasks();
     auto const database = workspace::use_database();
@@ -213,9 +224,12 @@ ui::Node NewCertificationPage(NewCertificationPageProps const& props) {
     return ui::el("section").cls("h-full overflow-y-auto px-8 py-10 lg:px-12")(
         ui::el("form")
             .cls("mx-auto max-w-4xl")
-            .on_submit([state, page = props.page, certifications,
-                        tasks] { submit_application(state, page, certifications, tasks); },
-                       ui::prevent_default)(
+            .on_submit(
+                [state, page = props.page, certifications, tasks, listed = conversations.conversations] {
+                    submit_application(state, page, certifications, tasks,
+                                       newest_certification(listed.peek()));
+                },
+                ui::prevent_default)(
                 ui::el("div").cls("border-b border-stone-200 pb-7")(
                     ui::el("p").cls("text-sm leading-6 text-stone-500")(
                         "Apply for one qualification at a time. Operations manager qualifications are scoped "

@@ -16,8 +16,10 @@ namespace storvane::provider_workspace {
 // to the certification coroutine (the context
 // ui::Coroutine<CertificationApplicationAction>) under a message id the page
 // keeps while the same application is sent again; an accepted one sets
-// `page` to Conversations.
-// Reads CertificationApplicationsContext for the submitting state.
+// `page` to Conversations, there to select the application's conversation
+// once it arrives.
+// Reads CertificationApplicationsContext for the submitting state and
+// ConversationsContext for the certification conversations already there.
 //
 //   component<NewCertificationPage>({.page = page})
 struct NewCertificationPageProps {

@@ -63,6 +63,31 @@ ui::Node ProviderConversationsPage(ProviderConversationsPageProps const& props) 
     auto const& conversations = ui::use_context<ConversationsContext>();
     auto const& contacts_context = ui::use_context<ContactsContext>();
     auto const selected_conversation_id = ui::use_signal(std::optional<std::int64_t>());
+    auto const awaited_application = ui::use_signal(props.application_after);
+    auto const filter_to_reset = ui::use_signal(props.application_after.has_value());
+    // The application's conversation is no contact conversation: the page
+    // opens on All, and selects it once the inbox has brought it.
+    ui::use_effect([awaited_application, filter_to_reset, contacts_only = props.contacts_only,
+                    selected_conversation_id, listed = conversations.conversations] {
+        if (filter_to_reset.peek()) {
+            filter_to_reset.set(false);
+            contacts_only.set(false);
+        }
+        auto const after = awaited_application.peek();
+        if (!after) return;
+        // A conversation the provider picked meanwhile stays picked.
+        if (selected_conversation_id.peek()) {
+            awaited_application.set(std::nullopt);
+            return;
+        }
+        for (auto const& summary : listed.peek())
+            if (auto const* certification = std::get_if<subject::ProviderCertification>(&summary.subject);
+                certification && certification->certification_id > *after) {
+                selected_conversation_id.set(summary.conversation_id);
+                awaited_application.set(std::nullopt);
+                return;
+            }
+    });
 
     bool const contacts_only = props.contacts_only.get();
     auto const listed = keep_listed_conversations(conversations.conversations.get(), contacts_only);

@@ -4,6 +4,8 @@
 #include "ui/Node.h"
 #include "ui/Signal.h"
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,6 +18,10 @@ namespace storvane::provider_workspace {
 //   component<ProviderConversationsPage>({.contacts_only = contacts_only})
 struct ProviderConversationsPageProps {
     ui::Signal<bool> contacts_only;
+    // Set when a sent certification application opened the page: the
+    // filter goes to all conversations, and the first certification
+    // conversation of a higher certification id is selected when it comes.
+    std::optional<std::int64_t> application_after;
     friend bool operator==(ProviderConversationsPageProps const&,
                            ProviderConversationsPageProps const&) = default;
 };

@@ -3,6 +3,7 @@
 #include "stores/StoreArea.h"
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 namespace storvane::provider_workspace {
@@ -16,6 +17,11 @@ struct Notifications {
     friend bool operator==(Notifications const&, Notifications const&) = default;
 };
 struct Conversations {
+    // Opened by a sent certification application: the page lists every
+    // business conversation and selects the first certification conversation
+    // newer than this certification id (the newest the provider had when it
+    // sent the application, 0 for none) once it arrives.
+    std::optional<std::int64_t> application_after;
     friend bool operator==(Conversations const&, Conversations const&) = default;
 };
 struct Profile {

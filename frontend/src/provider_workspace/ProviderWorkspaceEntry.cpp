@@ -39,8 +39,10 @@ std::uint64_t conversations_needing_attention(std::span<database::ConversationSu
 
 ui::Node store_region(ProviderStoresContext const& stores,
                       ui::Signal<std::vector<std::int64_t>> const& expanded,
-                      ui::Signal<ProviderPage> const& page) {
-    if (stores.loading.get())
+                      ui::Signal<ProviderPage> const& page, bool synchronizing) {
+    // Before the first synchronisation has ended, no stores may only mean
+    // that none has arrived yet.
+    if (stores.loading.get() || (synchronizing && stores.stores.get().empty()))
         return ui::el("div").cls("mt-3 px-3 py-3 text-xs text-white/40")("Loading stores…");
     auto const& records = stores.stores.get();
     if (records.empty())
@@ -57,16 +59,17 @@ ui::Node store_region(ProviderStoresContext const& stores,
 ui::Node page_area(ProviderPage const& page, ui::Signal<ProviderPage> const& page_signal,
                    HeaderSwitches const& switches, std::span<StoreRecord const> stores,
                    CertificationApplicationsContext const& certifications,
-                   std::optional<domain::UserProfile> const& profile) {
+                   std::optional<domain::UserProfile> const& profile, bool synchronizing) {
     return std::visit(
         [&](auto const& shown) -> ui::Node {
             using P = std::decay_t<decltype(shown)>;
             if constexpr (std::is_same_v<P, provider_page::Billing>) {
-                return ui::component<billing::BillingPage>({domain::UserRole::provider});
+                return ui::component<billing::BillingPage>({domain::UserRole::provider, synchronizing});
             } else if constexpr (std::is_same_v<P, provider_page::Notifications>) {
                 return ui::component<workspace::NotificationsPage>({switches.unread_only});
             } else if constexpr (std::is_same_v<P, provider_page::Conversations>) {
-                return ui::component<ProviderConversationsPage>({switches.contacts_only});
+                return ui::component<ProviderConversationsPage>(
+                    {switches.contacts_only, shown.application_after});
             } else if constexpr (std::is_same_v<P, provider_page::Profile>) {
                 return ui::component<ProviderProfilePage>(
                     {certifications.approved_qualifications.get(), profile, page_signal});
@@ -163,13 +166,13 @@ ui::Node ProviderWorkspace(ProviderWorkspaceProps const& props) {
                 ui::el("p").cls("text-xs font-medium tracking-[.12em] text-emerald-100/55")("Stores"),
                 ui::el("span").cls("rounded-full bg-white/10 px-2 py-0.5 text-[10px] text-white/60")(
                     records.size())),
-            store_region(stores, expanded_store_ids, page),
+            store_region(stores, expanded_store_ids, page, synchronizing.get()),
             ui::component<workspace::WorkspaceAccountFooter>(
                 {profile, open_profile, shell.profile_loading.get(), synchronizing.get()})),
         ui::el("main").cls("flex h-screen min-w-0 flex-1 flex-col overflow-hidden")(
             provider_header(shown, records, page, switches, unread_notifications, notification_actions),
             ui::el("div").cls("min-h-0 flex-1")(
-                page_area(shown, page, switches, records, certifications, profile)),
+                page_area(shown, page, switches, records, certifications, profile, synchronizing.get())),
             switches.add_contact_open.get() ? ui::component<AddContactDialog>({switches.add_contact_open})
                                             : ui::nothing()));
 }

@@ -36,6 +36,8 @@ struct CertificationHarnessProps {
 };
 
 ui::Node CertificationHarness(CertificationHarnessProps const& props) {
+    auto const conversations = new_conversations_context();
+    ui::use_context_provider<ConversationsContext>([&] { return conversations; });
     auto const certifications = new_certification_applications_context();
     ui::use_context_provider<CertificationApplicationsContext>([&] { return certifications; });
     use_certification_application_actions(certifications);

@@ -165,6 +165,38 @@ TEST_F(ProviderWorkspaceTest, TheProfileLeadsToTheApplicationAndBack) {
     EXPECT_EQ(title(), "Profile");
 }
 
+TEST_F(ProviderWorkspaceTest, ASentApplicationOpensTheConversationsWithItsConversationSelected) {
+    fixture.store.add_current_user("provider");
+    ok(fixture.store.connection().execute(
+        "UPDATE current_user_projection SET profile_json = ?1",
+        std::string(R"({"display_name":"Noa Berg","email":"noa@work.example","avatar_url":null})")));
+    fixture.store.add_conversation(1, subject_json("user_config"));
+    fixture.store.add_member(1, 3);
+    fixture.store.add_conversation(20, subject_json("provider_certification", "certification_id", 4));
+    fixture.store.add_member(20, 3);
+    render();
+    fixture.click("Conversations");
+    fixture.click("Contacts");
+    ASSERT_TRUE(fixture.wait_for_text("noa@work.example"));
+    fixture.host.click(*fixture.host.find_by_text("noa@work.example"));
+    fixture.click("Apply for certification");
+    fixture.host.type(*fixture.host.find("input[type=number]"), "7");
+    fixture.host.type(*fixture.host.find("textarea"), "Ran three stores for five years.");
+    fixture.click("Submit application");
+    ASSERT_TRUE(fixture.wait([&] { return title() == "Conversations"; }));
+    ASSERT_TRUE(fixture.wait([&] { return fixture.button("All").has_class("shadow-sm"); }));
+    EXPECT_TRUE(shows("Select a conversation to view details"));
+
+    // The application's conversation arrives with the inbox.
+    fixture.store.add_conversation(21, subject_json("provider_certification", "certification_id", 5));
+    fixture.store.add_member(21, 3);
+    fixture.publish({database::ProjectionTopic::Conversations});
+    ASSERT_TRUE(fixture.wait([&] { return !shows("Select a conversation to view details"); }));
+    auto const* chat_title = fixture.host.find("section section header h2");
+    ASSERT_NE(chat_title, nullptr);
+    EXPECT_NE(chat_title->text_content().find('5'), std::string::npos) << chat_title->text_content();
+}
+
 class ProfilePageTest : public ::testing::Test {
   protected:
     void show(std::optional<domain::UserProfile> profile,
