@@ -3,7 +3,7 @@
 #include "admin_workspace/AdminContexts.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
-#include "workspace/ModalDialog.h"
+#include "workspace/EditDrawer.h"
 #include "workspace/WorkspaceContexts.h"
 
 namespace storvane::admin_workspace {
@@ -19,9 +19,7 @@ std::vector<ui::Node> render_category_rows(std::vector<domain::ProductCategory> 
     rows.reserve(categories.size());
     for (auto const& category : categories)
         rows.push_back(
-            (edited_id == category.id
-                 ? ui::el("tr").cls("border-t border-stone-100 bg-emerald-50").attr("aria-current", "true")
-                 : ui::el("tr").cls("border-t border-stone-100"))
+            workspace::table_row(edited_id == category.id)
                 .key(category.id)(
                     ui::el("td").cls("px-5 py-4 font-medium")(category.definition.name),
                     ui::el("td").cls("max-w-sm px-5 py-4 text-xs leading-5 text-stone-500")(
@@ -103,16 +101,14 @@ ui::Node ProductCategoriesPage() {
         prompt = ui::el("p").cls("mt-6 text-center text-sm leading-6 text-stone-400")(
             "Select a category to edit, or add a new one.");
     else
-        panel = workspace::modal_dialog(
+        panel = workspace::edit_drawer(
             ui::el("div").cls("absolute inset-0 z-10 bg-stone-900/10 xl:bg-transparent"),
-            ui::el("aside")
-                .cls("absolute top-16 right-0 bottom-0 w-[24rem] overflow-y-auto border-l border-stone-200 "
-                     "bg-white px-6 py-8 shadow-xl xl:shadow-none")
-                .attr("aria-label", is_creating ? "Add category" : "Edit category")(
-                    ui::component<CategoryForm>({edited, close_category_form})
-                        .key(std::to_string(edited ? edited->id : 0) + (is_creating ? "-true" : "-false"))),
-            workspace::DialogClose([close_category_form] { close_category_form(); }),
-            workspace::Backdrop::stays);
+            ui::el("aside").cls("absolute top-16 right-0 bottom-0 w-[24rem] overflow-y-auto border-l "
+                                "border-stone-200 bg-white px-6 py-8 shadow-xl xl:shadow-none"),
+            is_creating ? "Add category" : "Edit category",
+            ui::component<CategoryForm>({edited, close_category_form})
+                .key(std::to_string(edited ? edited->id : 0) + (is_creating ? "-true" : "-false")),
+            close_category_form);
 
     return ui::el("section").cls("relative flex h-full min-h-0 flex-col")(
         ui::el("header").cls(

@@ -5,7 +5,7 @@
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "workspace/AmountText.h"
-#include "workspace/ModalDialog.h"
+#include "workspace/EditDrawer.h"
 #include "workspace/WorkspaceContexts.h"
 
 #include <algorithm>
@@ -24,10 +24,7 @@ ui::Node product_row(SupplierProductProjection const& product,
                      ui::Signal<std::optional<SupplierProductProjection>> const& selected,
                      ui::Signal<bool> const& adding, bool edited) {
     auto const& definition = product.definition;
-    auto row = edited
-                   ? ui::el("tr").cls("border-t border-stone-100 bg-emerald-50").attr("aria-current", "true")
-                   : ui::el("tr").cls("border-t border-stone-100");
-    return std::move(row).key(product.product_id)(
+    return workspace::table_row(edited).key(product.product_id)(
         ui::el("td").cls("px-4 py-4 font-medium")(definition.name),
         ui::el("td").cls("px-4 py-4 text-stone-500")(category_name(categories, definition.category_id)),
         ui::el("td").cls("px-4 py-4 text-stone-500")(definition.sku),
@@ -115,17 +112,15 @@ ui::Node ProductsPage() {
         prompt = ui::el("p").cls("mt-6 text-center text-sm leading-6 text-stone-400")(
             "Select a product to edit, or add a new supplier product.");
     else
-        panel = workspace::modal_dialog(
+        panel = workspace::edit_drawer(
             ui::el("div").cls("absolute inset-0 z-10 bg-stone-900/10 2xl:bg-transparent"),
-            ui::el("aside")
-                .cls(
-                    "absolute inset-y-0 right-0 w-[25rem] overflow-y-auto border-l border-stone-200 bg-white "
-                    "px-6 pt-8 shadow-xl 2xl:shadow-none")
-                .attr("aria-label", is_adding ? "Add product" : "Edit product")(
-                    ui::component<ProductForm>({shown, close_form})
-                        .key(std::to_string(shown ? shown->product_id : 0) +
-                             (is_adding ? "-true" : "-false"))),
-            workspace::DialogClose([close_form] { close_form(); }), workspace::Backdrop::stays);
+            ui::el("aside").cls(
+                "absolute inset-y-0 right-0 w-[25rem] overflow-y-auto border-l border-stone-200 "
+                "bg-white px-6 pt-8 shadow-xl 2xl:shadow-none"),
+            is_adding ? "Add product" : "Edit product",
+            ui::component<ProductForm>({shown, close_form})
+                .key(std::to_string(shown ? shown->product_id : 0) + (is_adding ? "-true" : "-false")),
+            close_form);
 
     return ui::el("section").cls(
         editing

@@ -375,15 +375,31 @@ TEST_F(ChatTest, AnInvitationAnswerKeepsItsIdUntilItIsAccepted) {
     EXPECT_NE(posts()[2].find(R"("accept":false)"), std::string::npos);
 }
 
+TEST_F(ChatTest, NeitherDecideLaterNorEscapeLeavesAnAnswerOnItsWay) {
+    join("contact");
+    open_loaded(summary(subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)}}));
+    auto const reply = fixture.hold_next_reply(chat_path);
+    fixture.click("Respond to store #5 invitation");
+    fixture.click("Accept");
+    ASSERT_TRUE(reply->wait_for_arrivals(1));
+    EXPECT_TRUE(fixture.button("Decide later").attribute("disabled").has_value());
+    fixture.click("Decide later");
+    fixture.host.press("Escape");
+    EXPECT_TRUE(shows("Respond to store invitation"));
+    reply->open();
+    ASSERT_TRUE(fixture.wait([&] { return !shows("Respond to store invitation"); }));
+    EXPECT_TRUE(fixture.toasts->messages().empty());
+}
+
 // A client whose requests give up soon, so that a reply held at the
 // service comes too late.
 class ChatTimeOutTest : public ::testing::Test, protected ChatFixture {
   protected:
-    ChatTimeOutTest() : ChatFixture(std::chrono::milliseconds(500)) {}
+    ChatTimeOutTest() : ChatFixture(std::chrono::seconds(2)) {}
     bool asking() const { return fixture.host.find_by_text("Respond to store invitation") != nullptr; }
 };
 
-TEST_F(ChatTimeOutTest, AnAnswerOnItsWayKeepsTheDialogAndALateReplyAsksForNoSecondAnswer) {
+TEST_F(ChatTimeOutTest, AReplyTooLateForAnAnswerTheChatShowsAsksForNoSecondAnswer) {
     join("contact");
     auto const both =
         summary(subject::ProviderContact{}, {prompt::StoreTeamInvitation{id(60), 5, id(viewer)},
@@ -392,20 +408,16 @@ TEST_F(ChatTimeOutTest, AnAnswerOnItsWayKeepsTheDialogAndALateReplyAsksForNoSeco
     auto const reply = fixture.hold_next_reply(chat_path);
     fixture.click("Respond to store #5 invitation");
     fixture.click("Accept");
-    ASSERT_TRUE(reply->wait_for_arrivals(1));
-    fixture.host.settle();
-    fixture.click("Decide later");
-    fixture.host.press("Escape");
-    EXPECT_TRUE(asking()) << "neither leaves the dialog while the answer is on its way";
-
-    // The service applied the answer; its reply has not come back.
+    // The service applies the answer and the chat shows it, while its
+    // reply is held past the request's time-out.
     auto answered = both;
     answered.context.active_interactions.erase(answered.context.active_interactions.begin());
     open(answered);
     EXPECT_FALSE(asking()) << "the chat shows the outcome instead";
+    ASSERT_TRUE(reply->wait_for_arrivals(1));
+    // Another invitation's dialog can be left once the first answer's
+    // request has given up.
     fixture.click("Respond to store #6 invitation");
-    EXPECT_TRUE(fixture.button("Decide later").attribute("disabled").has_value());
-    // The first answer's request gives up.
     ASSERT_TRUE(fixture.wait([&] { return !fixture.button("Decide later").attribute("disabled"); }));
     EXPECT_TRUE(fixture.toasts->messages().empty()) << fixture.toasts->messages()[0];
     fixture.click("Decide later");
