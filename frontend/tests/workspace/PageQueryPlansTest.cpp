@@ -67,6 +67,10 @@ void fill(ProjectionStore& store) {
         }
         if (c % 4 != 0) store.add_read_state(conversation_id, inbox_id - 3);
     }
+    // A time that is not kept beside its message (before 1678): the list
+    // reads that conversation's times from its messages.
+    store.add_message(message(first_conversation, kind::ConversationTextSent{"old"}, 2, ++message_id,
+                              ++inbox_id, {-10'000'000'000, 0}));
     for (int n = 0; n < notification_count; ++n) {
         store.add_message(message(notification_conversation, kind::ConversationTextSent{"n"}, std::nullopt,
                                   ++message_id, ++inbox_id));
