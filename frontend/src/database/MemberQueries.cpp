@@ -103,7 +103,16 @@ load_conversation_contacts(sqlite::Connection& connection, std::span<Conversatio
 }
 
 StoreResult<std::vector<ConversationContact>> load_all_conversation_members(sqlite::Connection& connection) {
-    return load_conversation_contacts(connection, SV_TRY(load_conversation_summaries(connection)));
+    // The subjects alone: the contacts need no activity or unread counts,
+    // and the pages that show contacts read the summaries on their own.
+    std::vector<ConversationSummary> subjects;
+    auto query =
+        SV_TRY(connection.prepare("SELECT conversation_id, subject_json FROM conversation_projection"));
+    while (SV_TRY(query.step()))
+        subjects.push_back({.conversation_id = SV_TRY(query.column_int64(0)),
+                            .subject = SV_TRY(domain::parse_conversation_subject_column(
+                                SV_TRY(query.column_text_view(1))))});
+    return load_conversation_contacts(connection, subjects);
 }
 
 StoreResult<std::optional<uuid::Uuid>> load_current_user_id(sqlite::Connection& connection) {

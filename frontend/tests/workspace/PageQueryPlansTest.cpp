@@ -231,21 +231,38 @@ std::vector<std::pair<std::string, std::int64_t>> statement_runs(sqlite::Connect
     return runs;
 }
 
-TEST(ConversationList, IsReadWithAFewStatementsWhateverTheConversationsAndReadMarks) {
+// The conversations, the read marks' owner, the viewer's messages, the
+// activity with the unread counts, and the latest time of the one
+// conversation whose time is not kept: not one per conversation. The
+// contacts need the subjects and the members alone.
+TEST(ListReads, RunAFewStatementsWhateverTheConversationsAndReadMarks) {
+    struct Case {
+        char const* name;
+        std::function<void(sqlite::Connection&)> read;
+        std::int64_t most_runs;
+    };
+    Case const cases[] = {
+        {"conversation summaries",
+         [](auto& c) {
+             EXPECT_EQ(ok(database::load_conversation_summaries(c)).size(), conversation_count + 4u);
+         },
+         5},
+        {"contacts", [](auto& c) { EXPECT_FALSE(ok(database::load_all_conversation_members(c)).empty()); },
+         2},
+    };
     ProjectionStore store;
     fill(store);
-    auto reader = ok(sqlite::Connection::open(store.path()));
-    auto const summaries = ok(database::load_conversation_summaries(reader));
-    ASSERT_EQ(summaries.size(), conversation_count + 4u);
-    std::int64_t total = 0;
-    std::string listed;
-    for (auto const& [sql, runs] : statement_runs(reader)) {
-        total += runs;
-        listed += std::to_string(runs) + "x " + sql + "\n";
+    for (auto const& c : cases) {
+        auto reader = ok(sqlite::Connection::open(store.path()));
+        c.read(reader);
+        std::int64_t total = 0;
+        std::string listed;
+        for (auto const& [sql, runs] : statement_runs(reader)) {
+            total += runs;
+            listed += std::to_string(runs) + "x " + sql + "\n";
+        }
+        EXPECT_LE(total, c.most_runs) << c.name << ":\n" << listed;
     }
-    // The conversations, the read marks' owner, the viewer's messages and
-    // the activity with the unread counts: not one per conversation.
-    EXPECT_LE(total, 5) << listed;
 }
 
 // A file of the program has no statistics: the engine then takes every
