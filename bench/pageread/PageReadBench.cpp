@@ -5,13 +5,29 @@
 // told) of the loopback service's inbox into the same file.
 // Goal: the longest read below 20 ms (longest_read_ms < 20), printed with
 // the median.
+//
+// Beside it, the same list read alone once the user has opened every
+// conversation: --conversations=N conversations of a few messages each,
+// with a read mark in every one of them. Goal: under 20 ms at 10,000
+// conversations, and growing no faster than the conversations (the time
+// per_conversation about the same at 1,000, 10,000 and 50,000).
+//
+// And the notifications read on a file of --messages=N messages taken out
+// of the page cache, as at a start: open to the list read (cold_read_ms),
+// and the same read again once the file is in memory (warm_read_ms), as
+// after a notification is marked read. Goal: cold_read_ms at 1,000,000
+// within 1.2 times the figure at 20,000.
 
 #include "common/ServedInbox.h"
 #include "common/Sizes.h"
 #include "common/TempDatabase.h"
 #include "database/ConversationQueries.h"
+#include "database/SyncedMessages.h"
+#include "domain/Payloads.h"
 #include "messaging/MessageClient.h"
+#include "sqlite/Transaction.h"
 #include "support/AsyncRunner.h"
+#include "workspace/Notifications.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,8 +35,10 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
+#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 using namespace storvane;
@@ -122,6 +140,171 @@ void BM_ReadConversationListDuringSync(benchmark::State& state) {
     state.counters["longest_read_ms"] = all.back();
 }
 BENCHMARK(BM_ReadConversationListDuringSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void check(auto const& done) {
+    if (!done) throw std::runtime_error(done.error().message);
+}
+
+// A displayed text message at `inbox_id`, its message id made of it.
+domain::VisibleMessage text_message(std::int64_t inbox_id, std::int64_t conversation_id, uuid::Uuid author,
+                                    std::string text) {
+    domain::VisibleMessage message;
+    message.inbox_id = inbox_id;
+    message.id.bytes[0] = 0x40;
+    for (int byte = 0; byte < 8; ++byte)
+        message.id.bytes[15 - byte] = static_cast<std::uint8_t>(inbox_id >> (8 * byte));
+    message.conversation_id = conversation_id;
+    message.author_user_id = author;
+    message.content = domain::message_content::ConversationTextSent{std::move(text)};
+    message.created_at = {1'700'000'000 + inbox_id, 0};
+    return message;
+}
+
+// The viewer's configuration conversation and `count` conversations of a
+// store, each with four displayed messages (others', then the viewer's,
+// then another's) and read up to the second: one unread in each.
+void add_read_conversations(std::filesystem::path const& file, std::int64_t count) {
+    auto connection = sqlite::Connection::open(file);
+    check(connection);
+    auto transaction = sqlite::Transaction::begin_immediate(*connection);
+    check(transaction);
+    auto const viewer = *uuid::Uuid::parse("00000000-0000-0000-0000-000000000001");
+    auto const other = *uuid::Uuid::parse("00000000-0000-0000-0000-000000000002");
+    auto const context = domain::conversation_context_to_json(domain::ConversationContext{});
+    check(connection->execute(
+        "INSERT INTO conversation_projection (conversation_id, subject_json, context_json) VALUES (1, ?1, "
+        "?2)",
+        domain::conversation_subject_to_json(domain::conversation_subject::UserConfig{}), context));
+    check(connection->execute("INSERT INTO conversation_member_projection (conversation_id, user_id, "
+                              "metadata_json) VALUES (1, ?1, '{}')",
+                              viewer.to_string()));
+    std::int64_t inbox_id = 0;
+    for (std::int64_t k = 0; k < count; ++k) {
+        auto const conversation_id = 5'000'000 + k;
+        check(connection->execute(
+            "INSERT INTO conversation_projection (conversation_id, subject_json, "
+            "context_json) VALUES (?1, ?2, ?3)",
+            conversation_id,
+            domain::conversation_subject_to_json(domain::conversation_subject::StoreOrders{7'000 + k}),
+            context));
+        std::int64_t read_up_to = 0;
+        for (auto const* author : {&other, &other, &viewer, &other}) {
+            auto const message = text_message(++inbox_id, conversation_id, *author, "hello");
+            check(database::insert_synced_message(*connection, database::synced_message_row(message)));
+            if (read_up_to == 0 && author == &viewer) read_up_to = inbox_id - 1;
+        }
+        check(connection->execute("INSERT INTO conversation_read_state (conversation_id, "
+                                  "last_read_inbox_id) VALUES (?1, ?2)",
+                                  conversation_id, read_up_to));
+    }
+    check(transaction->commit());
+}
+
+void BM_ReadConversationListWithReadMarks(benchmark::State& state) {
+    std::size_t conversations = 0;
+    try {
+        bench::TempDatabase file;
+        add_read_conversations(file.file(), static_cast<std::int64_t>(bench::sizes().conversations));
+        auto connection = sqlite::Connection::open(file.file());
+        check(connection);
+        for (auto _ : state) {
+            auto list = database::load_conversation_summaries(*connection);
+            check(list);
+            if (list->size() > 1 && list->front().unread_count != 1)
+                throw std::runtime_error("a conversation does not count its unread message");
+            conversations = list->size();
+        }
+    } catch (std::exception const& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    state.counters["conversations"] = static_cast<double>(conversations);
+    // Seconds per conversation: the same at every size when the read grows
+    // no faster than the conversations.
+    state.counters["per_conversation"] =
+        benchmark::Counter(static_cast<double>(conversations),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadConversationListWithReadMarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr std::int64_t notification_conversation = 3;
+constexpr std::int64_t notification_count = 7;
+constexpr std::int64_t message_conversations = 10'000;
+
+// `count` messages of about the size of a conversation's text, spread over
+// many conversations, with the few notifications among them.
+void add_messages_and_notifications(std::filesystem::path const& file, std::int64_t count) {
+    auto connection = sqlite::Connection::open(file);
+    check(connection);
+    std::string const text(400, 'x');
+    auto const author = *uuid::Uuid::parse("00000000-0000-0000-0000-000000000002");
+    auto const spacing = std::max<std::int64_t>(count / notification_count, 1);
+    for (std::int64_t inbox_id = 1; inbox_id <= count;) {
+        auto transaction = sqlite::Transaction::begin_immediate(*connection);
+        check(transaction);
+        for (auto const end = std::min(count, inbox_id + 9'999); inbox_id <= end; ++inbox_id) {
+            bool const notification = inbox_id % spacing == 0;
+            auto const message = text_message(
+                inbox_id, notification ? notification_conversation : 1'000 + inbox_id % message_conversations,
+                author, text);
+            check(database::insert_synced_message(*connection, database::synced_message_row(message)));
+            if (notification)
+                check(connection->execute("INSERT INTO notification_projection (message_id, "
+                                          "notification_json, created_at) VALUES (?1, ?2, ?3)",
+                                          message.id.to_string(), std::string_view(R"({"type":"welcome"})"),
+                                          std::string_view("2026-03-05T09:07:00+00:00")));
+        }
+        check(transaction->commit());
+    }
+}
+
+// Takes the file out of the page cache, as after a restart of the machine:
+// written to the disk first, since only clean pages can be dropped. Call
+// it with no connection open (a close of any descriptor of the file drops
+// the process's locks on it).
+void drop_from_page_cache(std::filesystem::path const& file) {
+    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("the file does not open");
+    ::fsync(fd);
+    int const advised = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    if (advised != 0) throw std::runtime_error("the file stays in the page cache");
+}
+
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReadNotificationsFromColdFile(benchmark::State& state) {
+    std::vector<double> cold;
+    std::vector<double> warm;
+    try {
+        bench::TempDatabase file;
+        add_messages_and_notifications(file.file(), static_cast<std::int64_t>(bench::sizes().messages));
+        for (auto _ : state) {
+            drop_from_page_cache(file.file());
+            auto const start = std::chrono::steady_clock::now();
+            auto connection = sqlite::Connection::open(file.file());
+            check(connection);
+            auto list = workspace::load_notifications(*connection);
+            check(list);
+            cold.push_back(milliseconds_since(start));
+            if (list->size() != static_cast<std::size_t>(notification_count))
+                throw std::runtime_error("the notifications are not all read");
+            auto const again = std::chrono::steady_clock::now();
+            check(workspace::load_notifications(*connection));
+            warm.push_back(milliseconds_since(again));
+        }
+    } catch (std::exception const& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    std::ranges::sort(cold);
+    std::ranges::sort(warm);
+    state.counters["cold_read_ms"] = cold[cold.size() / 2];
+    state.counters["warm_read_ms"] = warm[warm.size() / 2];
+}
+BENCHMARK(BM_ReadNotificationsFromColdFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -59,8 +59,8 @@ StoreResult<std::int64_t> latest_conversation_message_position(sqlite::Connectio
 struct ConversationActivity {
     std::int64_t conversation_id = 0;
     time::Timestamp latest;
-    // Written by others than the viewer, when nothing has been read.
-    std::uint64_t unread_when_none_read = 0;
+    // Written by others than the viewer after the read position, if any.
+    std::uint64_t unread = 0;
 };
 
 // The viewer as the messages keep their authors; without a known viewer,
@@ -95,7 +95,10 @@ StoreResult<time::Timestamp> latest_activity(sqlite::Connection& connection, sql
 // Every conversation with displayed messages, from the activity kept per
 // conversation and the index of displayed messages by author (see
 // LocalSchema.cpp): no message is read, unless a creation time is not kept
-// beside the message (see SyncedMessages.h).
+// beside the message (see SyncedMessages.h). The unread messages of the
+// conversations with a read position are counted in the same statement,
+// each in the index of messages by conversation from its position on, so
+// that the list costs a statement, not one per conversation.
 StoreResult<std::vector<ConversationActivity>>
 load_conversation_activity(sqlite::Connection& connection, std::optional<uuid::Uuid> const& viewer) {
     std::unordered_map<std::int64_t, std::int64_t> own_counts;
@@ -108,30 +111,30 @@ load_conversation_activity(sqlite::Connection& connection, std::optional<uuid::U
         while (SV_TRY(query.step()))
             own_counts[SV_TRY(query.column_int64(0))] = SV_TRY(query.column_int64(1));
     }
-    auto query = SV_TRY(connection.prepare("SELECT conversation_id, latest_created_at_ns, untimed_count, "
-                                           "inbox_count FROM conversation_activity"));
+    auto query = SV_TRY(connection.prepare(
+        "SELECT a.conversation_id, a.latest_created_at_ns, a.untimed_count, a.inbox_count, CASE WHEN "
+        "r.last_read_inbox_id IS NOT NULL THEN (SELECT count(*) FROM synced_messages m WHERE "
+        "m.conversation_id "
+        "= a.conversation_id AND m.inbox_id > r.last_read_inbox_id AND m.displayed = 1 AND m.author_user_id "
+        "IS NOT ?1) END FROM conversation_activity a LEFT JOIN conversation_read_state r ON "
+        "r.conversation_id "
+        "= a.conversation_id",
+        author_text(viewer)));
     std::vector<ConversationActivity> activities;
     while (SV_TRY(query.step())) {
         ConversationActivity activity;
         activity.conversation_id = SV_TRY(query.column_int64(0));
         activity.latest = SV_TRY(latest_activity(connection, query, activity.conversation_id));
-        auto const own = own_counts.find(activity.conversation_id);
-        activity.unread_when_none_read = static_cast<std::uint64_t>(
-            SV_TRY(query.column_int64(3)) - (own == own_counts.end() ? 0 : own->second));
+        if (auto const after_read = SV_TRY(query.column_optional_int64(4))) {
+            activity.unread = static_cast<std::uint64_t>(*after_read);
+        } else {
+            auto const own = own_counts.find(activity.conversation_id);
+            activity.unread = static_cast<std::uint64_t>(SV_TRY(query.column_int64(3)) -
+                                                         (own == own_counts.end() ? 0 : own->second));
+        }
         activities.push_back(activity);
     }
     return activities;
-}
-
-// Displayed messages after the read position that others wrote.
-StoreResult<std::uint64_t> count_unread(sqlite::Connection& connection, std::int64_t conversation_id,
-                                        std::int64_t read_position, std::optional<uuid::Uuid> const& viewer) {
-    auto query =
-        SV_TRY(connection.prepare("SELECT count(*) FROM synced_messages WHERE conversation_id = ?1 AND "
-                                  "inbox_id > ?2 AND displayed = 1 AND author_user_id IS NOT ?3",
-                                  conversation_id, read_position, author_text(viewer)));
-    if (!SV_TRY(query.step())) return 0;
-    return static_cast<std::uint64_t>(SV_TRY(query.column_int64(0)));
 }
 
 bool is_user_config(domain::ConversationSubject const& subject) {
@@ -151,16 +154,6 @@ find_summary_viewer(sqlite::Connection& connection, std::vector<ConversationSumm
                                            own->conversation_id));
     if (!SV_TRY(query.step())) return std::nullopt;
     return SV_TRY(parse_user_id_column(SV_TRY(query.column_text_view(0))));
-}
-
-StoreResult<std::unordered_map<std::int64_t, std::int64_t>>
-load_read_positions(sqlite::Connection& connection) {
-    std::unordered_map<std::int64_t, std::int64_t> positions;
-    auto query =
-        SV_TRY(connection.prepare("SELECT conversation_id, last_read_inbox_id FROM conversation_read_state"));
-    while (SV_TRY(query.step()))
-        positions[SV_TRY(query.column_int64(0))] = SV_TRY(query.column_int64(1));
-    return positions;
 }
 
 } // namespace
@@ -194,7 +187,6 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
         }
     }
 
-    auto read_positions = SV_TRY(load_read_positions(connection));
     auto viewer = SV_TRY(find_summary_viewer(connection, summaries));
 
     std::unordered_map<std::int64_t, ConversationSummary*> by_id;
@@ -205,11 +197,7 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
         if (entry == by_id.end()) continue;
         auto& summary = *entry->second;
         summary.last_message_at = activity.latest;
-        auto read = read_positions.find(activity.conversation_id);
-        summary.unread_count =
-            read == read_positions.end()
-                ? activity.unread_when_none_read
-                : SV_TRY(count_unread(connection, activity.conversation_id, read->second, viewer));
+        summary.unread_count = activity.unread;
     }
 
     sort_conversation_summaries(summaries);

@@ -70,10 +70,11 @@ StoreResult<std::vector<ConversationMember>> load_conversation_members(sqlite::C
     return members;
 }
 
-StoreResult<std::vector<ConversationContact>> load_all_conversation_members(sqlite::Connection& connection) {
-    std::unordered_map<std::int64_t, domain::ConversationSubject> subjects;
-    for (auto& summary : SV_TRY(load_conversation_summaries(connection)))
-        subjects.emplace(summary.conversation_id, std::move(summary.subject));
+StoreResult<std::vector<ConversationContact>>
+load_conversation_contacts(sqlite::Connection& connection, std::span<ConversationSummary const> summaries) {
+    std::unordered_map<std::int64_t, domain::ConversationSubject const*> subjects;
+    for (auto const& summary : summaries)
+        subjects.emplace(summary.conversation_id, &summary.subject);
     auto rows = SV_TRY(load_member_rows(connection));
 
     // The user is a member of their own configuration conversation, and is
@@ -81,7 +82,7 @@ StoreResult<std::vector<ConversationContact>> load_all_conversation_members(sqli
     std::unordered_set<uuid::Uuid> excluded;
     for (auto const& row : rows) {
         auto found = subjects.find(row.conversation_id);
-        if (found != subjects.end() && std::holds_alternative<subject::UserConfig>(found->second))
+        if (found != subjects.end() && std::holds_alternative<subject::UserConfig>(*found->second))
             excluded.insert(row.user_id);
     }
 
@@ -89,7 +90,7 @@ StoreResult<std::vector<ConversationContact>> load_all_conversation_members(sqli
     for (auto& row : rows) {
         auto found = subjects.find(row.conversation_id);
         if (!row.profile || found == subjects.end() || excluded.contains(row.user_id) ||
-            !is_contact_subject(found->second))
+            !is_contact_subject(*found->second))
             continue;
         auto& contact = profiles[row.user_id];
         contact.profile = std::move(*row.profile);
@@ -99,6 +100,19 @@ StoreResult<std::vector<ConversationContact>> load_all_conversation_members(sqli
     auto contacts = collect_member_profiles(std::move(profiles));
     sort_conversation_contacts(contacts);
     return contacts;
+}
+
+StoreResult<std::vector<ConversationContact>> load_all_conversation_members(sqlite::Connection& connection) {
+    // The subjects alone: the contacts need no activity or unread counts,
+    // and the pages that show contacts read the summaries on their own.
+    std::vector<ConversationSummary> subjects;
+    auto query =
+        SV_TRY(connection.prepare("SELECT conversation_id, subject_json FROM conversation_projection"));
+    while (SV_TRY(query.step()))
+        subjects.push_back({.conversation_id = SV_TRY(query.column_int64(0)),
+                            .subject = SV_TRY(domain::parse_conversation_subject_column(
+                                SV_TRY(query.column_text_view(1))))});
+    return load_conversation_contacts(connection, subjects);
 }
 
 StoreResult<std::optional<uuid::Uuid>> load_current_user_id(sqlite::Connection& connection) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ConversationQueries.h"
 #include "database/StoreError.h"
 #include "domain/ConversationSubject.h"
 #include "domain/Membership.h"
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 // Who takes part in the user's conversations: the members of one
@@ -59,6 +61,12 @@ StoreResult<std::vector<ConversationMember>> load_conversation_members(sqlite::C
 // Every other person with a fetched profile who shares a business
 // conversation with the user, in the order of sort_conversation_contacts.
 StoreResult<std::vector<ConversationContact>> load_all_conversation_members(sqlite::Connection& connection);
+
+// The same from summaries read already (as load_conversation_summaries
+// gives them), for a loader that shows both: the summaries are not read a
+// second time.
+StoreResult<std::vector<ConversationContact>>
+load_conversation_contacts(sqlite::Connection& connection, std::span<ConversationSummary const> summaries);
 
 // The user's own id: the lowest member id of the first configuration
 // conversation in display order.

@@ -8,6 +8,23 @@ namespace storvane::stores {
 
 using workspace::follow_projection_changes;
 
+namespace {
+
+// The conversations, and the contacts found through the same summaries:
+// contacts that do not read leave the conversations shown.
+struct ConversationList {
+    std::vector<database::ConversationSummary> summaries;
+    database::StoreResult<std::vector<database::ConversationContact>> contacts;
+};
+
+database::StoreResult<ConversationList> read_conversation_list(sqlite::Connection& connection) {
+    auto summaries = SV_TRY(database::load_conversation_summaries(connection));
+    auto contacts = database::load_conversation_contacts(connection, summaries);
+    return ConversationList{std::move(summaries), std::move(contacts)};
+}
+
+} // namespace
+
 database::StoreResult<std::vector<domain::StoreGroup>> load_store_groups(sqlite::Connection& connection,
                                                                          std::int64_t store_id) {
     std::vector<domain::StoreGroup> groups;
@@ -54,10 +71,10 @@ boost::asio::awaitable<void> load_store_overview(StoreOverviewData data, databas
 boost::asio::awaitable<void> load_store_workspace(StoreWorkspaceData data, database::Database database,
                                                   database::ProjectionChangeReceiver changes) {
     auto pass = [data, database]() -> boost::asio::awaitable<void> {
-        if (auto summaries = co_await database.run(&database::load_conversation_summaries))
-            data.conversations.set(std::move(*summaries));
-        if (auto contacts = co_await database.run(&database::load_all_conversation_members))
-            data.contacts.set(std::move(*contacts));
+        if (auto list = co_await database.run(&read_conversation_list)) {
+            data.conversations.set(std::move(list->summaries));
+            if (list->contacts) data.contacts.set(std::move(*list->contacts));
+        }
         data.loading.set(false);
     };
     auto cycle = follow_projection_changes(std::move(changes), std::move(pass));

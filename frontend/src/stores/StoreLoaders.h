@@ -51,8 +51,9 @@ boost::asio::awaitable<void> load_store_overview(StoreOverviewData data, databas
                                                  std::int64_t conversation_id, std::int64_t store_id,
                                                  database::ProjectionChangeReceiver changes);
 
-// Reads the conversation summaries and the contacts, each written when it
-// succeeded (failures are dropped silently), then clears `loading`. Again
+// Reads the conversation summaries once and the contacts among their
+// members, each written when it succeeded (failures are dropped silently;
+// without summaries there are no contacts), then clears `loading`. Again
 // after every accepted change.
 boost::asio::awaitable<void> load_store_workspace(StoreWorkspaceData data, database::Database database,
                                                   database::ProjectionChangeReceiver changes);

@@ -5,9 +5,12 @@ namespace storvane::workspace {
 
 database::StoreResult<std::vector<NotificationEntry>> load_notifications(sqlite::Connection& connection) {
     std::vector<NotificationEntry> entries;
+    // From the notifications' own rows, each message found by its id: left
+    // to choose, the engine walks every stored message in inbox order to
+    // spare the sort of a few notifications, and reads the whole file.
     auto query = SV_TRY(connection.prepare(
         "SELECT n.message_id, n.notification_json, n.created_at, n.is_read FROM notification_projection n "
-        "JOIN synced_messages m ON m.message_id = n.message_id ORDER BY m.inbox_id DESC"));
+        "CROSS JOIN synced_messages m ON m.message_id = n.message_id ORDER BY m.inbox_id DESC"));
     while (SV_TRY(query.step())) {
         NotificationEntry entry;
         auto id = uuid::Uuid::parse(SV_TRY(query.column_text_view(0)));

@@ -147,6 +147,17 @@ TEST_F(StoreWorkspaceTest, TheConversationsAreaListsTheStoresConversationsOnly) 
     ASSERT_TRUE(fixture.wait_for_text("Select a store conversation to view details"));
 }
 
+TEST_F(StoreWorkspaceTest, TheChatGetsTheContactsReadBesideTheConversations) {
+    fixture.store.add_conversation(50, store_subject("store_config", store_id));
+    fixture.store.add_member(50, 3, profile_json("Ada"));
+    show(store_record(database::StoreSetupStatus::configuring_team, 50), StoreArea::Tasks,
+         "chat of 50 for provider with 1 contacts");
+
+    fixture.store.add_member(50, 4, profile_json("Bo"));
+    fixture.publish({database::ProjectionTopic::Conversations});
+    ASSERT_TRUE(fixture.wait_for_text("chat of 50 for provider with 2 contacts")) << fixture.html();
+}
+
 TEST_F(StoreWorkspaceTest, AStoreWithoutConversationsSaysSo) {
     fixture.store.add_conversation(54, store_subject("store_orders", 8));
     show(store_record(database::StoreSetupStatus::active, 50), StoreArea::Conversations,
