@@ -10,7 +10,9 @@
 #   (WebKitGTK takes long over each key of such a field and hands the page
 #   each key only after the previous one, while clicks go ahead), clicks the
 #   SKU field at once and types there, then the price and the inventory the
-#   same way: the saved product has every key where it was typed.
+#   same way: the saved product has every key where it was typed;
+# - the administrator opens the approval dialog with the mouse: the control
+#   the dialog focuses, and the one Tab reaches, show their focus ring.
 #
 # Screenshots and the processes' output stay in <output directory>.
 #
@@ -174,4 +176,38 @@ verdict=$(BLOCK="$block" TAIL="$tail_text" SKU="$sku" node -e '
 [[ -z $verdict ]] || fail "keys landed elsewhere than where they were typed: $verdict"
 stop_processes
 
-echo "hands e2e: a double click deleted one group, and every key of a long field stayed where it was typed"
+# ---- the administrator: the focus ring in a dialog opened with the mouse ----
+role=admin
+sign_in
+# The "Under review" filter, the first review's "Continue review", and the
+# review's "Approve certification", whose dialog puts the focus on its close
+# button (it has no field); Tab goes on to "Cancel".
+click_at 455 92
+wait_for "the filter of applications under review" 15 point_is "$sidebar" $((X + 412)) $((Y + 102))
+click_at 1079 196
+wait_for "the review to open" 15 point_is "$sidebar" $((X + 1100)) $((Y + 20))
+click_at 1100 20
+wait_for "the approval dialog" 15 point_is "$sidebar" $((X + 662)) $((Y + 445))
+close_region="32x32+$((X + 774))+$((Y + 321))"
+cancel_region="100x44+$((X + 555))+$((Y + 432))"
+crop() { convert "$work/$1.png" -crop "$2" +repage "$work/$3.png"; }
+scratch_shot opened
+xdotool key Tab
+# differs <region> <shot> <shot>: the region looks otherwise in the two.
+differs() {
+  crop "$2" "$1" one
+  crop "$3" "$1" other
+  (($(compare -metric AE -fuzz 3% "$work/one.png" "$work/other.png" null: 2>&1 || true) > 50))
+}
+cancel_ringed() {
+  scratch_shot tabbed
+  differs "$cancel_region" opened tabbed
+}
+wait_for "the focus ring of Cancel, reached with Tab" 15 cancel_ringed
+# The focus has left the close button: it looks as it does without it.
+differs "$close_region" opened tabbed || fail "the close button, focused as the dialog opened, showed no focus ring"
+import -window root "$out/hands-admin-dialog.png"
+stop_processes
+
+echo "hands e2e: a double click deleted one group, every key of a long field stayed where it was typed," \
+  "and the focus in a dialog showed its ring"
