@@ -31,22 +31,8 @@ trap clean_up EXIT
 
 role=""
 fail() {
-  echo "hands e2e ($role): $*" >&2
-  [[ -n ${DISPLAY:-} ]] && import -window root "$out/hands-$role-failed.png" 2>/dev/null || true
-  for log in "$out"/hands-"$role"-*.log; do
-    [[ -f $log ]] || continue
-    echo "---- $log ----" >&2
-    cat "$log" >&2
-  done
+  report_failure "hands e2e ($role): $*" "$out/hands-$role-failed.png" "$out"/hands-"$role"-*.log
   exit 1
-}
-
-wait_for() { wait_until "$1" "$2" "$program_pid" "${@:3}"; }
-scratch_shot() { import -window root "$work/$1.png"; }
-
-point_is() {
-  scratch_shot point
-  close_to "$(pixel "$work/point.png" "$2" "$3")" "$1"
 }
 
 # region_has <red|blue> <w>x<h>+<x>+<y>: the region of a fresh screenshot
