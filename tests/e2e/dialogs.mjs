@@ -2,6 +2,8 @@
 // user presses it: a dialog takes the focus when it opens, Tab and
 // Shift+Tab go round its controls and never reach the page behind it,
 // Escape closes it and the focus goes back to the control that opened it.
+// Wherever the page or the keyboard puts the focus, the control shows its
+// focus ring (:focus-visible), buttons as well as fields.
 // And the check of axe-core's rule select-name: every select has a name a
 // screen reader reads.
 import assert from "node:assert/strict";
@@ -24,6 +26,10 @@ async function focusInDialog(page) {
   });
 }
 
+async function ringShown(page) {
+  return page.evaluate(() => document.activeElement?.matches(":focus-visible") ?? false);
+}
+
 async function isFocused(locator) {
   return locator.evaluate((element) => element === document.activeElement);
 }
@@ -38,11 +44,13 @@ export async function checkDialogKeyboard(page, { name, opener, first, shown, wh
   await whileOpen?.();
   const start = await focusInDialog(page);
   assert.ok(start.index >= 0 && start.count > 0, `${name}: the focus is in the dialog (${start.what})`);
+  assert.ok(await ringShown(page), `${name}: ${start.what}, focused as the dialog opens, shows its focus ring`);
   const visited = new Set();
   for (let k = 0; k < start.count; ++k) {
     await page.keyboard.press("Tab");
     const at = await focusInDialog(page);
     assert.ok(at.index >= 0, `${name}: Tab ${k + 1} stays in the dialog, not on ${at.what}`);
+    assert.ok(await ringShown(page), `${name}: ${at.what}, reached with Tab, shows its focus ring`);
     visited.add(at.index);
   }
   assert.equal(visited.size, start.count, `${name}: Tab visits every control of the dialog`);
@@ -53,6 +61,7 @@ export async function checkDialogKeyboard(page, { name, opener, first, shown, wh
   await page.keyboard.press("Escape");
   await shown.waitFor({ state: "detached" });
   await eventually(async () => (await isFocused(opener)) || undefined, `${name}: the focus back on its opener`);
+  assert.ok(await ringShown(page), `${name}: its opener, focused again, shows its focus ring`);
 }
 
 // The selects of the page without a name a screen reader reads (axe-core's

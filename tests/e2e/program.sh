@@ -13,6 +13,32 @@ workspace_page="246,247,244"
 service_pid=""
 program_pid=""
 
+# report_failure <message> <screenshot> <log>...: says what failed, keeps a
+# screenshot of the display, and shows each of the logs that exists.
+report_failure() {
+  echo "$1" >&2
+  [[ -n ${DISPLAY:-} ]] && import -window root "$2" 2>/dev/null || true
+  local log
+  for log in "${@:3}"; do
+    [[ -f $log ]] || continue
+    echo "---- $log ----" >&2
+    cat "$log" >&2
+  done
+}
+
+# wait_for <what> <seconds> <command...>: runs the command until it
+# succeeds, or fails the script when the program ends or the time runs out.
+wait_for() { wait_until "$1" "$2" "$program_pid" "${@:3}"; }
+
+# A screenshot only compared, in the working folder $work.
+scratch_shot() { import -window root "$work/$1.png"; }
+
+# point_is <colour> <x> <y>: a fresh screenshot has the colour there.
+point_is() {
+  scratch_shot point
+  close_to "$(pixel "$work/point.png" "$2" "$3")" "$1"
+}
+
 # Stops the program, then the service: TERM, and KILL after five seconds.
 stop_processes() {
   local pid

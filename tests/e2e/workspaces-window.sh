@@ -27,32 +27,16 @@ trap clean_up EXIT
 
 role=""
 fail() {
-  echo "window e2e ($role): $*" >&2
-  [[ -n ${DISPLAY:-} ]] && import -window root "$out/window-$role-failed.png" 2>/dev/null || true
   for compared in closed now; do
     [[ -f $work/$compared.png ]] && cp "$work/$compared.png" "$out/window-$role-failed-$compared.png"
   done
-  for log in "$out"/window-"$role"-*.log; do
-    [[ -f $log ]] || continue
-    echo "---- $log ----" >&2
-    cat "$log" >&2
-  done
+  report_failure "window e2e ($role): $*" "$out/window-$role-failed.png" "$out"/window-"$role"-*.log
   exit 1
 }
 
-# wait_for <what> <seconds> <command...>: runs the command until it succeeds.
-wait_for() { wait_until "$1" "$2" "$program_pid" "${@:3}"; }
-
 # Screenshots to look at stay in the output directory; those only compared
-# go to the working directory.
+# go to the working directory (scratch_shot).
 shot() { import -window root "$out/window-$role-$1.png"; }
-scratch_shot() { import -window root "$work/$1.png"; }
-
-# point_is <colour> <x> <y>: a fresh screenshot has the colour there.
-point_is() {
-  scratch_shot point
-  close_to "$(pixel "$work/point.png" "$2" "$3")" "$1"
-}
 
 # The page's texts are drawn: the region right of the sidebar holds many
 # colours (antialiased glyphs), not a blank or half-built page.

@@ -14,10 +14,15 @@
   const PREVENT_DEFAULT = 1;
   const STOP_PROPAGATION = 2;
   const REPORT_NOTHING = 4;
+  const SINGLE_CLICK = 8;
 
   const nodes = new Map(); // id -> DOM node
   const ids = new WeakMap(); // DOM node -> id
   const listening = new Map(); // id -> Map(event type -> flags)
+  // A field's value as the program knows it too (what it last set, or what
+  // the page last reported), and how many values it has set: the page
+  // reports a key as the change from that value, not as the whole text.
+  const shared = new Map(); // id -> { value, writes }
 
   function remember(id, node) {
     nodes.set(id, node);
@@ -38,6 +43,7 @@
       if (id !== undefined) {
         nodes.delete(id);
         listening.delete(id);
+        shared.delete(id);
       }
       for (let child = node.firstChild; child !== null; child = child.nextSibling) pending.push(child);
     }
@@ -54,6 +60,60 @@
 
   let send = () => {};
 
+  // The change from `before` to `after`: the UTF-16 units kept at the start
+  // and at the end, those removed between them and the text put there, never splitting a
+  // surrogate pair. A key usually ends its change at the caret, which is
+  // checked first with the engine's own comparisons; other changes are
+  // walked.
+  function difference(before, after, caret) {
+    let start = -1;
+    let end = -1;
+    if (Number.isInteger(caret) && caret <= after.length && after.length - caret <= before.length) {
+      end = after.length - caret;
+      start = Math.min(caret, before.length - end);
+      if (before.slice(0, start) !== after.slice(0, start) ||
+        before.slice(before.length - end) !== after.slice(after.length - end)) start = -1;
+    }
+    if (start < 0) {
+      const most = Math.min(before.length, after.length);
+      start = 0;
+      while (start < most && before.charCodeAt(start) === after.charCodeAt(start)) ++start;
+      end = 0;
+      while (end < most - start &&
+        before.charCodeAt(before.length - 1 - end) === after.charCodeAt(after.length - 1 - end)) ++end;
+    }
+    const high = (text, at) => at > 0 && (text.charCodeAt(at - 1) & 0xfc00) === 0xd800;
+    const low = (text, at) => at < text.length && (text.charCodeAt(at) & 0xfc00) === 0xdc00;
+    if (high(after, start)) --start;
+    if (end > 0 && low(after, after.length - end)) --end;
+    return { start, removed: before.length - start - end, end, text: after.slice(start, after.length - end) };
+  }
+
+  function caretOf(field) {
+    try {
+      return field.selectionEnd;
+    } catch {
+      return null; // fields without a caret (number, e-mail in some engines)
+    }
+  }
+
+  // The field's value for the program: a key of a field that reports its
+  // own input is the change from the value both sides know; anything else
+  // is the whole value.
+  function reportValue(message, id, event, field) {
+    const value = field.value;
+    const known = shared.get(id);
+    const writes = known?.writes ?? 0;
+    if (event.type === "input" && field === event.currentTarget && known !== undefined &&
+      !(field instanceof HTMLSelectElement)) {
+      message.change = difference(known.value, value, caretOf(field));
+      message.writes = writes;
+    } else {
+      message.value = value;
+    }
+    shared.set(id, { value, writes });
+  }
+
   // The flags act here, while the event is being dispatched: the program's
   // answer comes too late to stop the default action or the propagation.
   function onEvent(event) {
@@ -63,9 +123,13 @@
     if (flags & PREVENT_DEFAULT) event.preventDefault();
     if (flags & STOP_PROPAGATION) event.stopPropagation();
     if (flags & REPORT_NOTHING) return;
+    // The second click of a double click is meant for what was under the
+    // pointer at the first, which may since have moved away.
+    if (flags & SINGLE_CLICK && event.type === "click" && event.detail > 1) return;
     const message = { id, type: event.type };
     const target = event.target;
-    if ((event.type === "input" || event.type === "change") && isField(target)) message.value = target.value;
+    if ((event.type === "input" || event.type === "change") && isField(target))
+      reportValue(message, id, event, target);
     if (isCheckBox(target)) message.checked = target.checked;
     send(JSON.stringify(message));
   }
@@ -96,6 +160,7 @@
         // Writing the same value would move the caret to the end.
         const field = lookup(edit[1]);
         if (field.value !== edit[2]) field.value = edit[2];
+        shared.set(edit[1], { value: edit[2], writes: (shared.get(edit[1])?.writes ?? 0) + 1 });
         break;
       }
       case 8: lookup(edit[1]).checked = edit[2]; break;
@@ -111,6 +176,74 @@
       default: throw new Error(`unknown edit ${JSON.stringify(edit)}`);
     }
   }
+
+  // WebKitGTK hands the page each key only once the previous one has been
+  // handled, while a click goes ahead: in a field whose every key is slow
+  // (a long text), keys typed just before a click arrive after it, where
+  // the click put the focus. Both carry the time they happened, so a key
+  // older than the press that moved the focus goes to the field the focus
+  // was in then, where it was typed.
+  const presses = []; // { at, from }: the latest presses that moved the focus, oldest first
+  const PRESSES_KEPT = 8;
+
+  document.addEventListener("mousedown", (event) => {
+    presses.push({ at: event.timeStamp, from: document.activeElement });
+    if (presses.length > PRESSES_KEPT) presses.shift();
+  }, true);
+
+  function typedInto(event) {
+    const press = presses.find(({ at }) => event.timeStamp < at);
+    if (press === undefined) return null;
+    const field = press.from;
+    const text = field instanceof HTMLTextAreaElement ||
+      (field instanceof HTMLInputElement && !isCheckBox(field) && field.type !== "hidden");
+    return text && field !== document.activeElement && field.isConnected && !field.disabled && !field.readOnly
+      ? field : null;
+  }
+
+  // Puts what the key types into `field`, as typing there would, with its
+  // input event.
+  function typeLate(field, event) {
+    let start = null;
+    let end = null;
+    try {
+      start = field.selectionStart;
+      end = field.selectionEnd;
+    } catch {
+      // no caret in this kind of field: the key goes at the end
+    }
+    const length = field.value.length;
+    const caret = start !== null && end !== null;
+    if (!caret) start = end = length;
+    let data = null;
+    let inputType;
+    if (event.key === "Backspace") {
+      if (start === end) start = Math.max(0, start - 1);
+      inputType = "deleteContentBackward";
+    } else if (event.key === "Delete") {
+      if (start === end) end = Math.min(length, end + 1);
+      inputType = "deleteContentForward";
+    } else {
+      data = event.key;
+      inputType = "insertText";
+    }
+    if (field.maxLength >= 0 && data !== null && length - (end - start) + data.length > field.maxLength) return;
+    if (caret) field.setRangeText(data ?? "", start, end, "end");
+    else
+      field.value = field.value.slice(0, start) + (data ?? "") + field.value.slice(end);
+    field.dispatchEvent(new InputEvent("input", { bubbles: true, inputType, data }));
+  }
+
+  document.addEventListener("keydown", (event) => {
+    if (event.isComposing || event.ctrlKey || event.metaKey || event.altKey) return;
+    const types = [...event.key].length === 1 || event.key === "Backspace" || event.key === "Delete";
+    if (!types) return;
+    const field = typedInto(event);
+    if (field === null) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    typeLate(field, event);
+  }, true);
 
   // Scrolling elements marked data-follow-end read like a chat: they show
   // their end when they appear, and keep showing it as their content grows
@@ -148,6 +281,13 @@
   const FOCUSABLE = "a[href], button, input, select, textarea, [tabindex]";
   let modals = []; // { element, opener }, in the order they appeared
 
+  // Focus that the page moves, for the keyboard or for a dialog, shows its
+  // ring: WebKitGTK gives a button focused by script no :focus-visible of
+  // its own, even right after a Tab.
+  function focusShown(element) {
+    element.focus({ focusVisible: true });
+  }
+
   function tabOrder(root) {
     return [...root.querySelectorAll(FOCUSABLE)].filter((element) =>
       !element.disabled && element.tabIndex >= 0 && !(element instanceof HTMLInputElement && element.type === "hidden") &&
@@ -162,14 +302,14 @@
   function trackModals() {
     const shown = [...document.querySelectorAll(MODAL)];
     for (const { element, opener } of [...modals].reverse())
-      if (!shown.includes(element) && focused() === null && opener?.isConnected) opener.focus();
+      if (!shown.includes(element) && focused() === null && opener?.isConnected) focusShown(opener);
     modals = modals.filter(({ element }) => shown.includes(element));
     for (const element of shown) {
       if (modals.some((open) => open.element === element)) continue;
       modals.push({ element, opener: focused() });
       const order = tabOrder(element);
       const first = order.find(isField) ?? order[0];
-      if (first !== undefined) first.focus();
+      if (first !== undefined) focusShown(first);
       else focused()?.blur();
     }
   }
@@ -193,7 +333,7 @@
     if (order.length === 0) return;
     const at = order.indexOf(document.activeElement);
     const step = event.shiftKey ? order.length - 1 : 1;
-    order[at < 0 ? (event.shiftKey ? order.length - 1 : 0) : (at + step) % order.length].focus();
+    focusShown(order[at < 0 ? (event.shiftKey ? order.length - 1 : 0) : (at + step) % order.length]);
   }, true);
 
   function apply(batchText) {

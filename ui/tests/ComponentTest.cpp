@@ -451,6 +451,116 @@ TEST(UiComponent, ADialogHoldsTheKeyboardAndGivesTheFocusBack) {
     EXPECT_EQ(focused(), "Open empty");
 }
 
+// ---- row actions and double clicks --------------------------------------------------
+
+// Rows whose Delete acts at once, and a plain counter button beside them.
+struct RowsLog {
+    Signal<std::vector<std::string>> deleted{std::vector<std::string>()};
+    Signal<int> presses{0};
+};
+
+Node DeletableRows() {
+    auto const& log = use_context<RowsLog>();
+    auto rows = use_signal(std::vector<std::string>{"Boxes", "Photos", "Labels"});
+    std::vector<Node> cards;
+    for (auto const& name : rows.get())
+        cards.push_back(el("div").key(name)(
+            el("p")(name),
+            el("button").attr("aria-label", "Delete " + name).on_single_click([rows, log, name] {
+                log.deleted.update([&](auto& names) { names.push_back(name); });
+                rows.update([&](auto& names) { std::erase(names, name); });
+            })("Delete")));
+    return el("div")(fragment(std::move(cards)), el("button").on_click([presses = log.presses] {
+        presses.update([](int& n) { ++n; });
+    })("Press"));
+}
+
+TEST(UiComponent, ARowActionTakesOnlyTheFirstClickOfADoubleClick) {
+    MemoryHost host;
+    RowsLog log;
+    host.provide_root(log);
+    host.render<DeletableRows>();
+
+    // The first click removes its row; the second lands on the row that
+    // moved into its place.
+    host.click(*host.find_by_role("button", "Delete Boxes"), 1);
+    host.click(*host.find_by_role("button", "Delete Photos"), 2);
+    EXPECT_EQ(log.deleted.peek(), std::vector<std::string>{"Boxes"});
+    EXPECT_NE(host.find_by_text("Photos"), nullptr);
+    // A triple click's third as well; a later single click acts.
+    host.click(*host.find_by_role("button", "Delete Photos"), 3);
+    host.click(*host.find_by_role("button", "Delete Photos"), 1);
+    EXPECT_EQ(log.deleted.peek(), (std::vector<std::string>{"Boxes", "Photos"}));
+
+    // Other controls take every click.
+    host.click(*host.find_by_role("button", "Press"), 1);
+    host.click(*host.find_by_role("button", "Press"), 2);
+    EXPECT_EQ(log.presses.peek(), 2);
+}
+
+// ---- long texts -----------------------------------------------------------------------
+
+struct LongFieldLog {
+    Signal<std::string> seen{std::string()}; // what the handler got last
+    Signal<int> inputs{0};
+};
+
+Node LongField() {
+    auto const& log = use_context<LongFieldLog>();
+    auto text = use_signal(std::string(10000, 'a'));
+    return el("div")(el("textarea").value(text.get()).on_input([text, log](Event const& event) {
+        text.set(event.value);
+        log.seen.set(event.value);
+        log.inputs.update([](int& n) { ++n; });
+    }),
+                     el("button").on_click([text] { text.set("cleared"); })("Clear"));
+}
+
+TEST(UiComponent, AKeyInALongFieldTravelsAsWhatItChanged) {
+    MemoryHost host;
+    LongFieldLog log;
+    host.provide_root(log);
+    host.render<LongField>();
+    auto const& field = *host.find("textarea");
+    auto const edits = host.edit_count();
+    host.type_at_end(field, "xñ\xf0\x9f\x98\x80z");
+    EXPECT_EQ(log.seen.peek(), std::string(10000, 'a') + "xñ\xf0\x9f\x98\x80z");
+    EXPECT_EQ(log.inputs.peek(), 4);
+    EXPECT_EQ(host.edit_count(), edits) << "nothing is written back to the field";
+
+    // The page's message for one more key carries that key, not the field.
+    auto const id = std::to_string(field.id());
+    ASSERT_TRUE(host.runtime().dispatch_json(
+        R"({"id":)" + id +
+        R"(,"type":"input","writes":1,"change":{"start":0,"removed":1,"end":10004,"text":"B"}})"));
+    host.settle();
+    EXPECT_EQ(log.seen.peek(), "B" + std::string(9999, 'a') + "xñ\xf0\x9f\x98\x80z");
+
+    // A key typed before the page applied a value the program set follows
+    // the old value: dropped, the field showing the new value next.
+    host.click(*host.find_by_role("button", "Clear"));
+    EXPECT_EQ(field.value(), "cleared");
+    auto const inputs = log.inputs.peek();
+    ASSERT_TRUE(host.runtime().dispatch_json(
+        R"({"id":)" + id +
+        R"(,"type":"input","writes":1,"change":{"start":10006,"removed":0,"end":0,"text":"q"}})"));
+    host.settle();
+    EXPECT_EQ(log.inputs.peek(), inputs);
+    host.type_at_end(field, "!");
+    EXPECT_EQ(log.seen.peek(), "cleared!");
+
+    // A change that does not fit is refused, and the program's value goes to
+    // the page again.
+    auto refused = host.runtime().dispatch_json(
+        R"({"id":)" + id +
+        R"(,"type":"input","writes":2,"change":{"start":50,"removed":0,"end":0,"text":"q"}})");
+    EXPECT_FALSE(refused);
+    host.settle();
+    EXPECT_NE(host.last_batch().find("cleared!"), std::string::npos);
+    host.type_at_end(field, "?");
+    EXPECT_EQ(log.seen.peek(), "cleared!?");
+}
+
 // ---- contexts -------------------------------------------------------------------
 
 struct Theme {

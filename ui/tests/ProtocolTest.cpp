@@ -82,7 +82,7 @@ TEST(UiProtocol, MalformedBatchesAreRefused) {
          {Case{R"({"op":1})", "a batch of edits is an array"}, Case{R"([[99,3]])", "unknown edit 99"},
           Case{R"([[1,3]])", "edit item 2 is not a string"}, Case{R"([[10,3,4]])", "edit 10 has 3 items"},
           Case{R"([[9,1,"x",0]])", "edit item 2 is not a number"},
-          Case{R"([[11,3,"click",8]])", "unknown listener flags 8"}}) {
+          Case{R"([[11,3,"click",16]])", "unknown listener flags 16"}}) {
         auto parsed = parse_edits(c.json);
         ASSERT_FALSE(parsed) << c.json;
         EXPECT_EQ(parsed.error().to_string(), c.error) << c.json;
@@ -113,6 +113,70 @@ TEST(UiProtocol, EventMessagesReadIntoEvents) {
         if (c.error) {
             EXPECT_EQ(parsed.error().to_string(), c.error);
         }
+    }
+}
+
+TEST(UiProtocol, AKeyTravelsAsWhatItChangedAndAppliesToTheValueBothSidesKnow) {
+    std::string const long_text(10000, 'a');
+    struct Case {
+        char const* name;
+        std::string before;
+        std::string after;
+        ValueChange change; // in UTF-16 units
+    };
+    Case const cases[] = {
+        {"a key at the end", long_text, long_text + "b", {10000, 0, 0, "b"}},
+        {"a key at the start", long_text, "b" + long_text, {0, 0, 10000, "b"}},
+        {"Backspace in the middle", "abcdef", "abdef", {2, 1, 3, ""}},
+        {"a key over a selection", "abcdef", "aXf", {1, 4, 1, "X"}},
+        {"the field emptied", "abc", "", {0, 3, 0, ""}},
+        {"two-byte characters", "añb", "añcb", {2, 0, 1, "c"}},
+        {"a character beyond the basic plane counts two units",
+         "\xf0\x9f\x98\x80x",
+         "\xf0\x9f\x98\x80yx",
+         {2, 0, 1, "y"}},
+        {"a change inside such a character takes it whole",
+         "a\xf0\x9f\x98\x80"
+         "b",
+         "a\xf0\x9f\x98\x81"
+         "b",
+         {1, 2, 1, "\xf0\x9f\x98\x81"}},
+        {"the same text", "abc", "abc", {3, 0, 0, ""}},
+    };
+    for (auto const& c : cases) {
+        auto const change = value_change(c.before, c.after);
+        EXPECT_EQ(change.start, c.change.start) << c.name;
+        EXPECT_EQ(change.removed, c.change.removed) << c.name;
+        EXPECT_EQ(change.end, c.change.end) << c.name;
+        EXPECT_EQ(change.text, c.change.text) << c.name;
+        auto value = c.before;
+        ASSERT_TRUE(apply_value_change(value, c.change)) << c.name;
+        EXPECT_EQ(value, c.after) << c.name;
+    }
+
+    // The page may keep any start and end that match, not only the longest.
+    std::string value = "abcd";
+    ASSERT_TRUE(apply_value_change(value, {1, 2, 1, "bXc"}));
+    EXPECT_EQ(value, "abXcd");
+
+    auto message = parse_host_event(
+        R"({"id":14,"type":"input","writes":2,"change":{"start":3,"removed":0,"end":1,"text":"\u00f1"}})");
+    ASSERT_TRUE(message) << message.error().to_string();
+    EXPECT_FALSE(message->value);
+    EXPECT_EQ(message->writes, 2u);
+    ASSERT_TRUE(message->change);
+    EXPECT_EQ(message->change->text, "ñ");
+}
+
+TEST(UiProtocol, AChangeThatDoesNotFitTheValueLeavesItAlone) {
+    for (auto const& change :
+         {ValueChange{9, 0, 0, "x"}, ValueChange{0, 0, 9, "x"}, ValueChange{2, 3, 0, "x"},
+          ValueChange{3, 0, 1, "x"} /* inside the four-byte character */,
+          ValueChange{1, 1, 0, "x"} /* half of it removed */}) {
+        std::string value = "a\xf0\x9f\x98\x80";
+        EXPECT_FALSE(apply_value_change(value, change))
+            << change.start << " " << change.removed << " " << change.end;
+        EXPECT_EQ(value, "a\xf0\x9f\x98\x80");
     }
 }
 

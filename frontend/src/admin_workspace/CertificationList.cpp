@@ -35,7 +35,7 @@ ui::Node CertificationRow(CertificationRowProps const& props) {
             ui::el("button")
                 .cls("rounded-lg bg-[#173f30] px-4 py-2 text-xs font-medium text-white disabled:opacity-50")
                 .flag("disabled", busy || reloading)
-                .on_click([claim = claims.claim, certification_id] { claim(certification_id); })(
+                .on_single_click([claim = claims.claim, certification_id] { claim(certification_id); })(
                     busy ? "Claiming…" : "Claim review");
         break;
     }

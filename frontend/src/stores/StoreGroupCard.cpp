@@ -74,7 +74,7 @@ ui::Node title_area(domain::StoreGroup const& group, GroupEditing const& editing
         ui::el("button")
             .cls("rounded-lg bg-[#173f30] px-3 py-2 text-xs text-white disabled:opacity-40")
             .flag("disabled", blank)
-            .on_click([editing, commands, group_id = group.id] {
+            .on_single_click([editing, commands, group_id = group.id] {
                 send_store_command(commands,
                                    command::RenameStoreGroup{
                                        group_id, std::string(trim_white_space(editing.rename_text.peek()))});
@@ -105,11 +105,12 @@ ui::Node actions(domain::StoreGroup const& group, GroupEditing const& editing,
                                   editing.rename_text.set(name);
                               })("Rename"))
                : ui::nothing(),
-        custom
-            ? ui::Node(ui::el("button").cls("text-xs text-red-600").on_click([commands, group_id = group.id] {
-                  send_store_command(commands, command::DeleteStoreGroup{group_id});
-              })("Delete"))
-            : ui::nothing());
+        custom ? ui::Node(ui::el("button")
+                              .cls("text-xs text-red-600")
+                              .on_single_click([commands, group_id = group.id] {
+                                  send_store_command(commands, command::DeleteStoreGroup{group_id});
+                              })("Delete"))
+               : ui::nothing());
 }
 
 struct ShareFieldProps {
@@ -194,7 +195,7 @@ ui::Node editor(domain::StoreGroup const& group, GroupEditing const& editing,
                 ui::el("button")
                     .cls("rounded-lg bg-[#173f30] px-3 py-2 text-xs text-white disabled:opacity-40")
                     .flag("disabled", allocation.empty() || !complete)
-                    .on_click([editing, commands, group_id = group.id] {
+                    .on_single_click([editing, commands, group_id = group.id] {
                         send_store_command(commands, command::SetStoreGroupMembers{
                                                          group_id, editing.pending_allocation.peek()});
                         editing.configuring_group_id.set(std::nullopt);

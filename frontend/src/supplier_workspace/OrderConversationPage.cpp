@@ -82,7 +82,7 @@ ui::Node status_actions(SubOrderProjection const& sub_order, ConversationState c
                     .cls("w-full rounded-lg bg-[#173f30] px-4 py-2.5 text-sm text-white disabled:opacity-50")
                     .attr("type", "button")
                     .flag("disabled", saving)
-                    .on_click([actions, tasks, conversation_id] {
+                    .on_single_click([actions, tasks, conversation_id] {
                         send_sub_order_action(actions, tasks, conversation_id, step::StartPreparing{});
                     })("Start preparing");
     ui::Node shipment;
@@ -107,7 +107,7 @@ ui::Node status_actions(SubOrderProjection const& sub_order, ConversationState c
                 .cls("mt-3 w-full rounded-lg bg-[#173f30] px-4 py-2.5 text-sm text-white disabled:opacity-50")
                 .attr("type", "button")
                 .flag("disabled", blank(carrier) || blank(tracking_number) || saving)
-                .on_click([actions, tasks, conversation_id, state] {
+                .on_single_click([actions, tasks, conversation_id, state] {
                     send_sub_order_action(
                         actions, tasks, conversation_id,
                         step::MarkShipped{state.carrier.peek(), state.tracking_number.peek()});
@@ -130,7 +130,7 @@ ui::Node status_actions(SubOrderProjection const& sub_order, ConversationState c
                      "hover:bg-red-50 disabled:opacity-50")
                 .attr("type", "button")
                 .flag("disabled", blank(reason) || saving)
-                .on_click([actions, tasks, conversation_id, state] {
+                .on_single_click([actions, tasks, conversation_id, state] {
                     send_sub_order_action(actions, tasks, conversation_id,
                                           step::ReportCannotShip{state.cannot_ship_reason.peek()});
                 })("Report unable to ship"));

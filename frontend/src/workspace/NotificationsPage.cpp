@@ -85,7 +85,7 @@ ui::Node render_notification_row(NotificationEntry const& entry,
     auto key = entry.message_id.to_string();
     return row_button(is_selected, entry.is_read)
         .key(std::move(key))
-        .on_click([selected, actions, id = entry.message_id, unread = !entry.is_read] {
+        .on_single_click([selected, actions, id = entry.message_id, unread = !entry.is_read] {
             selected.set(id);
             if (unread) actions.send(notification_action::MarkRead{id});
         })(

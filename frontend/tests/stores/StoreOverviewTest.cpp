@@ -169,6 +169,32 @@ TEST_F(StoreOverviewTest, CustomGroupsAreRenamedAndDeletedMainOnesAreNot) {
     EXPECT_NE(fixture.host.find_by_text("Packaging"), nullptr); // until the service's answer is projected
 }
 
+TEST_F(StoreOverviewTest, ADoubleClickOnDeleteDeletesOneGroup) {
+    fixture.store.add_group(102, store_id, group_json(102, "custom", "Photos"));
+    render(store_record(database::StoreSetupStatus::active));
+    auto deletes = [&] {
+        std::vector<ui::DomNode const*> found;
+        for (auto const* button : fixture.host.find_all("button"))
+            if (button->text_content() == "Delete") found.push_back(button);
+        return found;
+    };
+    ASSERT_EQ(deletes().size(), 2u);
+    // The second click of the double click lands on the next card's Delete,
+    // as when the first card has gone from under the pointer.
+    fixture.host.click(*deletes()[0], 1);
+    fixture.host.click(*deletes()[1], 2);
+    // A command sent afterwards marks the end of what the clicks sent.
+    fixture.host.type(*fixture.host.find_by_role("textbox", "Group name"), "Kiln");
+    fixture.click("Add");
+    EXPECT_TRUE(posted(R"("content":{"type":"create_store_group","data":{"name":"Kiln"}})"));
+    auto const all = bodies();
+    auto const deletions = std::ranges::count_if(all, [](auto const& body) {
+        return body.find(R"("type":"delete_store_group")") != std::string::npos;
+    });
+    EXPECT_EQ(deletions, 1);
+    EXPECT_TRUE(posted(R"("content":{"type":"delete_store_group","data":{"group_id":101}})"));
+}
+
 TEST_F(StoreOverviewTest, AllocationsAreSavedOnlyWhenTheyMakeOneHundredPercent) {
     render(store_record(database::StoreSetupStatus::active));
     fixture.click("Configure members and allocations");

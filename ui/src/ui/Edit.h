@@ -44,7 +44,9 @@ namespace storvane::ui {
 //                           `flags` is a bit set: 1 call preventDefault, 2
 //                           call stopPropagation (both at once, when the
 //                           event reaches the element), 4 report nothing
-//                           (the listener only applies its flags)
+//                           (the listener only applies its flags), 8 report
+//                           only the first click of a double click (a click
+//                           whose `detail` is above 1 reports nothing)
 //   [12, id, type]          stop listening to `type` on element `id`
 //
 // Two attributes have a meaning for the hosts: a scrolling element with
@@ -69,12 +71,21 @@ namespace storvane::ui {
 //
 //   {"id": 12, "type": "click"}
 //   {"id": 14, "type": "input", "value": "text of the field"}
+//   {"id": 14, "type": "input", "writes": 1,
+//    "change": {"start": 4, "removed": 0, "end": 13, "text": "x"}}
 //   {"id": 15, "type": "change", "value": "option", "checked": true}
 //   {"id": 16, "type": "submit"}
 //
 // `value` is the target field's value as the page read it when the event
 // fired (input and change); `checked` its checked state (check boxes and
-// radio buttons). Events of ids the runtime no longer knows are ignored.
+// radio buttons). A text field that reports its own input sends, once both
+// sides know its value, only what the key changed (`change`, see
+// ValueChange in HostEvent.h), so that a key costs the same whatever the
+// field holds; the value both know is the last one the page reported or,
+// when later, the last one set by [7, ...], and `writes` counts the [7, ...]
+// edits the page had applied to the field: a change that crossed a value
+// set by the program on its way is dropped, the page showing that value
+// next. Events of ids the runtime no longer knows are ignored.
 enum class EditOp : std::uint8_t {
     create_element = 1,
     create_svg_element = 2,

@@ -160,7 +160,7 @@ json::Result<Edit> read_edit(json::Value::Array const& items) {
         edit.id = SV_TRY(id_at(items, 1));
         edit.name = SV_TRY(text_at(items, 2));
         auto flags = SV_TRY(number_at(items, 3));
-        if (flags > 7) return json::fail("unknown listener flags " + std::to_string(flags));
+        if (flags > 15) return json::fail("unknown listener flags " + std::to_string(flags));
         edit.bits = static_cast<std::uint8_t>(flags);
         arity = 4;
         break;

@@ -23,6 +23,11 @@ enum class EventFlags : std::uint8_t {
     none = 0,
     prevent_default = 1,
     stop_propagation = 2,
+    // Only the first click of a double (or triple) click reaches the
+    // handler: for a control that acts at once on its row, where the second
+    // click of a double click would land on the row that moved into its
+    // place, or send the command twice.
+    single_click = 8,
 };
 
 constexpr EventFlags operator|(EventFlags a, EventFlags b) {
@@ -34,6 +39,7 @@ constexpr bool has_flag(EventFlags flags, EventFlags flag) {
 
 inline constexpr EventFlags prevent_default = EventFlags::prevent_default;
 inline constexpr EventFlags stop_propagation = EventFlags::stop_propagation;
+inline constexpr EventFlags single_click = EventFlags::single_click;
 
 // An event as a handler sees it: the field's value for input and change
 // events (as the page read it when the event fired), and its checked state.

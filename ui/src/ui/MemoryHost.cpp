@@ -169,6 +169,12 @@ void MemoryHost::apply(EditList const& edits) {
     auto parsed = parse_edits(last_batch_);
     if (!parsed) fatal("a batch of edits does not read back: " + parsed.error().to_string());
     edit_count_ += parsed->size();
+    for (auto const& edit : *parsed)
+        if (edit.op == EditOp::set_value) {
+            auto& shared = shared_[edit.id];
+            shared.value = edit.value;
+            ++shared.writes;
+        }
     dom_.apply(*parsed);
     // A removed element loses the focus without a blur, as in the browser.
     if (focused_ && !dom_.find(focused_)) focused_ = 0;
@@ -295,7 +301,31 @@ DomNode& MemoryHost::mutable_node(DomNode const& node) {
     return *found;
 }
 
-MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type) {
+void MemoryHost::write_value(std::string& message, DomNode const& listener, DomNode const& target,
+                             EventType type) {
+    auto value = target.value();
+    bool const known = shared_.contains(listener.id());
+    auto& shared = shared_[listener.id()];
+    if (type == EventType::input && &listener == &target && target.tag() != "select" && known) {
+        auto const change = value_change(shared.value, value);
+        message += ",\"change\":{\"start\":";
+        json::write_u64(message, change.start);
+        message += ",\"removed\":";
+        json::write_u64(message, change.removed);
+        message += ",\"end\":";
+        json::write_u64(message, change.end);
+        message += ",\"text\":";
+        json::write_string(message, change.text);
+        message += "},\"writes\":";
+        json::write_u64(message, shared.writes);
+    } else {
+        message += ",\"value\":";
+        json::write_string(message, value);
+    }
+    shared.value = std::move(value);
+}
+
+MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type, int count) {
     auto type_name = event_type_name(type);
     Dispatched outcome;
     std::vector<std::string> messages;
@@ -307,15 +337,15 @@ MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type) {
         auto flags = node->listener(type_name);
         if (!flags) continue;
         if (*flags & static_cast<std::uint8_t>(EventFlags::prevent_default)) outcome.default_prevented = true;
-        if (!(*flags & report_nothing)) {
+        bool const repeated_click = type == EventType::click && count > 1 &&
+                                    (*flags & static_cast<std::uint8_t>(EventFlags::single_click));
+        if (!(*flags & report_nothing) && !repeated_click) {
             std::string message = "{\"id\":";
             json::write_u64(message, node->id());
             message += ",\"type\":";
             json::write_string(message, type_name);
-            if (is_field(target) && (type == EventType::input || type == EventType::change)) {
-                message += ",\"value\":";
-                json::write_string(message, target.value());
-            }
+            if (is_field(target) && (type == EventType::input || type == EventType::change))
+                write_value(message, *node, target, type);
             if (is_check_box(target)) {
                 message += ",\"checked\":";
                 json::write_bool(message, target.checked());
@@ -371,7 +401,7 @@ void MemoryHost::press(std::string_view key) {
     settle();
 }
 
-MemoryHost::Dispatched MemoryHost::click(DomNode const& target) {
+MemoryHost::Dispatched MemoryHost::click(DomNode const& target, int count) {
     if (in_disabled_control(mutable_node(target))) return {};
     // The press moves the focus before the click, and the blur of the field
     // it leaves may re-render the page; so may the click's handlers: nodes
@@ -391,7 +421,7 @@ MemoryHost::Dispatched MemoryHost::click(DomNode const& target) {
     bool was_checked = node.checked();
     if (toggles) dom_.set_checked(node, node.attribute("type") == "radio" ? true : !was_checked);
 
-    auto outcome = fire(node, EventType::click);
+    auto outcome = fire(node, EventType::click, count);
     DomNode* after = dom_.find(id);
     if (toggles && after) {
         if (outcome.default_prevented)
@@ -436,6 +466,19 @@ MemoryHost::Dispatched MemoryHost::type(DomNode const& field, std::string text) 
         if (!node) break;
         dom_.set_value(*node, first ? key : node->value() + key);
         first = false;
+        outcome = fire(*node, EventType::input);
+    }
+    return outcome;
+}
+
+MemoryHost::Dispatched MemoryHost::type_at_end(DomNode const& field, std::string_view text) {
+    DomId id = mutable_node(field).id();
+    focus(id);
+    Dispatched outcome;
+    for (auto const& key : keys_of(text)) {
+        DomNode* node = dom_.find(id);
+        if (!node) break;
+        dom_.set_value(*node, node->value() + key);
         outcome = fire(*node, EventType::input);
     }
     return outcome;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace storvane::ui {
@@ -89,10 +90,16 @@ class MemoryHost {
 
     // Focuses the nearest focusable element (a field, a button, a link) at
     // or above the target, or nothing, as a press does, then clicks.
-    Dispatched click(DomNode const& target);
+    // `count` is the click's place in a run of clicks at one spot (the
+    // event's `detail`): the second click of a double click is 2, whatever
+    // lies under the pointer by then.
+    Dispatched click(DomNode const& target, int count = 1);
     // Focuses the field and types `text` over what it holds (as after
     // selecting it all), as the typing mode says.
     Dispatched type(DomNode const& field, std::string text);
+    // Focuses the field and types `text` key by key at the end of what it
+    // holds.
+    Dispatched type_at_end(DomNode const& field, std::string_view text);
     // Focuses the field, sets the value (a select's option, say), then fires
     // input and change.
     Dispatched change(DomNode const& field, std::string value);
@@ -114,7 +121,10 @@ class MemoryHost {
 
   private:
     void apply(EditList const& edits);
-    Dispatched fire(DomNode& target, EventType type);
+    Dispatched fire(DomNode& target, EventType type, int count = 1);
+    // The field's value in a message, as the page script writes it: what a
+    // key changed in a field that reports its own input, else the whole.
+    void write_value(std::string& message, DomNode const& listener, DomNode const& target, EventType type);
     DomNode& mutable_node(DomNode const& node);
     // Moves the focus to `id` (0: nothing); the element left gets its blur.
     void focus(DomId id);
@@ -137,6 +147,12 @@ class MemoryHost {
     DomId focused_ = 0;
     std::vector<OpenModal> modals_; // in the order they appeared
     std::optional<DomId> focus_after_batch_;
+    struct SharedValue {
+        std::string value;
+        std::uint32_t writes = 0;
+    };
+    // Each field's value as the runtime knows it too (see Edit.h).
+    std::unordered_map<DomId, SharedValue> shared_;
 };
 
 } // namespace storvane::ui

@@ -50,6 +50,12 @@ struct MountedElement final : Mounted {
     // the page's input and change events.
     std::optional<std::string> page_value;
     std::optional<bool> page_checked;
+    // The value edits sent to the page that now holds the field, which the
+    // page's changes to its value name as the value they follow.
+    mutable std::uint32_t value_writes = 0;
+    // The page holds `page_value` unless the user changed a field that does
+    // not report it: the next controlled value is written whatever it is.
+    bool value_unsure = false;
 };
 
 struct HookBase {

@@ -247,6 +247,16 @@ class Element {
     template <class F> Element&& on_click(F&& handler, EventFlags flags = EventFlags::none) && {
         return std::move(on(EventType::click, std::forward<F>(handler), flags));
     }
+    // A control that acts at once on its row (deletes it, moves it, sends
+    // its command): only the first click of a double click reaches it, the
+    // second being meant for what lay under the pointer before the row
+    // moved, and one double click sending one command.
+    template <class F> Element& on_single_click(F&& handler) & {
+        return on(EventType::click, std::forward<F>(handler), single_click);
+    }
+    template <class F> Element&& on_single_click(F&& handler) && {
+        return std::move(on(EventType::click, std::forward<F>(handler), single_click));
+    }
     template <class F> Element& on_input(F&& handler, EventFlags flags = EventFlags::none) & {
         return on(EventType::input, std::forward<F>(handler), flags);
     }

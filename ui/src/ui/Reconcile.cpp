@@ -100,6 +100,7 @@ void rebuild(Mounted const& node, DomId dom_parent, EditList& out) {
         for (auto const& child : element.children)
             rebuild(*child, element.id, out);
         // What the field held in the page, typed or set.
+        element.value_writes = element.page_value ? 1 : 0;
         if (element.page_value)
             out.push_back({.op = EditOp::set_value, .id = element.id, .value = *element.page_value});
         if (element.page_checked)
@@ -213,6 +214,7 @@ void Runtime::mount_element(MountedElement& element, Node&& node, Instance* owne
     // After the children: a select takes its value only once its options exist.
     if (data.value) {
         emit({.op = EditOp::set_value, .id = element.id, .value = *data.value});
+        ++element.value_writes;
         element.page_value = data.value;
     }
     if (data.checked) {
@@ -288,8 +290,11 @@ void Runtime::patch_element(MountedElement& element, Node&& node, Instance* owne
     // A controlled value goes to the page only when the rendered value
     // changed, and not when the page already shows it (the user typed it).
     if (next.value && next.value != last.value) {
-        if (element.page_value != next.value)
+        if (element.page_value != next.value || element.value_unsure) {
             emit({.op = EditOp::set_value, .id = element.id, .value = *next.value});
+            ++element.value_writes;
+            element.value_unsure = false;
+        }
         element.page_value = next.value;
     }
     if (next.checked && next.checked != last.checked) {
@@ -307,10 +312,10 @@ void Runtime::patch_element(MountedElement& element, Node&& node, Instance* owne
     // control writes its value whatever it is.
     if (!next.value && last.value) {
         auto initial = std::ranges::find(next.attrs, std::string_view("value"), &Attr::name);
-        emit({.op = EditOp::set_value,
-              .id = element.id,
-              .value = initial == next.attrs.end() ? std::string() : initial->value});
-        element.page_value = std::nullopt;
+        element.page_value = initial == next.attrs.end() ? std::string() : initial->value;
+        emit({.op = EditOp::set_value, .id = element.id, .value = *element.page_value});
+        ++element.value_writes;
+        element.value_unsure = true;
     }
     if (!next.checked && last.checked) {
         bool const initial =

@@ -168,17 +168,41 @@ bool Runtime::dispatch(HostEvent const& event) {
     auto found = listening_.find(event.id);
     if (found == listening_.end()) return false;
     MountedElement& element = *found->second;
-    if (event.value) element.page_value = *event.value;
+    std::string value;
+    if (event.change) {
+        // A key typed before the page applied a value we set: that value is
+        // what the field shows next, and the key is gone with it.
+        if (event.writes != element.value_writes || !element.page_value) return false;
+        if (!apply_value_change(*element.page_value, *event.change)) {
+            // The two sides no longer agree on the field: ours goes to the
+            // page again, and the change is refused as a message that does
+            // not read.
+            emit({.op = EditOp::set_value, .id = element.id, .value = *element.page_value});
+            ++element.value_writes;
+            schedule_flush();
+            stray_change_ = true;
+            return false;
+        }
+        value = *element.page_value;
+        element.value_unsure = false;
+    } else if (event.value) {
+        element.page_value = *event.value;
+        element.value_unsure = false;
+        value = *event.value;
+    }
     if (event.checked) element.page_checked = *event.checked;
     auto listener = std::ranges::find(element.data.listeners, event.type, &Listener::type);
     if (listener == element.data.listeners.end() || !listener->handler) return false;
-    listener->handler(Event{event.type, event.value.value_or(std::string()), event.checked.value_or(false)});
+    listener->handler(Event{event.type, std::move(value), event.checked.value_or(false)});
     return true;
 }
 
 json::Status Runtime::dispatch_json(std::string_view message) {
     auto event = SV_TRY(parse_host_event(message));
+    stray_change_ = false;
     dispatch(event);
+    if (stray_change_)
+        return json::fail("the change to field " + std::to_string(event.id) + " does not fit its value");
     return {};
 }
 

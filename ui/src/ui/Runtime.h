@@ -96,6 +96,7 @@ class Runtime {
     DomId next_id_ = head_root + 1;
     bool flush_posted_ = false;
     bool flushing_ = false;
+    bool stray_change_ = false;
 };
 
 } // namespace storvane::ui
