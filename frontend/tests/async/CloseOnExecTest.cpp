@@ -48,12 +48,20 @@ net::awaitable<boost::system::error_code> accept_into(tcp::acceptor& acceptor, n
     co_return ec;
 }
 
-TEST(CloseOnExec, ListeningAcceptedAndConnectedSocketsAreClosedAtExec) {
+class CloseOnExec : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(storvane::async::open_close_on_exec(acceptor, tcp::v4()));
+        acceptor.bind({net::ip::address_v4::loopback(), 0});
+        acceptor.listen();
+    }
+
     storvane::test_support::AsyncRunner runner;
-    tcp::acceptor acceptor(runner.io());
-    ASSERT_FALSE(storvane::async::open_close_on_exec(acceptor, tcp::v4()));
-    acceptor.bind({net::ip::address_v4::loopback(), 0});
-    acceptor.listen();
+    // Listening on a port of the loopback interface.
+    tcp::acceptor acceptor{runner.io()};
+};
+
+TEST_F(CloseOnExec, ListeningAcceptedAndConnectedSocketsAreClosedAtExec) {
     EXPECT_TRUE(closed_at_exec(acceptor.native_handle())) << "the listening socket";
 
     tcp::socket socket(runner.io());
@@ -73,12 +81,7 @@ TEST(CloseOnExec, ListeningAcceptedAndConnectedSocketsAreClosedAtExec) {
     EXPECT_EQ(socket.remote_endpoint().port(), stream.socket().local_endpoint().port());
 }
 
-TEST(CloseOnExec, ACancelledAcceptEndsWithoutASocket) {
-    storvane::test_support::AsyncRunner runner;
-    tcp::acceptor acceptor(runner.io());
-    ASSERT_FALSE(storvane::async::open_close_on_exec(acceptor, tcp::v4()));
-    acceptor.bind({net::ip::address_v4::loopback(), 0});
-    acceptor.listen();
+TEST_F(CloseOnExec, ACancelledAcceptEndsWithoutASocket) {
     tcp::socket socket(runner.io());
     auto const ec =
         runner.run_cancelled_when(accept_into(acceptor, runner.io(), socket), [] { return true; });
