@@ -5,8 +5,8 @@
 # through real X input, walks a dialog with the keyboard, ends the web
 # view's process (the page must come back with the count it had) and closes
 # the window, which must end the process. A second run ends the web process
-# three times in a row: the window must stay, say so, and end with status 1
-# when closed.
+# three times in a row: the window must stay, say so, unmount the tree, and
+# end with status 1 when closed.
 # Screenshots and the window's output stay in <output directory>. The
 # script starts its own virtual display.
 #
@@ -177,6 +177,8 @@ done
 wait_for "storvane desktop: the web view's process ended too often: the window says so: The workspace cannot \
 be shown: the part of Storvane that draws this window stopped three times within a minute." 60
 visible_window "$pid" 15 Storvane >/dev/null || fail "the window closed after giving up"
+# What the tree ran went with the page nobody sees, before the close.
+wait_for "tree unmounted" 60
 import -window root "$out/desktop-given-up.png"
 # Words on the window's light background: dark pixels at its middle.
 dark=$(convert "$out/desktop-given-up.png" -crop "$((WIDTH - 100))x200+$((X + 50))+$((Y + HEIGHT / 2 - 100))" \

@@ -2,6 +2,7 @@
 
 #include "domain/SignIn.h"
 
+#include <string>
 #include <variant>
 
 namespace storvane::auth {
@@ -18,11 +19,18 @@ struct Register {
 };
 // Ends the session, here and at the service.
 struct SignOut {};
+// The service refused the session's token to the workspace's requests (a
+// token that expired while the program ran offline, say): the session ends
+// here as one refused at start does. Nothing happens when `token` is no
+// longer the current session's.
+struct SessionRefused {
+    std::string token;
+};
 
 // What the interface asks of the session task. Senders put an action on the
 // task's queue (the context ui::Coroutine<AuthAction>) and learn the outcome
 // only through AuthState and toasts:
 //   ui::use_context<ui::Coroutine<auth::AuthAction>>().send(auth::SignOut{});
-using AuthAction = std::variant<Restore, Login, Register, SignOut>;
+using AuthAction = std::variant<Restore, Login, Register, SignOut, SessionRefused>;
 
 } // namespace storvane::auth

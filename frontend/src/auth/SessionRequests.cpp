@@ -29,7 +29,10 @@ SessionCheck judge_session_check(http::Result<http::Response> const& reply) {
     if (!status)
         return reply.error().kind == http::ErrorKind::invalid_request ? SessionCheck::refused
                                                                       : SessionCheck::unchecked;
-    if (*status >= 500 && *status <= 599) return SessionCheck::unchecked;
+    // A server error, a request that took the service too long (408) or one
+    // it had no room for (429) says nothing about the session itself.
+    if ((*status >= 500 && *status <= 599) || *status == 408 || *status == 429)
+        return SessionCheck::unchecked;
     return *status >= 400 && *status <= 499 ? SessionCheck::refused : SessionCheck::accepted;
 }
 

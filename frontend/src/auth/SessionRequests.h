@@ -19,6 +19,8 @@ struct SessionEndpoints {
     std::string base_url;
     // The I/O threads that carry the requests.
     boost::asio::any_io_executor io;
+    // The bound of each request; a check or logout that meets it counts as
+    // no reply.
     http::Timeouts timeouts;
     http::ProxyConfiguration proxy;
 };
@@ -26,10 +28,11 @@ struct SessionEndpoints {
 // What the service made of a stored session.
 enum class SessionCheck {
     accepted,
-    // A 4xx status, or a token that cannot even be sent: sign in again.
+    // A 4xx status other than 408 and 429, or a token that cannot even be
+    // sent: sign in again.
     refused,
-    // No reply at all (connection, name resolution, TLS, time-out) or a
-    // 5xx status: the service said nothing about the session.
+    // No reply at all (connection, name resolution, TLS, time-out), a 5xx
+    // status, 408 or 429: the service said nothing about the session.
     unchecked,
 };
 
@@ -43,7 +46,8 @@ boost::asio::awaitable<SessionCheck> check_session(SessionEndpoints endpoints, s
 boost::asio::awaitable<std::expected<domain::AuthResponse, std::string>>
 request_session(SessionEndpoints endpoints, std::string path, std::string json_body);
 
-// POST /auth/logout with the token; its outcome does not matter.
+// POST /auth/logout with the token; its outcome does not matter. Bounded
+// by the endpoints' time-outs like the others.
 boost::asio::awaitable<void> end_session_at_service(SessionEndpoints endpoints, std::string token);
 
 } // namespace storvane::auth

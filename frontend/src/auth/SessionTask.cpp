@@ -4,6 +4,8 @@
 #include "database/ProjectionTopic.h"
 #include "domain/Payloads.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <type_traits>
 #include <utility>
 
@@ -29,6 +31,16 @@ void set_session(ui::Signal<AuthState> const& auth_state, std::optional<AuthSess
 net::awaitable<void> empty_log(SessionServices const& services) {
     auto emptying = services.database.empty_log();
     (void)co_await std::move(emptying);
+}
+
+// The stored session is deleted (a failure of that is ignored: the row is
+// checked again at the next start) and nobody is signed in.
+net::awaitable<void> forget_session(SessionServices const& services,
+                                    ui::Signal<AuthState> const& auth_state) {
+    auto forget = [](sqlite::Connection& connection) { return delete_local_session(connection); };
+    auto forgetting = services.database.write(std::move(forget));
+    co_await std::move(forgetting);
+    set_session(auth_state, std::nullopt);
 }
 
 net::awaitable<void> restore(SessionServices const& services, ui::Signal<AuthState> const& auth_state) {
@@ -60,10 +72,17 @@ net::awaitable<void> restore(SessionServices const& services, ui::Signal<AuthSta
     }
     // Refused, or a token that no longer unprotects: the user signs in
     // again.
-    auto forget = [](sqlite::Connection& connection) { return delete_local_session(connection); };
-    auto forgetting = services.database.write(std::move(forget));
-    co_await std::move(forgetting);
-    set_session(auth_state, std::nullopt);
+    co_await forget_session(services, auth_state);
+}
+
+// A session that the service refused later, to a pass or the inbox: what a
+// refusal at start does. The account's rows stay until the next sign-in
+// clears them, as they do then.
+net::awaitable<void> end_refused_session(SessionServices const& services,
+                                         ui::Signal<AuthState> const& auth_state, std::string const& token) {
+    auto const& session = auth_state.peek().session;
+    if (!session || session->token != token) co_return;
+    co_await forget_session(services, auth_state);
 }
 
 // Whether the account changed.
@@ -89,11 +108,13 @@ net::awaitable<bool> sign_in(SessionServices const& services, ui::Signal<AuthSta
     co_return true;
 }
 
-// Whether the local data was cleared.
+// Whether the local data was cleared. Signing out never waits for the
+// service: the card shows once the local session is gone, and the service
+// is told afterwards, within its own bound, where neither a reply nor its
+// absence changes anything here.
 net::awaitable<bool> sign_out(SessionServices const& services, ui::Signal<AuthState> const& auth_state) {
-    if (auto const session = auth_state.peek().session) {
-        auto ending = end_session_at_service(services.settings.endpoints, session->token);
-        co_await std::move(ending);
+    auto const session = auth_state.peek().session;
+    if (session) {
         // The workspace goes first, and everything it runs for the account
         // with it: a page that a pass committed after the clear would stay
         // on disk under the next account.
@@ -112,6 +133,9 @@ net::awaitable<bool> sign_out(SessionServices const& services, ui::Signal<AuthSt
         state.session.reset();
         state.signing_out = false;
     });
+    if (session)
+        net::co_spawn(services.settings.endpoints.io,
+                      end_session_at_service(services.settings.endpoints, session->token), net::detached);
     co_return cleared.has_value();
 }
 
@@ -140,6 +164,8 @@ net::awaitable<void> run_auth_action(AuthAction action, ui::Signal<AuthState> co
         std::string body;
         domain::write_register_request(body, registration->request);
         account_changed = co_await sign_in(services, auth_state, "auth/register", std::move(body));
+    } else if (auto* refused = std::get_if<SessionRefused>(&action)) {
+        co_await end_refused_session(services, auth_state, refused->token);
     } else {
         account_changed = co_await sign_out(services, auth_state);
     }

@@ -41,7 +41,8 @@ struct SessionServices {
 // Each action sets `busy` while it runs; a Restore also ends `restoring`.
 // A sign-out of a session sets `signing_out`, which takes the workspace
 // away, and waits until `work` is idle before it clears the account's data;
-// it ends with no session and `signing_out` cleared in one write.
+// it ends with no session and `signing_out` cleared in one write, and only
+// then tells the service, on the I/O threads and without waiting for it.
 // After a committed change of account (sign-in, registration, sign-out) it
 // publishes the topics {0, 1, 5} before the session changes; once `busy`
 // is cleared, it empties the database's write-ahead log of the previous

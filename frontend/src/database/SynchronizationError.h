@@ -17,6 +17,9 @@ namespace storvane::database {
 struct SyncError {
     std::string message;
     std::string cause;
+    // The service refused the session's token (401 or 403): no later pass
+    // with it can succeed.
+    bool session_refused = false;
 
     SyncError() = default;
     SyncError(std::string message, std::string cause)

@@ -7,7 +7,8 @@
 namespace storvane::http {
 
 Result<DownloadFile> DownloadFile::create(std::filesystem::path path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // "e": closed at exec, like every descriptor of the program.
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
     if (!file)
         return fail(ErrorKind::file, "unable to create " + path.string() + ": " + std::strerror(errno));
     return DownloadFile(std::move(path), file);

@@ -85,7 +85,9 @@ std::expected<StartupSettings, std::string> settings_from_configuration(AsyncRun
                 .proxy = proxy,
             },
         .io = runtime.io(),
-        .session_timeouts = http::Timeouts::none(),
+        // The start-up check holds the restoring screen: a network that
+        // swallows packets must not hold it long.
+        .session_timeouts = http::Timeouts::whole_request(config::session_request_timeout),
         .session_key_file = auth::default_session_key_file(),
         .toast_lifetime = config::toast_lifetime,
         .installed_version = std::string(config::installed_version),

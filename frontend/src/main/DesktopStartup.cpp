@@ -18,7 +18,9 @@ std::expected<void, StartupError> run_startup(AsyncRuntime& runtime, StartupSett
     auto prepared = prepare_startup(runtime, settings, std::cerr);
     if (!prepared) return std::unexpected(std::move(prepared.error()));
     if (!*prepared) return {};
-    launch_desktop_ui(std::move(**prepared), std::move(settings.environment));
+    // The folder stays locked while the window runs, to the process's end.
+    auto started = std::move(**prepared);
+    launch_desktop_ui(std::move(started.database), std::move(settings.environment));
 }
 
 } // namespace storvane::main

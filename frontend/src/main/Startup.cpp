@@ -48,18 +48,34 @@ std::expected<database::Database, StartupError> open_local_database(AsyncRuntime
     return std::move(*database);
 }
 
+std::expected<FolderLock, StartupError> lock_folder(std::filesystem::path const& database_file) {
+    auto lock = FolderLock::take(database_file);
+    if (lock) return std::move(*lock);
+    auto const file = FolderLock::file_for(database_file).string();
+    if (lock.error().in_use)
+        return std::unexpected(
+            StartupError{"Storvane is already open in this folder; use that window, or close it first",
+                         {"another process holds " + file}});
+    return std::unexpected(StartupError{"unable to lock the folder of the local database with " + file,
+                                        {std::move(lock.error().cause)}});
+}
+
 } // namespace
 
-std::expected<std::optional<database::Database>, StartupError>
+std::expected<std::optional<PreparedStart>, StartupError>
 prepare_startup(AsyncRuntime& runtime, StartupSettings const& settings, std::ostream& errors) {
     auto update = run_update_check(runtime, settings.update);
     if (!update)
         errors << "Automatic update check failed: " << update.error().chain() << std::endl;
     else if (*update == updater::UpdateOutcome::installed)
         return std::nullopt;
+    // Taken after the update step: the version it starts opens the folder
+    // while this process ends.
+    auto lock = lock_folder(settings.database_file);
+    if (!lock) return std::unexpected(std::move(lock.error()));
     auto database = open_local_database(runtime, settings.database_file);
     if (!database) return std::unexpected(std::move(database.error()));
-    return std::move(*database);
+    return PreparedStart{std::move(*database), std::move(*lock)};
 }
 
 } // namespace storvane::main

@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "main/AppEnvironment.h"
 #include "main/AsyncRuntime.h"
+#include "main/FolderLock.h"
 #include "updater/UpdateCheck.h"
 
 #include <expected>
@@ -24,6 +25,13 @@ struct StartupError {
     std::string description() const;
 };
 
+// What start-up hands the window: the local database, and the lock that
+// keeps other copies of the program out of its folder while this one runs.
+struct PreparedStart {
+    database::Database database;
+    FolderLock lock;
+};
+
 // What the start-up task needs, filled by the process entry from the
 // compiled-in configuration.
 struct StartupSettings {
@@ -35,10 +43,12 @@ struct StartupSettings {
 
 // The steps before the window, in order: the update check (its failure is
 // written to `errors` as one line "Automatic update check failed: ..." and
-// start-up goes on), then opening the database and bringing it to the
+// start-up goes on), then locking the database's folder against a second
+// copy of the program (one that finds it locked touches nothing and ends
+// with the error), then opening the database and bringing it to the
 // current layout. None when an update was installed and started: the
 // database is not touched and this process ends.
-std::expected<std::optional<database::Database>, StartupError>
+std::expected<std::optional<PreparedStart>, StartupError>
 prepare_startup(AsyncRuntime& runtime, StartupSettings const& settings, std::ostream& errors);
 
 } // namespace storvane::main

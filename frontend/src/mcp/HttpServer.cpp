@@ -4,6 +4,7 @@
 
 #include "mcp/HttpServer.h"
 
+#include "async/CloseOnExec.h"
 #include "mcp/OpenConnections.h"
 #include "mcp/TaskGroup.h"
 
@@ -337,7 +338,8 @@ net::awaitable<void> accept_connections(tcp::acceptor acceptor, std::shared_ptr<
     for (;;) {
         // Each connection on a strand of its own, whose coroutine owns it.
         auto const strand = net::any_io_executor(net::make_strand(shared->io));
-        auto [ec, socket] = co_await acceptor.async_accept(strand, use_tuple);
+        auto accepting = async::accept_close_on_exec(acceptor, strand);
+        auto [ec, socket] = co_await std::move(accepting);
         if (ec == net::error::operation_aborted) co_return;
         if (ec) {
             if (!passes(ec)) {
@@ -401,7 +403,7 @@ std::expected<McpHttpServer, std::string> McpHttpServer::bind(net::any_io_execut
     auto& acceptor = listener->acceptor;
     tcp::endpoint const endpoint(net::ip::address_v4::loopback(), port);
     boost::system::error_code ec;
-    acceptor.open(endpoint.protocol(), ec);
+    ec = async::open_close_on_exec(acceptor, endpoint.protocol());
     // Lets a new server take the port while connections of the previous one
     // still linger in TIME_WAIT; a live listener keeps it all the same.
     if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);

@@ -20,12 +20,16 @@ namespace storvane::messaging {
 // Errors become toasts, one per failure streak: after a toast, further
 // failures stay silent until a cycle opens with a successful pass.
 // `first_pass_done` is called once, after the first opening pass, whether
-// it succeeded or not. Toasts and the call happen on the loop's executor.
+// it succeeded or not. When the service refuses the session's token to a
+// pass or to the inbox handshake (401 or 403), the loop calls
+// `session_refused` instead of showing a toast, and ends. Toasts and the
+// calls happen on the loop's executor.
 //
 // Never ends on its own: cancel the awaiting coroutine to stop it, at
 // whatever it waits for; a pass it runs then stops as `trigger_sync` says.
 boost::asio::awaitable<void> run_inbox_event_loop(MessageClient client,
                                                   std::shared_ptr<toast::ToastSink> toasts,
-                                                  std::move_only_function<void()> first_pass_done);
+                                                  std::move_only_function<void()> first_pass_done,
+                                                  std::move_only_function<void()> session_refused);
 
 } // namespace storvane::messaging

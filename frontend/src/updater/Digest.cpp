@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -38,19 +38,19 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 std::optional<std::string> file_sha256_hex(std::filesystem::path const& path) {
-    std::ifstream file(path, std::ios::binary);
+    // "e": closed at exec, like every descriptor of the program.
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
     if (!file) return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
     // The program may be large: a piece at a time, never the whole file.
     std::vector<char> piece(1 << 16);
-    while (file) {
-        file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        auto const got = file.gcount();
-        if (got > 0 && EVP_DigestUpdate(context.get(), piece.data(), static_cast<std::size_t>(got)) != 1)
-            return std::nullopt;
+    for (;;) {
+        auto const got = std::fread(piece.data(), 1, piece.size(), file.get());
+        if (got > 0 && EVP_DigestUpdate(context.get(), piece.data(), got) != 1) return std::nullopt;
+        if (got < piece.size()) break;
     }
-    if (!file.eof()) return std::nullopt;
+    if (std::ferror(file.get())) return std::nullopt;
     Sha256 digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size())

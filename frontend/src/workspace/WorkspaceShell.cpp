@@ -1,5 +1,6 @@
 #include "workspace/WorkspaceShell.h"
 
+#include "auth/AuthAction.h"
 #include "messaging/InboxEventLoop.h"
 #include "ui/Hooks.h"
 #include "workspace/PageLoader.h"
@@ -44,9 +45,13 @@ WorkspaceShellState use_workspace_shell() {
 ui::Signal<bool> use_realtime_inbox(messaging::MessageClient client) {
     auto synchronizing = ui::use_signal(true);
     auto toasts = use_toasts();
-    ui::use_task([client, toasts, synchronizing]() -> boost::asio::awaitable<void> {
-        auto loop =
-            messaging::run_inbox_event_loop(client, toasts, [synchronizing] { synchronizing.set(false); });
+    auto const& session_task = ui::use_context<ui::Coroutine<auth::AuthAction>>();
+    ui::use_task([client, toasts, synchronizing, session_task]() -> boost::asio::awaitable<void> {
+        auto loop = messaging::run_inbox_event_loop(
+            client, toasts, [synchronizing] { synchronizing.set(false); },
+            [session_task, token = client.session_token()] {
+                session_task.send(auth::SessionRefused{token});
+            });
         co_await std::move(loop);
     });
     return synchronizing;

@@ -6,6 +6,7 @@
 
 #include "messaging/RecordingToasts.h"
 #include "support/CheckpointGate.h"
+#include "support/ReplyGate.h"
 #include "support/ShellFixture.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
@@ -108,6 +109,17 @@ class SessionTaskTest : public ShellFixture {
         EXPECT_EQ(count("SELECT last_revision FROM product_category_sync_progress"), 4);
     }
 
+    // Whether the service has heard `count` logouts; they go out on the I/O
+    // threads, which wake nothing here, so it looks again at short intervals.
+    bool wait_for_logouts(std::size_t count) {
+        auto const deadline = std::chrono::steady_clock::now() + 20s;
+        while (requests_to("/api/v3/auth/logout") < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            host.run_until([] { return false; }, 10ms);
+        }
+        return true;
+    }
+
     std::size_t requests_to(std::string_view path) const {
         return std::ranges::count_if(service->requests(),
                                      [&](auto const& request) { return request.target == path; });
@@ -144,36 +156,43 @@ TEST_F(SessionTaskTest, OnlyARefusalForgetsTheStoredSessionAndNoOutcomeSaysAWord
     enum class Reach { service, closed_port, tls_at_plain_service };
     struct Case {
         char const* name;
-        std::optional<unsigned> status; // the service's answer, when it is reached
+        std::optional<test_support::Fault> fault; // the service's answer, when it is reached
         Reach reach = Reach::service;
         bool restored;
         std::string token = session_token;
     };
+    using test_support::Fault;
+    auto const never_answers = std::make_shared<test_support::ReplyGate>();
     for (auto const& c : {
-             Case{"401", 401, Reach::service, false},
-             Case{"403", 403, Reach::service, false},
-             Case{"404", 404, Reach::service, false},
+             Case{"401", Fault::error_status(401), Reach::service, false},
+             Case{"403", Fault::error_status(403), Reach::service, false},
+             Case{"404", Fault::error_status(404), Reach::service, false},
              Case{"a token no header can carry", std::nullopt, Reach::service, false, "t0ken\nX-Other: 1"},
              // The service said nothing about the session: it stands.
-             Case{"500", 500, Reach::service, true},
-             Case{"503", 503, Reach::service, true},
+             Case{"500", Fault::error_status(500), Reach::service, true},
+             Case{"503", Fault::error_status(503), Reach::service, true},
+             Case{"408: the request took it too long", Fault::error_status(408), Reach::service, true},
+             Case{"429: too many requests", Fault::error_status(429), Reach::service, true},
+             Case{"accepted and never answered", Fault::held(never_answers), Reach::service, true},
+             Case{"the connection dropped", Fault::dropped(), Reach::service, true},
              Case{"nobody listens", std::nullopt, Reach::closed_port, true},
              Case{"no TLS at the other end", std::nullopt, Reach::tls_at_plain_service, true},
-             Case{"204", 204, Reach::service, true},
-             Case{"302", 302, Reach::service, true},
+             Case{"204", Fault::error_status(204), Reach::service, true},
+             Case{"302", Fault::error_status(302), Reach::service, true},
          }) {
         SCOPED_TRACE(c.name);
         store_session(c.token, "supplier");
         state.set(auth::initial_auth_state());
         auto with = services();
+        // The bound the program gives the check, made short.
+        with.settings.endpoints.timeouts = http::Timeouts::whole_request(500ms);
         if (c.reach == Reach::closed_port)
             with.settings.endpoints.base_url =
                 "http://127.0.0.1:" + std::to_string(closed_port()) + "/api/v3";
         if (c.reach == Reach::tls_at_plain_service)
             with.settings.endpoints.base_url =
                 "https://127.0.0.1:" + std::to_string(service->port()) + "/api/v3";
-        if (c.status)
-            service->set_fault("/api/v3/auth/session", test_support::Fault::error_status(*c.status).once());
+        if (c.fault) service->set_fault("/api/v3/auth/session", test_support::Fault(*c.fault).once());
         auto const after = run(auth::Restore{}, with);
         EXPECT_FALSE(after.restoring);
         EXPECT_EQ(after.session,
@@ -183,6 +202,7 @@ TEST_F(SessionTaskTest, OnlyARefusalForgetsTheStoredSessionAndNoOutcomeSaysAWord
         service->clear_faults();
         ok(sqlite::Connection::open(database_file)->execute("DELETE FROM local_session"));
     }
+    never_answers->open();
 }
 
 TEST_F(SessionTaskTest, AStoredTokenThatNoLongerUnprotectsIsNoSession) {
@@ -335,6 +355,8 @@ TEST_F(SessionTaskTest, SignOutEndsTheSessionHereAndAtTheService) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
     expect_account_data_cleared();
     EXPECT_TRUE(published());
+    // The service hears of it after the card shows.
+    ASSERT_TRUE(wait_for_logouts(1));
     auto const requests = service->requests();
     ASSERT_EQ(requests.back().target, "/api/v3/auth/logout");
     EXPECT_EQ(requests.back().method, "POST");
@@ -373,7 +395,6 @@ TEST_F(SessionTaskTest, SignOutClearsOnlyOnceTheAccountsWorkHasEnded) {
         done = true;
     });
     ASSERT_TRUE(host.run_until([&] { return state.peek().signing_out; }, 20s));
-    EXPECT_EQ(requests_to("/api/v3/auth/logout"), 1u);
     EXPECT_TRUE(state.peek().session) << "no card yet";
     other.reset();
     host.settle();
@@ -389,6 +410,44 @@ TEST_F(SessionTaskTest, SignOutClearsOnlyOnceTheAccountsWorkHasEnded) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
     expect_account_data_cleared();
     EXPECT_TRUE(published());
+    EXPECT_TRUE(wait_for_logouts(1));
+}
+
+// A service that accepts the logout and never answers, or drops it: the
+// card shows and the account's data is gone all the same, at once and
+// without a word, and the next sign-in does not wait for it.
+TEST_F(SessionTaskTest, SignOutShowsTheCardWithoutWaitingForTheService) {
+    auto const never_answers = std::make_shared<test_support::ReplyGate>();
+    struct Case {
+        char const* name;
+        test_support::Fault fault;
+    };
+    for (auto const& c : {Case{"accepted and never answered", test_support::Fault::held(never_answers)},
+                          Case{"the connection dropped", test_support::Fault::dropped()}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(login("merchant")).session);
+        ASSERT_TRUE(published());
+        fill_account_data();
+        auto const logouts = requests_to("/api/v3/auth/logout");
+        service->set_fault("/api/v3/auth/logout", test_support::Fault(c.fault).once());
+        auto const after = run(auth::SignOut{});
+        EXPECT_FALSE(after.session) << "the card shows";
+        EXPECT_FALSE(after.signing_out);
+        EXPECT_FALSE(after.busy);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
+        expect_account_data_cleared();
+        EXPECT_TRUE(published());
+        ASSERT_TRUE(wait_for_logouts(logouts + 1)) << "the service is told all the same";
+        EXPECT_TRUE(run(login("merchant")).session) << "a sign-in right after";
+        EXPECT_TRUE(published());
+        EXPECT_TRUE(toasts->messages().empty());
+        ok(sqlite::Connection::open(database_file)
+               ->execute_script("DELETE FROM local_session; DELETE FROM product_category_cache;"));
+        state.set(auth::initial_auth_state());
+        service->clear_faults();
+    }
+    EXPECT_EQ(never_answers->arrivals(), 1u);
+    never_answers->open();
 }
 
 // The database's own checkpoint runs when a commit has made the log long;

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!*prepared) return 0;
-    sv::database::Database database = std::move(**prepared);
+    sv::database::Database database = std::move((*prepared)->database);
     sv::database::ProjectionEvents const events;
     sv::main::AppEnvironment const environment = std::move(settings.environment);
     int status = sv::browser_host::run_browser_host({

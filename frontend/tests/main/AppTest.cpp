@@ -175,6 +175,47 @@ class AppTest : public ShellFixture {
         return found;
     }
 
+    // A first run of the program signs in to the merchant's world and
+    // synchronises it, then ends, its session stored; gives the number of
+    // messages synchronised.
+    std::int64_t sign_in_to_merchant_world() {
+        auto world =
+            test_support::build_world(test_support::WorldRole::merchant, test_support::start_of_today());
+        auto const email = world.email;
+        auto const password = world.password;
+        auto const synced = static_cast<std::int64_t>(world.messages.size());
+        EXPECT_TRUE(test_support::serve_world(*service, std::move(world)));
+        ui::MemoryHost first;
+        start_on(first, main::role_workspaces());
+        if (!first.run_until([&] { return first.find_by_text("Welcome back"); }, 20s)) {
+            ADD_FAILURE() << "no sign-in card";
+            return synced;
+        }
+        first.type(*first.find("input[type=email]"), email);
+        first.type(*first.find("input[type=password]"), password);
+        first.click(*first.find_by_role("button", "Enter workspace"));
+        EXPECT_TRUE(first.run_until([&] { return first.find_by_text("Harbor Linen Co."); }, 20s));
+        EXPECT_TRUE(
+            wait_for([&] { return count("SELECT last_inbox_id FROM message_sync_progress") == synced; }));
+        return synced;
+    }
+
+    void expect_card_after_later_refusal(char const* refusing, unsigned status) {
+        sign_in_to_merchant_world();
+        if (HasFailure()) return;
+        for (auto const* path : {"/api/v3/auth/session", "/api/v3/message-sync", "/api/v3/inbox-events"})
+            service->set_fault(path, test_support::Fault::dropped());
+        start(main::role_workspaces());
+        ASSERT_TRUE(wait_for_text("Harbor Linen Co.")) << "the workspace did not open from the local copy";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 1);
+
+        service->clear_faults();
+        service->set_fault(refusing, test_support::Fault::error_status(status));
+        ASSERT_TRUE(wait_for_text("Welcome back")) << "the stale workspace stayed on screen";
+        EXPECT_FALSE(host.find_by_text("Harbor Linen Co."));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM local_session"), 0);
+    }
+
     ui::MemoryHost host;
 };
 
@@ -322,22 +363,8 @@ TEST_F(AppTest, AnExpiredStoredSessionLeadsToTheCardWithoutAToast) {
 }
 
 TEST_F(AppTest, WithoutAWordFromTheServiceTheStoredSessionOpensItsWorkspaceAndThePassResumesFromItsCursor) {
-    auto world = test_support::build_world(test_support::WorldRole::merchant, test_support::start_of_today());
-    auto const email = world.email;
-    auto const password = world.password;
-    auto const synced = static_cast<std::int64_t>(world.messages.size());
-    ASSERT_TRUE(test_support::serve_world(*service, std::move(world)));
-    {
-        ui::MemoryHost first;
-        start_on(first, main::role_workspaces());
-        ASSERT_TRUE(first.run_until([&] { return first.find_by_text("Welcome back"); }, 20s));
-        first.type(*first.find("input[type=email]"), email);
-        first.type(*first.find("input[type=password]"), password);
-        first.click(*first.find_by_role("button", "Enter workspace"));
-        ASSERT_TRUE(first.run_until([&] { return first.find_by_text("Harbor Linen Co."); }, 20s));
-        ASSERT_TRUE(
-            wait_for([&] { return count("SELECT last_inbox_id FROM message_sync_progress") == synced; }));
-    }
+    auto const synced = sign_in_to_merchant_world();
+    if (HasFailure()) return;
     auto const stored = count("SELECT COUNT(*) FROM synced_messages");
     auto const read_marks = count("SELECT COUNT(*) FROM conversation_read_state");
 
@@ -370,6 +397,18 @@ TEST_F(AppTest, WithoutAWordFromTheServiceTheStoredSessionOpensItsWorkspaceAndTh
         return request.target.starts_with("/api/v3/message-sync?after_inbox_id=0&");
     })) << "the whole inbox was fetched again";
     EXPECT_NE(host.find_by_text("Harbor Linen Co."), nullptr);
+}
+
+// A start without a word from the service keeps the session; once the
+// service answers again it refuses the token (it expired meanwhile) to a
+// pass or to the inbox handshake: the session ends as one refused at start
+// does, and the card replaces the stale workspace.
+TEST_F(AppTest, AKeptSessionThatALaterPassFindsRefusedLeadsToTheCard) {
+    expect_card_after_later_refusal("/api/v3/message-sync", 401);
+}
+
+TEST_F(AppTest, AKeptSessionThatTheInboxHandshakeFindsRefusedLeadsToTheCard) {
+    expect_card_after_later_refusal("/api/v3/inbox-events", 403);
 }
 
 TEST_F(AppTest, SignOutClearsTheAccountOnlyOnceItsWorkspaceHasStopped) {

@@ -48,7 +48,7 @@ class StartupTest : public ::testing::Test {
     }
 
     // Runs the steps; what they wrote on the error stream goes to `errors`.
-    std::expected<std::optional<database::Database>, main::StartupError>
+    std::expected<std::optional<main::PreparedStart>, main::StartupError>
     prepare(main::StartupSettings const& with) {
         errors.str("");
         return main::prepare_startup(*runtime, with, errors);
@@ -204,6 +204,22 @@ TEST_F(StartupTest, AnInstalledUpdateEndsStartUpBeforeTheDatabase) {
     EXPECT_FALSE(*prepared);
     EXPECT_EQ(errors.str(), "");
     EXPECT_FALSE(std::filesystem::exists(database_file));
+    EXPECT_FALSE(std::filesystem::exists(main::FolderLock::file_for(database_file)))
+        << "the version it started locks the folder";
+}
+
+TEST_F(StartupTest, APreparedStartHoldsItsFolderUntilItEnds) {
+    auto first = prepare(settings());
+    ASSERT_TRUE(first && *first) << first.error().description();
+    auto second = prepare(settings());
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().description(),
+              "Error: Storvane is already open in this folder; use that window, or close it first\n"
+              "Caused by: another process holds " +
+                  main::FolderLock::file_for(database_file).string() + "\n");
+    first = std::unexpected(main::StartupError{});
+    auto third = prepare(settings());
+    EXPECT_TRUE(third && *third) << "the lock went with the start that held it";
 }
 
 } // namespace

@@ -39,9 +39,10 @@ template <class Condition> bool eventually(Condition condition, std::chrono::mil
 class RunningLoop {
   public:
     RunningLoop(messaging::MessageClient client, std::shared_ptr<toast::ToastSink> toasts,
-                std::atomic<int>& first_passes) {
-        auto loop = messaging::run_inbox_event_loop(std::move(client), std::move(toasts),
-                                                    [&first_passes] { ++first_passes; });
+                std::atomic<int>& first_passes, std::atomic<int>& refusals) {
+        auto loop = messaging::run_inbox_event_loop(
+            std::move(client), std::move(toasts), [&first_passes] { ++first_passes; },
+            [&refusals] { ++refusals; });
         net::co_spawn(ui_, std::move(loop),
                       net::bind_cancellation_slot(cancel_.slot(), [this](std::exception_ptr failure) {
                           failure_ = failure;
@@ -75,7 +76,7 @@ class InboxEventLoop : public SyncFixture {
     void start(std::string token = sync_token) {
         auto client =
             ok(messaging::build_message_client(std::move(token), database, events, settings(), runner.io()));
-        loop.emplace(std::move(client), toasts, first_passes);
+        loop.emplace(std::move(client), toasts, first_passes, refusals);
     }
 
     std::size_t passes() {
@@ -87,6 +88,8 @@ class InboxEventLoop : public SyncFixture {
 
     std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
     std::atomic<int> first_passes{0};
+    // How often the loop said that the service refused the session.
+    std::atomic<int> refusals{0};
     std::optional<RunningLoop> loop;
 };
 
@@ -180,6 +183,49 @@ TEST_F(InboxEventLoop, OnlyASuccessfulOpeningPassLetsTheNextFailureShowAgain) {
     ASSERT_TRUE(toasts->wait_for(2, 10s));
     EXPECT_EQ(toasts->messages(), (std::vector<std::string>{"failed to synchronize user data",
                                                             "the real-time connection was closed"}));
+}
+
+// A session kept without a word from the service at start, which the
+// service refuses once it answers: no pass can succeed with it, so the loop
+// says so, once, instead of toasting, and stops asking.
+TEST_F(InboxEventLoop, ASessionTheServiceRefusesEndsTheLoopWithoutAToast) {
+    struct Case {
+        char const* name;
+        char const* path;
+        Fault fault;
+        bool refused;
+    };
+    for (auto const& c : {
+             Case{"the opening pass, 401", "/api/v3/message-sync", Fault::error_status(401), true},
+             Case{"the opening pass, 403", "/api/v3/message-sync", Fault::error_status(403), true},
+             Case{"the inbox handshake, 401", "/api/v3/inbox-events", Fault::error_status(401), true},
+             Case{"the inbox handshake, 403", "/api/v3/inbox-events", Fault::error_status(403), true},
+             // Nothing about the session: a toast, and the loop goes on.
+             Case{"the opening pass, 500", "/api/v3/message-sync", Fault::error_status(500), false},
+             Case{"the inbox handshake, 404", "/api/v3/inbox-events", Fault::error_status(404), false},
+         }) {
+        SCOPED_TRACE(c.name);
+        reconnect_delay = 20ms;
+        refusals = 0;
+        service->clear_faults();
+        toasts = std::make_shared<RecordingToasts>();
+        service->set_fault(c.path, Fault(c.fault).once());
+        start();
+        if (c.refused) {
+            ASSERT_TRUE(eventually([&] { return refusals == 1; }));
+            auto const asked = service->request_count();
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(service->request_count(), asked) << "a refused token is not sent again";
+            EXPECT_EQ(refusals, 1);
+            EXPECT_TRUE(toasts->messages().empty()) << toasts->messages().front();
+        } else {
+            ASSERT_TRUE(toasts->wait_for(1, 10s));
+            ASSERT_TRUE(eventually([&] { return service->inbox_socket_count() == 1; })) << "the loop goes on";
+            EXPECT_EQ(refusals, 0);
+        }
+        EXPECT_TRUE(loop->stop());
+        loop.reset();
+    }
 }
 
 TEST_F(InboxEventLoop, ATokenThatCannotBeAHeaderFailsEveryCycleAndIsShownOnce) {

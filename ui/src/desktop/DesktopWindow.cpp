@@ -197,6 +197,10 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
         gtk_widget_show(words);
         gtk_stack_add_named(GTK_STACK(pages), words, "page-lost");
         gtk_stack_set_visible_child(GTK_STACK(pages), words);
+        // Nobody sees the tree any more: it goes as at a close of the
+        // window, and with it everything its components run (loaders, read
+        // marks, the session, the synchronisation, the agent server).
+        runtime.reset();
     }
 
     // ---- signal handlers ----
@@ -219,6 +223,7 @@ struct DesktopWindow::State : std::enable_shared_from_this<State> {
             state->page_started();
             return;
         }
+        if (!state->runtime) return;
         if (auto dispatched = state->runtime->dispatch_json(message); !dispatched)
             report("an event from the page does not read", dispatched.error().to_string());
     }

@@ -47,8 +47,9 @@ class DesktopWindow {
     // Shows the window with `root` rendered into it and runs the main loop
     // until the window is closed. When the web view's process ends, the
     // page starts again and gets the tree as it stands; when it ends three
-    // times within a minute, the window says so in words instead. The exit
-    // status: 0, or 1 when the window gave up its page.
+    // times within a minute, the window says so in words instead, and the
+    // tree is unmounted then as at a close. The exit status: 0, or 1 when
+    // the window gave up its page.
     int run(ui::Node root);
 
     // Closes the window as its close button does; run then returns.

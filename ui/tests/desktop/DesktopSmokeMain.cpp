@@ -2,17 +2,30 @@
 //
 // The desktop window with the end-to-end demonstration tree, for the smoke
 // test that drives it under Xvfb: prints "first render" once the page shows
-// the tree, "count N" for each counter click and "navigation refused" for
-// each address the view would not load, and closes the window on SIGTERM as
-// its close button would.
+// the tree, "count N" for each counter click, "navigation refused" for
+// each address the view would not load and "tree unmounted" when the tree
+// goes, and closes the window on SIGTERM as its close button would.
 #include "DemoTree.h"
 #include "desktop/DesktopWindow.h"
 #include "ui/Component.h"
+#include "ui/Hooks.h"
 
 #include <csignal>
 #include <cstdio>
 #include <glib-unix.h>
 #include <sys/prctl.h>
+
+namespace {
+
+storvane::ui::Node ReportedTree() {
+    storvane::ui::use_cleanup([] {
+        std::printf("tree unmounted\n");
+        std::fflush(stdout);
+    });
+    return storvane::ui::component<storvane::demo::DemoTree>();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -42,7 +55,7 @@ int main(int argc, char** argv) {
             return G_SOURCE_REMOVE;
         },
         window->get());
-    int status = (*window)->run(ui::component<demo::DemoTree>());
+    int status = (*window)->run(ui::component<ReportedTree>());
     std::printf("window closed\n");
     return status;
 }
