@@ -4,6 +4,8 @@
 #include <expected>
 #include <string>
 
+#include "base/Try.h" // until every user of the macros includes it itself
+
 namespace storvane::json {
 
 // The one error of every JSON reader: a message and, when it was found while
@@ -36,20 +38,3 @@ inline std::unexpected<JsonReadError> fail(std::string message) {
 }
 
 } // namespace storvane::json
-
-// Propagates the error of an expression of type std::expected; evaluates to
-// its value otherwise.
-#define SV_TRY(expr)                                                                                         \
-    ({                                                                                                       \
-        auto&& sv_try_result_ = (expr);                                                                      \
-        if (!sv_try_result_) [[unlikely]]                                                                    \
-            return std::unexpected(std::move(sv_try_result_).error());                                       \
-        std::move(sv_try_result_).value();                                                                   \
-    })
-
-#define SV_CHECK(expr)                                                                                       \
-    do {                                                                                                     \
-        auto&& sv_check_result_ = (expr);                                                                    \
-        if (!sv_check_result_) [[unlikely]]                                                                  \
-            return std::unexpected(std::move(sv_check_result_).error());                                     \
-    } while (false)
