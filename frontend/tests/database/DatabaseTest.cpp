@@ -297,6 +297,98 @@ TEST_F(DatabaseHandle, WritesTakeTurnsInTheOrderAskedForAndAWaitingOneHoldsNoWor
     EXPECT_EQ(ok(names.column_text(0)), "held,1,2,3");
 }
 
+// Another process holds the write lock past the busy time-out: the writes
+// queued behind the one that met it fail with it instead of each waiting
+// as long again, and a write asked for afterwards tries the lock anew.
+TEST_F(DatabaseHandle, WritesQueuedBehindOneThatMetAnotherProcesssLockFailWithIt) {
+    auto holder = ok(sqlite::Connection::open(path));
+    ok(holder.execute_script("BEGIN IMMEDIATE"));
+    std::atomic<int> ran{0};
+    auto insert = [&ran](sqlite::Connection& connection) -> sqlite::Status {
+        ++ran;
+        SV_TRY(connection.execute("INSERT INTO items (name) VALUES (?1)", "queued"));
+        return {};
+    };
+    // All three are queued before the first one's turn has begun to wait.
+    std::vector<std::future<sqlite::Status>> writes;
+    for (int i = 0; i < 3; ++i)
+        writes.push_back(asio::co_spawn(io, database.write(insert), asio::use_future));
+    auto running = asio::make_work_guard(io);
+    std::thread io_thread([this] { io.run(); });
+    for (auto& write : writes) {
+        auto written = write.get();
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().primary_code(), SQLITE_BUSY);
+        EXPECT_EQ(written.error().message, "database is locked");
+    }
+    EXPECT_EQ(ran, 1) << "a queued write waited for the lock again";
+
+    ok(holder.execute_script("COMMIT"));
+    EXPECT_TRUE(asio::co_spawn(io, database.write(insert), asio::use_future).get());
+    running.reset();
+    io_thread.join();
+    EXPECT_EQ(ok(read_count(holder)), 1);
+}
+
+// A sign-out deletes the account's rows while another process reads an
+// older state of the file: its rows stay in the log, which cannot be
+// emptied then. The log is emptied once the reader has gone, without a
+// second call: at the next write, or else on the clock.
+TEST(DatabaseLog, ALogThatCouldNotBeEmptiedIsEmptiedOnceTheReaderHasGone) {
+    struct Case {
+        char const* name;
+        bool clock;
+        bool write_after;
+    };
+    for (auto const c : {Case{"on the clock", true, false}, Case{"at the next write", false, true}}) {
+        SCOPED_TRACE(c.name);
+        storvane::testing::TempDirectory directory;
+        auto const path = directory.file("stov-local.db");
+        auto const log = path.string() + "-wal";
+        ok(ok(sqlite::Connection::open(path)).execute_script("CREATE TABLE items (name TEXT NOT NULL);"));
+        asio::thread_pool workers{2};
+        asio::io_context io;
+        auto database = ok(database::Database::open(path, workers.get_executor(),
+                                                    c.clock ? asio::any_io_executor(io.get_executor())
+                                                            : asio::any_io_executor()));
+        auto running = asio::make_work_guard(io);
+        std::thread io_thread([&io] { io.run(); });
+        auto write = [&](std::string_view sql) {
+            auto work = [sql](sqlite::Connection& connection) -> sqlite::Status {
+                SV_TRY(connection.execute(sql));
+                return {};
+            };
+            return asio::co_spawn(io, database.write(work), asio::use_future).get();
+        };
+
+        ok(write("INSERT INTO items (name) VALUES ('signed-out account')"));
+        auto reader = ok(sqlite::Connection::open(path));
+        ok(reader.execute_script("BEGIN"));
+        auto read = ok(reader.prepare("SELECT count(*) FROM items"));
+        ASSERT_TRUE(ok(read.step()));
+        ok(write("DELETE FROM items"));
+        auto emptied = asio::co_spawn(io, database.empty_log(), asio::use_future).get();
+        ASSERT_FALSE(emptied);
+        EXPECT_EQ(emptied.error().primary_code(), SQLITE_BUSY);
+        EXPECT_GT(std::filesystem::file_size(log), 0u);
+
+        ok(read.reset());
+        ok(reader.execute_script("COMMIT"));
+        if (c.write_after) {
+            ok(write("INSERT INTO items (name) VALUES ('next account')"));
+            EXPECT_EQ(std::filesystem::file_size(log), 0u);
+        } else {
+            auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::filesystem::file_size(log) > 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(std::filesystem::file_size(log), 0u) << "the log kept the deleted rows";
+        }
+        running.reset();
+        io.stop();
+        io_thread.join();
+    }
+}
+
 // The log's length in pages, from the header of its index (the -shm file:
 // mxFrame at offset 16, in the machine's byte order), which a checkpoint
 // leaves as it is: SQLite refuses a checkpoint of the test's own while the
