@@ -226,13 +226,19 @@ struct DatabaseState {
     }
 
     // A turn of the writes: no commit of this process adds to the log while
-    // it is copied, so the checkpoint copies all of it unless a reader still
-    // reads an older state, and the next commit starts the log over. It
-    // waits for a checkpoint that runs on the checkpoints' connection, since
-    // SQLite refuses a second one at once. Best effort, as every checkpoint.
+    // it is copied, and the checkpoint waits, within the busy time-out, for
+    // the readers that still read an older state, which the pages' loaders
+    // start at every change; readers that begin meanwhile read the file
+    // alone. The next commit then starts the log over: SQLite does that
+    // only when no reader reads the log, and with a loader reading at
+    // nearly every page it hardly ever found that moment by itself (a log
+    // of 140-494 MB during a first synchronisation of 1,000,000 messages).
+    // It waits for a checkpoint that runs on the checkpoints' connection,
+    // since SQLite refuses a second one at once. Best effort, as every
+    // checkpoint.
     void restart_log() {
         std::lock_guard turn(checkpoint_turn);
-        if (writer) (void)writer->checkpoint(sqlite::Connection::Checkpoint::passive);
+        if (writer) (void)writer->checkpoint(sqlite::Connection::Checkpoint::restart);
     }
 
     void run_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {

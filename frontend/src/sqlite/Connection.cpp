@@ -45,6 +45,10 @@ constexpr int cache_kibibytes = 8 * 1024;
 // hold many times one file's working set.
 constexpr sqlite3_int64 soft_heap_limit_bytes = 16 * 1024 * 1024;
 
+// What a log that starts over from its beginning is cut back to: as long
+// as it grows between two checkpoints, in pages of SQLite's default size.
+constexpr sqlite3_int64 log_size_limit_bytes = sqlite3_int64{Connection::checkpoint_pages} * 4096;
+
 // Statements are fixed texts, so the cache stays small; the bound only
 // guards against a caller that prepares texts without end.
 constexpr std::size_t idle_statement_limit = 256;
@@ -123,6 +127,12 @@ void use_write_ahead_log(sqlite3* db) {
     if (!logging) return;
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     sqlite3_wal_autocheckpoint(db, Connection::checkpoint_pages);
+    // The log is reused from its beginning, not shortened: one that a long
+    // reader let grow would keep its length on disk until the last
+    // connection closed. Each start from the beginning cuts it back to the
+    // length between two checkpoints.
+    sqlite3_exec(db, ("PRAGMA journal_size_limit = " + std::to_string(log_size_limit_bytes)).c_str(), nullptr,
+                 nullptr, nullptr);
 }
 
 // SQLite's busy time-out, which also tells the owner that it gave up.
@@ -282,9 +292,13 @@ Status Connection::checkpoint(Checkpoint mode, LockWait wait) {
     int const engine_mode = mode == Checkpoint::truncate  ? SQLITE_CHECKPOINT_TRUNCATE
                             : mode == Checkpoint::restart ? SQLITE_CHECKPOINT_RESTART
                                                           : SQLITE_CHECKPOINT_PASSIVE;
+    // A checkpoint that gives up says so itself: what the owner is told of
+    // gave-up locks is about its statements.
+    bool const timed_out_before = state.lock_timed_out;
     state.waits_for_locks = wait == LockWait::busy_timeout;
     int rc = sqlite3_wal_checkpoint_v2(state.db, nullptr, engine_mode, nullptr, nullptr);
     state.waits_for_locks = true;
+    state.lock_timed_out = timed_out_before;
     if (rc != SQLITE_OK) return fail_with_engine_error(state.db, rc);
     return {};
 }
