@@ -57,10 +57,19 @@ sqlite::Error locked_error() {
     return {SQLITE_BUSY, sqlite3_errstr(SQLITE_BUSY)};
 }
 
+// What the log is cut back to when a commit starts it over: the length it
+// reaches before the writes copy it, in pages of SQLite's default size. The
+// log is reused from its beginning, never shortened by SQLite itself: one
+// that a long reader let grow (933 MB during a read of another process)
+// kept that length on disk until the last connection closed.
+constexpr std::int64_t log_size_limit_bytes = std::int64_t{restart_frames} * 4096;
+
 // A connection whose commits leave the checkpoints to the handle.
 sqlite::Result<sqlite::Connection> open_deferring(std::filesystem::path const& path) {
     auto opened = sqlite::Connection::open(path);
-    if (opened) opened->defer_checkpoints();
+    if (!opened) return opened;
+    opened->defer_checkpoints();
+    SV_TRY(opened->execute_script("PRAGMA journal_size_limit = " + std::to_string(log_size_limit_bytes)));
     return opened;
 }
 

@@ -45,10 +45,6 @@ constexpr int cache_kibibytes = 8 * 1024;
 // hold many times one file's working set.
 constexpr sqlite3_int64 soft_heap_limit_bytes = 16 * 1024 * 1024;
 
-// What a log that starts over from its beginning is cut back to: as long
-// as it grows between two checkpoints, in pages of SQLite's default size.
-constexpr sqlite3_int64 log_size_limit_bytes = sqlite3_int64{Connection::checkpoint_pages} * 4096;
-
 // Statements are fixed texts, so the cache stays small; the bound only
 // guards against a caller that prepares texts without end.
 constexpr std::size_t idle_statement_limit = 256;
@@ -127,12 +123,6 @@ void use_write_ahead_log(sqlite3* db) {
     if (!logging) return;
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     sqlite3_wal_autocheckpoint(db, Connection::checkpoint_pages);
-    // The log is reused from its beginning, not shortened: one that a long
-    // reader let grow would keep its length on disk until the last
-    // connection closed. Each start from the beginning cuts it back to the
-    // length between two checkpoints.
-    sqlite3_exec(db, ("PRAGMA journal_size_limit = " + std::to_string(log_size_limit_bytes)).c_str(), nullptr,
-                 nullptr, nullptr);
 }
 
 // SQLite's busy time-out, which also tells the owner that it gave up.

@@ -493,9 +493,9 @@ TEST(DatabaseLog, AReaderOfTheLogDoesNotKeepItFromStartingOver) {
     running.reset();
     io_thread.join();
 
-    // The log holds the fifth write alone (4,500 pages of 4 KiB and their
-    // frame headers), not the five.
-    EXPECT_LT(std::filesystem::file_size(path.string() + "-wal"), 2u * rows * 4120);
+    // The log was started over for the fifth write, and cut back to the
+    // length at which the writes copy it: 16,000 pages of 4 KiB.
+    EXPECT_LE(std::filesystem::file_size(path.string() + "-wal"), 16000u * 4096);
     EXPECT_EQ(ok(read_count(reader)), 5 * rows);
 }
 
