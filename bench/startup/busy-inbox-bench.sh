@@ -110,7 +110,7 @@ type_sign_in "$email" "$password"
 # close would drop the program's locks on it).
 (
   longest=0
-  while [[ ! -f $work/log-watch.stop ]]; do
+  while [[ -d $work && ! -f $work/log-watch.stop ]]; do
     size=$(stat -c %s "$work/run/stov-local.db-wal" 2>/dev/null || echo 0)
     ((size > longest)) && longest=$size
     printf '%s\n' "$longest" >"$work/log-longest"
