@@ -7,7 +7,9 @@
 #   - sign-in to the populated workspace (the sidebar's badge),
 #   - the first synchronisation's rate, from sign-in until the program goes
 #     idle (the file is then checked to hold every message), with the
-#     dashboard open,
+#     dashboard open, and the longest the write-ahead log grew meanwhile
+#     (its size looked at every 20 ms by name; goal under 128 MB at
+#     1,000,000 messages),
 #   - start to the sign-in card again, now with the file of N messages (the
 #     session removed from it, as after signing out),
 # and beside them, from the benchmarks at the same size, what the window
@@ -104,11 +106,26 @@ started=$(now_ns)
 start_program "$program" "$work/run" "$port" "$work/program.log"
 card=$("$pixel_wait" "${card_point[@]}" "$moss" 60) || fail "no sign-in card"
 type_sign_in "$email" "$password"
+# stat looks at the log by its name and never opens it (a descriptor's
+# close would drop the program's locks on it).
+(
+  longest=0
+  while [[ -d $work && ! -f $work/log-watch.stop ]]; do
+    size=$(stat -c %s "$work/run/stov-local.db-wal" 2>/dev/null || echo 0)
+    ((size > longest)) && longest=$size
+    printf '%s\n' "$longest" >"$work/log-longest"
+    sleep 0.02
+  done
+) &
+log_watch_pid=$!
 signing_in=$(now_ns)
 xdotool key Return
 # shellcheck disable=SC2086
 populated=$("$pixel_wait" ${badge_point[merchant]} "${badge_colour[merchant]}" 120) || fail "the workspace did not fill"
 synchronised=$(wait_until_idle)
+touch "$work/log-watch.stop"
+wait "$log_watch_pid" 2>/dev/null || true
+longest_log_mb=$(awk '{ printf "%.1f", $1 / 1048576 }' "$work/log-longest")
 # The program alone: the service stays for the second start.
 kill -TERM "$program_pid" 2>/dev/null || true
 wait "$program_pid" 2>/dev/null || true
@@ -141,6 +158,7 @@ printf "  start to card, with that file         %8d ms   (ratio %s)\n" "$card_fi
 printf "  sign-in to populated workspace        %8d ms\n" "$(ms "$signing_in" "$populated")"
 printf "  first synchronisation, dashboard open %8d ms   (%s msg/s)\n" "$pass_ms" \
   "$(awk -v n="$messages" -v t="$pass_ms" 'BEGIN { printf "%.0f", n * 1000 / t }')"
+printf "  longest log during that pass         %8s MB\n" "$longest_log_mb"
 printf "  opening the largest conversation      %8s ms   (indexed read %s ms, ratio %s)\n" \
   "$(counter "$open_line" open_ms)" "$(counter "$open_line" indexed_ms)" "$(counter "$open_line" open_to_indexed)"
 printf "  pass without a page open              %8s msg/s\n" "$(counter "$sync_line" sync_per_s)"
@@ -154,6 +172,8 @@ awk -v r="$(counter "$open_line" open_to_indexed)" 'BEGIN { exit !(r <= 2) }' ||
   missed+=("the conversation at $(counter "$open_line" open_to_indexed) times its indexed read")
 awk -v r="$(counter "$sync_line" chat_to_plain)" 'BEGIN { exit !(r <= 1.1) }' ||
   missed+=("the pass with a chat open at $(counter "$sync_line" chat_to_plain) times the pass without")
+((messages >= 1000000)) && ! awk -v mb="$longest_log_mb" 'BEGIN { exit !(mb < 128) }' &&
+  missed+=("the log grew to $longest_log_mb MB during the first synchronisation")
 if ((${#missed[@]})); then
   printf "goals missed:\n"
   printf "  %s\n" "${missed[@]}"

@@ -13,9 +13,10 @@
 // (sync_to_floor >= 0.5 at 20,000), and the pass with a chat open within
 // 1.1 times the pass without (chat_to_plain <= 1.1 at 200,000). What the
 // chat would have toasted is counted (chat_toasts), the first one printed,
-// and the write-ahead log's length after each kind of pass is shown
-// (plain_log_mb, chat_log_mb: the log is reused, not shortened, so that is
-// the longest it grew).
+// and the longest the write-ahead log grew during each kind of pass is
+// shown (plain_log_mb, chat_log_mb; the log is cut back when it starts
+// over, so its length is looked at every few milliseconds while the pass
+// runs).
 
 #include "common/ServedInbox.h"
 #include "common/Sizes.h"
@@ -131,6 +132,42 @@ class OpenChat {
 std::size_t chat_toasts = 0;
 std::string first_chat_toast;
 
+// The longest a file grew while this lives, looked at by its name every
+// two milliseconds (never opened: a descriptor's close would drop the
+// program's locks on it).
+class LongestLog {
+  public:
+    explicit LongestLog(std::filesystem::path file)
+        : file_(std::move(file)), thread_([this] {
+              while (!stopping_) {
+                  look();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~LongestLog() { stop(); }
+    LongestLog(LongestLog const&) = delete;
+    LongestLog& operator=(LongestLog const&) = delete;
+
+    std::uintmax_t stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        look();
+        return longest_;
+    }
+
+  private:
+    void look() {
+        std::error_code missing;
+        auto const bytes = std::filesystem::file_size(file_, missing);
+        if (!missing) longest_ = std::max(longest_, bytes);
+    }
+
+    std::filesystem::path file_;
+    std::atomic<bool> stopping_{false};
+    std::uintmax_t longest_ = 0;
+    std::thread thread_;
+};
+
 struct Pass {
     double seconds = 0;
     double log_mb = 0;
@@ -150,9 +187,11 @@ Pass synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& ru
     if (!client) throw std::runtime_error(client.error().message);
     std::optional<OpenChat> open;
     if (chat) open.emplace(*database, events, *chat);
+    LongestLog longest(file.file().string() + "-wal");
     auto const start = std::chrono::steady_clock::now();
     auto const pass = runner.run(messaging::trigger_sync(*client));
     auto const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto const log_bytes = longest.stop();
     if (!pass) throw std::runtime_error(pass.error().message + ": " + pass.error().cause);
     // A toast does not stop the chat; it is counted, and the first printed.
     if (open) {
@@ -160,9 +199,7 @@ Pass synchronise(bench::ServedInbox const& served, test_support::AsyncRunner& ru
         if (count > 0 && chat_toasts == 0) first_chat_toast = first;
         chat_toasts += count;
     }
-    std::error_code missing;
-    auto const log_bytes = std::filesystem::file_size(file.file().string() + "-wal", missing);
-    return {seconds, missing ? 0.0 : static_cast<double>(log_bytes) / (1024 * 1024)};
+    return {seconds, static_cast<double>(log_bytes) / (1024 * 1024)};
 }
 
 void BM_SyncInboxIntoNewFile(benchmark::State& state) {

@@ -40,8 +40,8 @@ database::StoreResult<ConversationContents> read_members(sqlite::Connection& con
 // One pass: the whole conversation, or its members alone. Gives the rows
 // that the shown messages were read with, when they were read.
 boost::asio::awaitable<std::optional<database::ConversationRowCount>>
-load_pass(ChatState state, database::Database database, database::ProjectionEvents events,
-          std::shared_ptr<toast::ToastSink> toasts, std::int64_t conversation_id, bool with_messages) {
+load_pass(ChatState state, database::Database database, std::shared_ptr<toast::ToastSink> toasts,
+          std::int64_t conversation_id, bool with_messages) {
     std::optional<database::ConversationRowCount> read_with;
     auto read = [conversation_id, with_messages](sqlite::Connection& connection) {
         return with_messages ? read_conversation(connection, conversation_id)
@@ -52,20 +52,24 @@ load_pass(ChatState state, database::Database database, database::ProjectionEven
         if (with_messages) state.messages.set(std::move(contents->messages));
         state.members.set(std::move(contents->members));
         state.current_user_id.set(contents->current_user_id);
-        if (with_messages) {
-            read_with = contents->rows;
-            auto mark = [events, conversation_id](sqlite::Connection& connection) {
-                return database::mark_conversation_read(connection, events, conversation_id);
-            };
-            auto marked = co_await database.write(mark);
-            if (!marked)
-                toasts->push("Unable to update the conversation read status: " + marked.error().message);
-        }
+        if (with_messages) read_with = contents->rows;
     } else {
         toasts->push("Unable to load the conversation: " + contents.error().message);
     }
     state.loading_messages.set(false);
     co_return read_with;
+}
+
+// Whether the conversation is marked read; a failure is toasted.
+boost::asio::awaitable<bool> mark_read(database::Database database, database::ProjectionEvents events,
+                                       std::shared_ptr<toast::ToastSink> toasts,
+                                       std::int64_t conversation_id) {
+    auto mark = [events, conversation_id](sqlite::Connection& connection) {
+        return database::mark_conversation_read(connection, events, conversation_id);
+    };
+    auto marked = co_await database.write(mark);
+    if (!marked) toasts->push("Unable to update the conversation read status: " + marked.error().message);
+    co_return marked.has_value();
 }
 
 } // namespace
@@ -83,10 +87,19 @@ boost::asio::awaitable<void> run_conversation_loader(ChatState state, database::
     auto count = [conversation_id](sqlite::Connection& connection) {
         return database::count_conversation_rows(connection, conversation_id);
     };
+    // The messages are shown before the read mark is written, which may
+    // wait seconds for another process's write lock; a mark that failed is
+    // owed, and written at the next change heard of.
+    bool mark_owed = false;
+    auto mark_if_owed = [&]() -> boost::asio::awaitable<void> {
+        if (mark_owed) mark_owed = !co_await mark_read(database, events, toasts, conversation_id);
+    };
     for (bool with_messages = true;;) {
-        auto pass = load_pass(state, database, events, toasts, conversation_id, with_messages);
+        auto pass = load_pass(state, database, toasts, conversation_id, with_messages);
         auto read_with = co_await std::move(pass);
         if (with_messages) shown_with = read_with;
+        mark_owed = mark_owed || read_with.has_value();
+        co_await mark_if_owed();
         for (;;) {
             auto waited = database::wait_for_projection_change(changes);
             auto change = co_await std::move(waited);
@@ -97,6 +110,7 @@ boost::asio::awaitable<void> run_conversation_loader(ChatState state, database::
                 with_messages = !now || *now != *shown_with;
             }
             if (with_messages || change->contains(database::ProjectionTopic::ConversationMembers)) break;
+            co_await mark_if_owed();
         }
     }
 }

@@ -13,10 +13,11 @@ namespace storvane::conversations {
 
 // The chat's conversation loader. Each pass reads the messages, the members
 // and the viewer's own id of `conversation_id`; when all three read, writes
-// them and marks the conversation read (a failure toasted "Unable to update
-// the conversation read status: "); when one fails, writes nothing and
-// toasts "Unable to load the conversation: " with the first failure. Every
-// pass clears `loading_messages`. Again after every accepted change of
+// them, clears `loading_messages` and then marks the conversation read (a
+// failure toasted "Unable to update the conversation read status: ", and
+// the mark written again at the next change heard of); when one fails,
+// writes nothing and toasts "Unable to load the conversation: " with the
+// first failure. Every pass clears `loading_messages`. Again after every accepted change of
 // `changes` (messages and members; the read marker's own change is not
 // followed), until the subscription ends: the whole pass when a row of the
 // conversation came since its messages were read (or they were not), the

@@ -5,9 +5,12 @@
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <deque>
 #include <exception>
@@ -40,14 +43,33 @@ constexpr int checkpoint_frames = sqlite::Connection::checkpoint_pages;
 // of 1.9 GB beside a file of 150 MB.
 constexpr int restart_frames = 4 * checkpoint_frames;
 
+// How often a log that could not be emptied is tried again. Each try gives
+// up at once when a reader or a writer holds the log.
+constexpr auto empty_log_retry_interval = std::chrono::seconds(1);
+
 sqlite::Error cancelled_error() {
     return {SQLITE_INTERRUPT, "the database work was cancelled"};
 }
 
+// What the writes queued behind one that met another process's lock past
+// the busy time-out are told: the lock that failed it holds them too.
+sqlite::Error locked_error() {
+    return {SQLITE_BUSY, sqlite3_errstr(SQLITE_BUSY)};
+}
+
+// What the log is cut back to when a commit starts it over: the length it
+// reaches before the writes copy it, in pages of SQLite's default size. The
+// log is reused from its beginning, never shortened by SQLite itself: one
+// that a long reader let grow (933 MB during a read of another process)
+// kept that length on disk until the last connection closed.
+constexpr std::int64_t log_size_limit_bytes = std::int64_t{restart_frames} * 4096;
+
 // A connection whose commits leave the checkpoints to the handle.
 sqlite::Result<sqlite::Connection> open_deferring(std::filesystem::path const& path) {
     auto opened = sqlite::Connection::open(path);
-    if (opened) opened->defer_checkpoints();
+    if (!opened) return opened;
+    opened->defer_checkpoints();
+    SV_TRY(opened->execute_script("PRAGMA journal_size_limit = " + std::to_string(log_size_limit_bytes)));
     return opened;
 }
 
@@ -96,9 +118,23 @@ struct DatabaseState {
     // A write made the log long enough for the next turn to copy it. In a
     // turn.
     bool restart_due = false;
+    // A write gave up waiting for another process's lock: the turns queued
+    // behind it meanwhile fail with it instead of each waiting as long
+    // again. The first under the turns' mutex; the others in a turn.
+    std::size_t turns_to_fail = 0;
+    bool lock_timed_out = false;
+    bool failing_turn = false;
 
-    DatabaseState(std::filesystem::path path, asio::thread_pool::executor_type workers)
-        : path(std::move(path)), workers(workers) {}
+    // The log holds rows that a caller asked to be gone (empty_log) and
+    // could not yet be emptied; tried again after each write and, on the
+    // clock's executor, at intervals, until it is.
+    std::atomic<bool> log_owed{false};
+    std::atomic<bool> retrying{false};
+    asio::any_io_executor clock;
+
+    DatabaseState(std::filesystem::path path, asio::thread_pool::executor_type workers,
+                  asio::any_io_executor clock)
+        : path(std::move(path)), workers(workers), clock(std::move(clock)) {}
 
     sqlite::Result<sqlite::Connection> acquire() {
         {
@@ -159,6 +195,21 @@ struct DatabaseState {
         job(checkpoints_connection());
     }
 
+    // Under the checkpoints' turn. A log that could not be emptied is owed.
+    sqlite::Status empty_log(sqlite::Connection& connection, sqlite::Connection::LockWait wait) {
+        auto emptied = connection.checkpoint(sqlite::Connection::Checkpoint::truncate, wait);
+        log_owed = !emptied;
+        return emptied;
+    }
+
+    // In a write's turn: gives up at once when another connection reads or
+    // writes the log, to be tried again later.
+    void empty_owed_log() {
+        std::lock_guard turn(checkpoint_turn);
+        if (auto connection = checkpoints_connection())
+            (void)empty_log(**connection, sqlite::Connection::LockWait::none);
+    }
+
     // In the writes' turn.
     void run_write_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
         if (!writer) {
@@ -180,16 +231,23 @@ struct DatabaseState {
             }
         } settle_after{*this};
         run_watched(job, cancelled, *writer);
+        lock_timed_out = writer->take_lock_time_out();
     }
 
     // A turn of the writes: no commit of this process adds to the log while
-    // it is copied, so the checkpoint copies all of it unless a reader still
-    // reads an older state, and the next commit starts the log over. It
-    // waits for a checkpoint that runs on the checkpoints' connection, since
-    // SQLite refuses a second one at once. Best effort, as every checkpoint.
+    // it is copied, and the checkpoint waits, within the busy time-out, for
+    // the readers that still read an older state, which the pages' loaders
+    // start at every change; readers that begin meanwhile read the file
+    // alone. The next commit then starts the log over: SQLite does that
+    // only when no reader reads the log, and with a loader reading at
+    // nearly every page it hardly ever found that moment by itself (a log
+    // of 140-494 MB during a first synchronisation of 1,000,000 messages).
+    // It waits for a checkpoint that runs on the checkpoints' connection,
+    // since SQLite refuses a second one at once. Best effort, as every
+    // checkpoint.
     void restart_log() {
         std::lock_guard turn(checkpoint_turn);
-        if (writer) (void)writer->checkpoint(sqlite::Connection::Checkpoint::passive);
+        if (writer) (void)writer->checkpoint(sqlite::Connection::Checkpoint::restart);
     }
 
     void run_job(DatabaseJob& job, std::atomic<bool> const& cancelled) {
@@ -223,10 +281,13 @@ void take_turn(std::shared_ptr<DatabaseState> state) {
         std::lock_guard lock(state->turns_mutex);
         turn = std::move(state->turns.front());
         state->turns.pop_front();
+        state->failing_turn = state->turns_to_fail > 0;
+        if (state->failing_turn) --state->turns_to_fail;
     }
     turn(state);
     {
         std::lock_guard lock(state->turns_mutex);
+        if (std::exchange(state->lock_timed_out, false)) state->turns_to_fail = state->turns.size();
         if (state->turns.empty()) {
             state->taking_turns = false;
             return;
@@ -264,6 +325,8 @@ void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, JobKind k
         try {
             if (cancelled->load())
                 job(std::unexpected(cancelled_error()));
+            else if (kind == JobKind::write && state->failing_turn)
+                job(std::unexpected(locked_error()));
             else if (kind == JobKind::checkpoint)
                 state->run_checkpoint_job(job);
             else if (kind == JobKind::write)
@@ -273,6 +336,9 @@ void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, JobKind k
         } catch (...) {
             failure = std::current_exception();
         }
+        // Still in the turn: no commit of this process comes between the
+        // write and the log's emptying.
+        if (kind == JobKind::write && state->log_owed) state->empty_owed_log();
         if (state->start_checkpoint()) asio::post(state->workers, [state] { state->checkpoint(); });
         if (kind == JobKind::write && std::exchange(state->restart_due, false))
             queue_turn(
@@ -294,8 +360,8 @@ void start_job(std::shared_ptr<DatabaseState> state, DatabaseJob& job, JobKind k
 
 } // namespace detail
 
-sqlite::Result<Database> Database::open(std::filesystem::path path,
-                                        asio::thread_pool::executor_type workers) {
+sqlite::Result<Database> Database::open(std::filesystem::path path, asio::thread_pool::executor_type workers,
+                                        asio::any_io_executor clock) {
     // Later connections open the same file even if the working directory changes.
     std::error_code error;
     auto absolute = std::filesystem::absolute(path, error);
@@ -303,7 +369,7 @@ sqlite::Result<Database> Database::open(std::filesystem::path path,
         return sqlite::fail(SQLITE_CANTOPEN,
                             "unable to open database file " + path.string() + ": " + error.message());
     auto first = SV_TRY(detail::open_deferring(absolute));
-    auto state = std::make_shared<detail::DatabaseState>(std::move(absolute), workers);
+    auto state = std::make_shared<detail::DatabaseState>(std::move(absolute), workers, std::move(clock));
     state->idle.push_back(std::move(first));
     return Database(std::move(state));
 }
@@ -317,16 +383,39 @@ asio::awaitable<void> Database::submit(std::shared_ptr<detail::DatabaseState> co
         std::move(initiation), asio::use_awaitable);
 }
 
-asio::awaitable<sqlite::Status> Database::empty_log_of(std::shared_ptr<detail::DatabaseState> state) {
+asio::awaitable<sqlite::Status> Database::empty_log_once(std::shared_ptr<detail::DatabaseState> state,
+                                                         sqlite::Connection::LockWait wait) {
     std::optional<sqlite::Status> result;
-    Job job = [&result](sqlite::Result<sqlite::Connection*> connection) {
+    Job job = [&result, &state, wait](sqlite::Result<sqlite::Connection*> connection) {
         if (!connection)
             result.emplace(std::unexpected(std::move(connection).error()));
         else
-            result.emplace((*connection)->checkpoint(sqlite::Connection::Checkpoint::truncate));
+            result.emplace(state->empty_log(**connection, wait));
     };
     co_await submit(state, job, detail::JobKind::checkpoint);
     co_return std::move(*result);
+}
+
+asio::awaitable<void> Database::keep_emptying_log(std::weak_ptr<detail::DatabaseState> handle) {
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    for (;;) {
+        pause.expires_after(detail::empty_log_retry_interval);
+        co_await pause.async_wait(asio::use_awaitable);
+        auto state = handle.lock();
+        if (!state) co_return;
+        if (state->log_owed) (void)co_await empty_log_once(state, sqlite::Connection::LockWait::none);
+        if (state->log_owed) continue;
+        state->retrying = false;
+        // A failure since the look above saw these retries still running.
+        if (!state->log_owed || state->retrying.exchange(true)) co_return;
+    }
+}
+
+asio::awaitable<sqlite::Status> Database::empty_log_of(std::shared_ptr<detail::DatabaseState> state) {
+    auto emptied = co_await empty_log_once(state, sqlite::Connection::LockWait::busy_timeout);
+    if (!emptied && state->clock && !state->retrying.exchange(true))
+        asio::co_spawn(state->clock, keep_emptying_log(state), asio::detached);
+    co_return emptied;
 }
 
 } // namespace storvane::database

@@ -3,6 +3,7 @@
 #include "sqlite/Connection.h"
 #include "sqlite/Error.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <concepts>
@@ -48,9 +49,11 @@ class Database {
   public:
     // Opens (and creates, owner-only) the file at `path`; the first
     // connection is opened here so that a file that cannot be opened is
-    // reported at once.
+    // reported at once. `clock`, when given, runs the timer of a log
+    // emptying that is tried again (see empty_log()).
     static sqlite::Result<Database> open(std::filesystem::path path,
-                                         boost::asio::thread_pool::executor_type workers);
+                                         boost::asio::thread_pool::executor_type workers,
+                                         boost::asio::any_io_executor clock = {});
 
     // Copy-only: a moved-from handle would have no state.
     Database(Database const&) = default;
@@ -92,13 +95,19 @@ class Database {
     // on the checkpoints' connection, that takes its turn after a
     // checkpoint the handle is running. Waits within the busy time-out for
     // the readers and the writer of the log; fails with SQLITE_BUSY when
-    // they hold on longer, or when another process checkpoints it.
+    // they hold on longer, or when another process checkpoints it. A log
+    // that could not be emptied is tried again until it is: after each
+    // write, in its turn, and every second on the clock given at opening,
+    // each time without waiting for the log's other users.
     boost::asio::awaitable<sqlite::Status> empty_log() const { return empty_log_of(state_); }
 
   private:
     using Job = detail::DatabaseJob;
 
     static boost::asio::awaitable<sqlite::Status> empty_log_of(std::shared_ptr<detail::DatabaseState> state);
+    static boost::asio::awaitable<sqlite::Status> empty_log_once(std::shared_ptr<detail::DatabaseState> state,
+                                                                 sqlite::Connection::LockWait wait);
+    static boost::asio::awaitable<void> keep_emptying_log(std::weak_ptr<detail::DatabaseState> handle);
 
     explicit Database(std::shared_ptr<detail::DatabaseState> state) : state_(std::move(state)) {}
 

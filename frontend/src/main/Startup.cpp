@@ -43,7 +43,7 @@ std::expected<database::Database, StartupError> open_local_database(AsyncRuntime
         if (auto prepared = database::prepare_local_schema(*connection); !prepared)
             return failed("unable to prepare the local database", prepared.error());
     }
-    auto database = database::Database::open(file, runtime.database_workers());
+    auto database = database::Database::open(file, runtime.database_workers(), runtime.io());
     if (!database) return failed("unable to open the local database", database.error());
     return std::move(*database);
 }

@@ -2,13 +2,16 @@
 
 #include "sqlite/ConnectionState.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -18,7 +21,12 @@ namespace {
 
 // Several connections write one file (a sync page, a read marker, the
 // session task); a writer holds the lock for one page at most.
-constexpr int busy_timeout_milliseconds = 5000;
+constexpr auto busy_timeout = std::chrono::milliseconds(5000);
+
+// The pauses between two looks at a lock held by another connection, as
+// SQLite's own busy time-out takes them: short at first, for a lock that is
+// about to go, then a tenth of a second.
+constexpr int lock_pauses_milliseconds[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 // How many virtual machine steps run between two looks at the interrupt flag.
 constexpr int interrupt_check_interval = 1000;
@@ -48,6 +56,23 @@ constexpr std::size_t idle_statement_limit = 256;
 // file before that close.
 std::mutex creating;
 
+Status cannot_open(std::filesystem::path const& path, int error) {
+    auto reason = std::error_code(error, std::generic_category()).message();
+    return fail(SQLITE_CANTOPEN, "unable to open database file " + path.string() + ": " + reason);
+}
+
+// A file found in place is looked at by its name, without opening it (a
+// descriptor of our own would drop the process's locks on it when closed):
+// SQLite opens a file that it cannot write read-only, and every write would
+// then fail, long after the start.
+Status check_writable(std::filesystem::path const& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return cannot_open(path, errno);
+    if (S_ISDIR(status.st_mode)) return cannot_open(path, EISDIR);
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return cannot_open(path, errno);
+    return {};
+}
+
 // SQLite would create the file with the process's default rights (0644
 // under the usual umask); it is created owner-only first.
 Status create_private_file(std::filesystem::path const& path) {
@@ -57,9 +82,8 @@ Status create_private_file(std::filesystem::path const& path) {
         ::close(fd);
         return {};
     }
-    if (errno == EEXIST) return {};
-    auto reason = std::error_code(errno, std::generic_category()).message();
-    return fail(SQLITE_CANTOPEN, "unable to open database file " + path.string() + ": " + reason);
+    if (errno == EEXIST) return check_writable(path);
+    return cannot_open(path, errno);
 }
 
 // Narrows a file of ours that others may read or write, by its name: a
@@ -99,6 +123,25 @@ void use_write_ahead_log(sqlite3* db) {
     if (!logging) return;
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     sqlite3_wal_autocheckpoint(db, Connection::checkpoint_pages);
+}
+
+// SQLite's busy time-out, which also tells the owner that it gave up.
+int wait_for_lock(void* context, int attempt) {
+    auto& state = *static_cast<detail::ConnectionState*>(context);
+    auto const now = std::chrono::steady_clock::now();
+    if (attempt == 0) state.waiting_since = now;
+    auto const waited = now - state.waiting_since;
+    if (!state.waits_for_locks) return 0;
+    if (waited >= busy_timeout) {
+        state.lock_timed_out = true;
+        return 0;
+    }
+    auto const step =
+        std::min<std::size_t>(static_cast<std::size_t>(attempt), std::size(lock_pauses_milliseconds) - 1);
+    auto const pause = std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(lock_pauses_milliseconds[step]), busy_timeout - waited);
+    std::this_thread::sleep_for(pause);
+    return 1;
 }
 
 int progress_handler(void* context) {
@@ -163,8 +206,13 @@ Result<Connection> Connection::open_file(std::filesystem::path const& path, bool
     int rc = sqlite3_open_v2(path.c_str(), &state->db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return fail_with_engine_error(state->db, rc);
+    // What the check above cannot see from outside (rights that changed
+    // since): a connection that cannot write is refused, not used.
+    if (sqlite3_db_readonly(state->db, "main") == 1)
+        return fail(SQLITE_READONLY,
+                    "unable to open database file " + path.string() + ": it cannot be written");
     sqlite3_extended_result_codes(state->db, 1);
-    sqlite3_busy_timeout(state->db, busy_timeout_milliseconds);
+    sqlite3_busy_handler(state->db, wait_for_lock, state.get());
     sqlite3_progress_handler(state->db, interrupt_check_interval, progress_handler, state.get());
     if (take_on) use_write_ahead_log(state->db);
     sqlite3_exec(state->db, ("PRAGMA cache_size = -" + std::to_string(cache_kibibytes)).c_str(), nullptr,
@@ -229,13 +277,24 @@ Status Connection::rollback_if_active() {
     return {};
 }
 
-Status Connection::checkpoint(Checkpoint mode) {
+Status Connection::checkpoint(Checkpoint mode, LockWait wait) {
     auto& state = *state_;
-    int const engine_mode =
-        mode == Checkpoint::truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+    int const engine_mode = mode == Checkpoint::truncate  ? SQLITE_CHECKPOINT_TRUNCATE
+                            : mode == Checkpoint::restart ? SQLITE_CHECKPOINT_RESTART
+                                                          : SQLITE_CHECKPOINT_PASSIVE;
+    // A checkpoint that gives up says so itself: what the owner is told of
+    // gave-up locks is about its statements.
+    bool const timed_out_before = state.lock_timed_out;
+    state.waits_for_locks = wait == LockWait::busy_timeout;
     int rc = sqlite3_wal_checkpoint_v2(state.db, nullptr, engine_mode, nullptr, nullptr);
+    state.waits_for_locks = true;
+    state.lock_timed_out = timed_out_before;
     if (rc != SQLITE_OK) return fail_with_engine_error(state.db, rc);
     return {};
+}
+
+bool Connection::take_lock_time_out() {
+    return std::exchange(state_->lock_timed_out, false);
 }
 
 void Connection::defer_checkpoints() {

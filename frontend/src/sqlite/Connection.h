@@ -26,7 +26,9 @@ class Connection {
   public:
     // Opens the file for reading and writing and creates it when missing,
     // readable and writable by its owner only (it holds personal data and
-    // the session). The file is taken on as the program's own: one of ours
+    // the session). A file that cannot be written (its rights, a directory
+    // in its place, a read-only file system) is refused with the reason,
+    // and left as it is. The file is taken on as the program's own: one of ours
     // with wider rights is narrowed to that, and so are its write-ahead log
     // and shared-memory files, and the file is put in write-ahead-log mode,
     // so that readers do not wait for a writer, with flushes at checkpoints
@@ -82,12 +84,21 @@ class Connection {
     // Copies commits of the write-ahead log into the file. Call it outside
     // a transaction.
     //   passive:  what it can without waiting for other connections;
-    //   truncate: every commit, then empties the log to zero bytes, so that
-    //             no copy of deleted rows stays in it. Waits within the busy
-    //             time-out for other connections' readers and writer, and
-    //             fails with SQLITE_BUSY when they hold on longer.
-    enum class Checkpoint { passive, truncate };
-    Status checkpoint(Checkpoint mode);
+    //   restart:  every commit, then waits for the readers of the log to
+    //             be done with it, so that the next commit writes the log
+    //             from its beginning instead of making it longer;
+    //   truncate: as restart, then empties the log to zero bytes, so that
+    //             no copy of deleted rows stays in it.
+    // Restart and truncate wait for other connections' readers and writer
+    // within the busy time-out (or not at all, with LockWait::none), and
+    // fail with SQLITE_BUSY when they hold on longer.
+    enum class Checkpoint { passive, restart, truncate };
+    enum class LockWait { busy_timeout, none };
+    Status checkpoint(Checkpoint mode, LockWait wait = LockWait::busy_timeout);
+
+    // Whether a statement of this connection gave up waiting for another
+    // connection's lock past the busy time-out since the previous call.
+    bool take_lock_time_out();
 
     // The log's length, in pages, past which it is copied into the file.
     // Four times SQLite's default: a first synchronisation commits page

@@ -4,6 +4,7 @@
 // statements it lends.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -25,6 +26,13 @@ struct TextHash {
 
 struct ConnectionState {
     sqlite3* db = nullptr;
+
+    // Read by the busy handler, on the thread that runs a statement.
+    // For the busy time-out rather than giving up at once.
+    bool waits_for_locks = true;
+    std::chrono::steady_clock::time_point waiting_since;
+    // A statement gave up waiting for another connection's lock.
+    bool lock_timed_out = false;
 
     // Read by the progress handler on the thread that runs a statement.
     std::atomic<bool> const* interrupt_flag = nullptr;

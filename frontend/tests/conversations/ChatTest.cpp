@@ -88,6 +88,45 @@ TEST_F(ChatTest, AFailedLoadKeepsWhatWasShownAndSaysWhy) {
     EXPECT_TRUE(shows("Kept"));
 }
 
+// Another process holds the file's write lock past the busy time-out: the
+// messages are shown as soon as they are read, before the read mark has
+// met the lock, and a mark that failed is written at the next change the
+// chat hears of, even one of another conversation.
+class LockedChatTest : public ChatTest {
+  protected:
+    void SetUp() override {
+        join("owner");
+        add_text(5, "First note");
+        ok(holder.execute_script("BEGIN IMMEDIATE"));
+    }
+    void TearDown() override { (void)holder.rollback_if_active(); }
+
+    std::vector<std::string> read_state() { return fixture.store.rows(Table::read_state); }
+    static constexpr char const* mark_failed = "Unable to update the conversation read status: ";
+
+    sqlite::Connection holder = ok(sqlite::Connection::open(fixture.store.path()));
+};
+
+TEST_F(LockedChatTest, TheMessagesShowBeforeTheReadMarkMeetsTheLock) {
+    open(summary(subject::StoreConfig{42}));
+    ASSERT_TRUE(fixture.wait([&] { return shows("First note") && !shows("Loading messages…"); }));
+    EXPECT_FALSE(fixture.has_toast(mark_failed)) << "the chat waited for the read mark";
+    EXPECT_TRUE(read_state().empty());
+}
+
+TEST_F(LockedChatTest, AReadMarkThatFailedIsWrittenAtTheNextChange) {
+    open(summary(subject::StoreConfig{42}));
+    ASSERT_TRUE(fixture.wait([&] { return fixture.has_toast(mark_failed); }, std::chrono::seconds(30)));
+    EXPECT_EQ(fixture.toasts->messages(),
+              std::vector<std::string>{std::string(mark_failed) + "database is locked"});
+    ok(holder.execute_script("COMMIT"));
+
+    fixture.store.add_message(message(8, kind::ConversationTextSent{"Elsewhere"}, 9, 300, 20));
+    fixture.publish({database::ProjectionTopic::Messages});
+    ASSERT_TRUE(fixture.wait([&] { return read_state() == std::vector<std::string>{"7|5"}; }));
+    EXPECT_EQ(fixture.toasts->messages().size(), 1u);
+}
+
 // A synchronisation announces every page it stores: the chat reads its
 // conversation again only when a row of it came, its members alone when
 // only members changed.

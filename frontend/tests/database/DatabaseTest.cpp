@@ -297,6 +297,101 @@ TEST_F(DatabaseHandle, WritesTakeTurnsInTheOrderAskedForAndAWaitingOneHoldsNoWor
     EXPECT_EQ(ok(names.column_text(0)), "held,1,2,3");
 }
 
+// Another process holds the write lock past the busy time-out: the writes
+// queued behind the one that met it fail with it instead of each waiting
+// as long again, and a write asked for afterwards tries the lock anew.
+TEST_F(DatabaseHandle, WritesQueuedBehindOneThatMetAnotherProcesssLockFailWithIt) {
+    auto holder = ok(sqlite::Connection::open(path));
+    ok(holder.execute_script("BEGIN IMMEDIATE"));
+    std::atomic<int> ran{0};
+    auto insert = [&ran](sqlite::Connection& connection) -> sqlite::Status {
+        ++ran;
+        SV_TRY(connection.execute("INSERT INTO items (name) VALUES (?1)", "queued"));
+        return {};
+    };
+    // All three are queued before the first one's turn has begun to wait.
+    std::vector<std::future<sqlite::Status>> writes;
+    for (int i = 0; i < 3; ++i)
+        writes.push_back(asio::co_spawn(io, database.write(insert), asio::use_future));
+    auto running = asio::make_work_guard(io);
+    std::thread io_thread([this] { io.run(); });
+    for (auto& write : writes) {
+        auto written = write.get();
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().primary_code(), SQLITE_BUSY);
+        EXPECT_EQ(written.error().message, "database is locked");
+    }
+    EXPECT_EQ(ran, 1) << "a queued write waited for the lock again";
+
+    ok(holder.execute_script("COMMIT"));
+    EXPECT_TRUE(asio::co_spawn(io, database.write(insert), asio::use_future).get());
+    running.reset();
+    io_thread.join();
+    EXPECT_EQ(ok(read_count(holder)), 1);
+}
+
+// A sign-out deletes the account's rows while another process reads an
+// older state of the file: its rows stay in the log, which cannot be
+// emptied then. The log is emptied once the reader has gone, without a
+// second call: at the next write, or else on the clock.
+TEST(DatabaseLog, ALogThatCouldNotBeEmptiedIsEmptiedOnceTheReaderHasGone) {
+    struct Case {
+        char const* name;
+        bool clock;
+        bool write_after;
+    };
+    for (auto const c : {Case{"on the clock", true, false}, Case{"at the next write", false, true}}) {
+        SCOPED_TRACE(c.name);
+        storvane::testing::TempDirectory directory;
+        auto const path = directory.file("stov-local.db");
+        auto const log = path.string() + "-wal";
+        ok(ok(sqlite::Connection::open(path)).execute_script("CREATE TABLE items (name TEXT NOT NULL);"));
+        asio::thread_pool workers{2};
+        asio::io_context io;
+        auto database = ok(database::Database::open(path, workers.get_executor(),
+                                                    c.clock ? asio::any_io_executor(io.get_executor())
+                                                            : asio::any_io_executor()));
+        auto running = asio::make_work_guard(io);
+        std::thread io_thread([&io] { io.run(); });
+        auto write = [&](std::string_view sql) {
+            auto work = [sql](sqlite::Connection& connection) -> sqlite::Status {
+                SV_TRY(connection.execute(sql));
+                return {};
+            };
+            return asio::co_spawn(io, database.write(work), asio::use_future).get();
+        };
+
+        ok(write("INSERT INTO items (name) VALUES ('signed-out account')"));
+        auto reader = ok(sqlite::Connection::open(path));
+        ok(reader.execute_script("BEGIN"));
+        auto read = ok(reader.prepare("SELECT count(*) FROM items"));
+        ASSERT_TRUE(ok(read.step()));
+        ok(write("DELETE FROM items"));
+        auto emptied = asio::co_spawn(io, database.empty_log(), asio::use_future).get();
+        ASSERT_FALSE(emptied);
+        EXPECT_EQ(emptied.error().primary_code(), SQLITE_BUSY);
+        EXPECT_GT(std::filesystem::file_size(log), 0u);
+
+        ok(read.reset());
+        ok(reader.execute_script("COMMIT"));
+        if (c.write_after) {
+            ok(write("INSERT INTO items (name) VALUES ('next account')"));
+            EXPECT_EQ(std::filesystem::file_size(log), 0u);
+        } else {
+            auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::filesystem::file_size(log) > 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(std::filesystem::file_size(log), 0u) << "the log kept the deleted rows";
+        }
+        // In the program's order: the I/O threads stop, then the workers,
+        // whose last jobs post their endings to the I/O context, still there.
+        running.reset();
+        io.stop();
+        io_thread.join();
+        workers.join();
+    }
+}
+
 // The log's length in pages, from the header of its index (the -shm file:
 // mxFrame at offset 16, in the machine's byte order), which a checkpoint
 // leaves as it is: SQLite refuses a checkpoint of the test's own while the
@@ -310,6 +405,40 @@ std::uint32_t log_pages(std::filesystem::path const& path) {
     return frames;
 }
 
+// About 4,500 pages a write: more than the length at which a checkpoint
+// starts, and four of them more than the length at which the writes copy
+// the log themselves.
+constexpr int rows = 4500;
+
+boost::asio::awaitable<sqlite::Status> write_page_rows(database::Database const& database, int batch) {
+    auto fill = [batch](sqlite::Connection& connection) -> sqlite::Status {
+        SV_TRY(connection.execute("INSERT INTO items (name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                  "SELECT i + 1 FROM n WHERE i < ?1) SELECT ?2 || zeroblob(3000) FROM n",
+                                  rows, std::to_string(batch)));
+        return {};
+    };
+    return database.write(fill);
+}
+
+// A file of items and a handle to it, with an I/O thread for the callers.
+struct LoggedFile {
+    storvane::testing::TempDirectory directory;
+    std::filesystem::path path = directory.file("stov-local.db");
+    asio::thread_pool workers{2};
+    asio::io_context io;
+    database::Database database = (ok(ok(sqlite::Connection::open(path))
+                                          .execute_script("CREATE TABLE items (id INTEGER PRIMARY KEY, "
+                                                          "name TEXT NOT NULL);")),
+                                   ok(database::Database::open(path, workers.get_executor())));
+    asio::executor_work_guard<asio::io_context::executor_type> running = asio::make_work_guard(io);
+    std::thread io_thread{[this] { io.run(); }};
+
+    ~LoggedFile() {
+        running.reset();
+        if (io_thread.joinable()) io_thread.join();
+    }
+};
+
 // Writes that keep coming while the log is copied, as a first
 // synchronisation's pages do, never let it start over by themselves: each
 // checkpoint copies what was there when it began. Once the log is long, the
@@ -318,29 +447,9 @@ std::uint32_t log_pages(std::filesystem::path const& path) {
 // is long past that length.
 TEST(DatabaseLog, WritesThatMakeTheLogLongWaitForItToBeCopiedAndThenStartItOver) {
     storvane::testing::CheckpointGate gate;
-    storvane::testing::TempDirectory directory;
-    auto const path = directory.file("stov-local.db");
-    ok(ok(sqlite::Connection::open(path))
-           .execute_script("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"));
-    asio::thread_pool workers{2};
-    asio::io_context io;
-    auto database = ok(database::Database::open(path, workers.get_executor()));
-    auto running = asio::make_work_guard(io);
-    std::thread io_thread([&io] { io.run(); });
-
-    // About 4,500 pages each: more than the length at which a checkpoint
-    // starts, and four of them more than the length at which the writes
-    // copy the log themselves.
-    static constexpr int rows = 4500;
-    auto write_pages = [&database](int batch) {
-        auto fill = [batch](sqlite::Connection& connection) -> sqlite::Status {
-            SV_TRY(connection.execute("INSERT INTO items (name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                                      "SELECT i + 1 FROM n WHERE i < ?1) SELECT ?2 || zeroblob(3000) FROM n",
-                                      rows, std::to_string(batch)));
-            return {};
-        };
-        return database.write(fill);
-    };
+    LoggedFile file;
+    auto& [directory, path, workers, io, database, running, io_thread] = file;
+    auto write_pages = [&database](int batch) { return write_page_rows(database, batch); };
     gate.arm();
     EXPECT_TRUE(asio::co_spawn(io, write_pages(1), asio::use_future).get());
     ASSERT_TRUE(gate.wait_until_held()) << "no checkpoint came";
@@ -359,6 +468,35 @@ TEST(DatabaseLog, WritesThatMakeTheLogLongWaitForItToBeCopiedAndThenStartItOver)
     auto count = ok(connection.prepare("SELECT count(*) FROM items"));
     ASSERT_TRUE(ok(count.step()));
     EXPECT_EQ(ok(count.column_int64(0)), 5 * rows);
+}
+
+// A page's loader reads the log when the writes copy it, as one does at
+// nearly every page of a first synchronisation: the copy waits for it to
+// end, so that the next write starts the log over, and the log is cut back
+// on disk instead of keeping the length it grew to.
+TEST(DatabaseLog, AReaderOfTheLogDoesNotKeepItFromStartingOver) {
+    LoggedFile file;
+    auto& [directory, path, workers, io, database, running, io_thread] = file;
+    auto reader = ok(sqlite::Connection::open(path));
+    for (int batch = 1; batch <= 3; ++batch)
+        EXPECT_TRUE(asio::co_spawn(io, write_page_rows(database, batch), asio::use_future).get());
+    ok(reader.execute_script("BEGIN"));
+    EXPECT_EQ(ok(read_count(reader)), 3 * rows);
+    // The fourth makes the log long enough for the writes to copy it, in a
+    // turn before the fifth's, which begins once the fourth has returned.
+    EXPECT_TRUE(asio::co_spawn(io, write_page_rows(database, 4), asio::use_future).get());
+    auto fifth = asio::co_spawn(io, write_page_rows(database, 5), asio::use_future);
+    // Well within the busy time-out of the copy that waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ok(reader.execute_script("COMMIT"));
+    EXPECT_TRUE(fifth.get());
+    running.reset();
+    io_thread.join();
+
+    // The log was started over for the fifth write, and cut back to the
+    // length at which the writes copy it: 16,000 pages of 4 KiB.
+    EXPECT_LE(std::filesystem::file_size(path.string() + "-wal"), 16000u * 4096);
+    EXPECT_EQ(ok(read_count(reader)), 5 * rows);
 }
 
 TEST(DatabaseOpen, AFileThatCannotBeOpenedIsReportedAtOnce) {

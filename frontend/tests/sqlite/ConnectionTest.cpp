@@ -6,11 +6,17 @@
 #include "support/TempDirectory.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -153,6 +159,124 @@ TEST_F(SqliteConnection, OpeningAFileThatCannotBeCreatedFailsWithItsPath) {
     EXPECT_EQ(connection.error().code, SQLITE_CANTOPEN);
     EXPECT_NE(connection.error().message.find(missing.string()), std::string::npos)
         << connection.error().message;
+}
+
+std::string file_bytes(std::filesystem::path const& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+bool write_text(char const* path, std::string const& text) {
+    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool const written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// A view of `folder` of this process alone in which it cannot be written:
+// a mount namespace of its own (of a user namespace of its own where the
+// process may not make one otherwise) with the folder bound read-only.
+bool see_read_only(std::filesystem::path const& folder) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        auto const uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_text("/proc/self/setgroups", "deny") ||
+            !write_text("/proc/self/uid_map", "0 " + uid + " 1") ||
+            !write_text("/proc/self/gid_map", "0 " + gid + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// The user "nobody", for a test run by root, whom rights do not stop.
+constexpr uid_t other_user = 65534;
+
+// What opening `file` both ways told a child process, one line each, once
+// `prepare()` has set the child up as the case needs.
+std::string opened_in_child(std::filesystem::path const& file, std::function<bool()> const& prepare) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return "no pipe";
+    pid_t const child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        std::string told;
+        if (!prepare()) {
+            told =
+                "the child could not be set up: " + std::error_code(errno, std::generic_category()).message();
+        } else {
+            for (auto const opener : {&sqlite::Connection::open, &sqlite::Connection::open_as_found}) {
+                auto connection = opener(file);
+                told += (connection ? std::string("opened") : connection.error().message) + "\n";
+            }
+        }
+        (void)!::write(ends[1], told.data(), told.size());
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string told;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    ::waitpid(child, nullptr, 0);
+    return told;
+}
+
+// SQLite opens a file it cannot write read-only, and every write would fail
+// long after the start: such a file is refused at once, with the reason,
+// and nothing of it changes, its rights included.
+TEST(SqliteConnectionRefusal, AFileThatCannotBeWrittenIsRefusedWithTheReasonAndLeftAsItIs) {
+    struct Case {
+        char const* name;
+        // Makes what lies at the file's place; the child's set-up.
+        std::function<void(std::filesystem::path const&)> make;
+        std::function<bool(std::filesystem::path const&)> prepare;
+        char const* reason;
+    };
+    auto const database_file = [](std::filesystem::path const& file, mode_t mode) {
+        ok(ok(sqlite::Connection::open(file)).execute_script("CREATE TABLE items (name TEXT)"));
+        ::chmod(file.c_str(), mode);
+    };
+    Case const cases[] = {
+        {"a directory in its place", [](auto const& file) { std::filesystem::create_directory(file); },
+         [](auto const&) { return true; }, "Is a directory"},
+        {"a file its owner may only read", [&](auto const& file) { database_file(file, 0444); },
+         [](auto const& file) {
+             if (::geteuid() != 0) return true;
+             auto const folder = file.parent_path();
+             return ::chown(folder.c_str(), other_user, other_user) == 0 &&
+                    ::chown(file.c_str(), other_user, other_user) == 0 && ::setgroups(0, nullptr) == 0 &&
+                    ::setgid(other_user) == 0 && ::setuid(other_user) == 0;
+         },
+         "Permission denied"},
+        {"a read-only file system", [&](auto const& file) { database_file(file, 0644); },
+         [](auto const& file) { return see_read_only(file.parent_path()); }, "Read-only file system"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        storvane::testing::TempDirectory directory;
+        auto const file = directory.file("stov-local.db");
+        c.make(file);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        auto const bytes = std::filesystem::is_directory(file) ? std::string() : file_bytes(file);
+
+        auto const told = opened_in_child(file, [&] { return c.prepare(file); });
+        auto const refusal = "unable to open database file " + file.string() + ": " + c.reason + "\n";
+        EXPECT_EQ(told, refusal + refusal);
+
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (!S_ISDIR(after.st_mode)) {
+            EXPECT_TRUE(file_bytes(file) == bytes) << "the file was changed";
+        }
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 1);
+    }
 }
 
 TEST_F(SqliteConnection, AFileThatIsNoDatabaseFailsAtTheFirstStatement) {
