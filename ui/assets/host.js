@@ -196,12 +196,124 @@
     order[at < 0 ? (event.shiftKey ? order.length - 1 : 0) : (at + step) % order.length].focus();
   }, true);
 
+  // Lists marked data-windowed hold only the rows near the view, with
+  // spacers (data-rows: how many rows each stands for) in place of the
+  // others. Here the rows get their place in the whole list, the view is
+  // reported to the program (its "view" event) as it scrolls, resizes or
+  // the focus moves, and the rows in view stay where they are on the screen
+  // when rows above them come or go (WebKit has no scroll anchoring).
+  const WINDOWED = "data-windowed";
+  const reported = new WeakMap(); // list -> the last report sent
+
+  function scrollerOf(list) {
+    for (let element = list; element !== null; element = element.parentElement) {
+      const overflow = getComputedStyle(element).overflowY;
+      if ((overflow === "auto" || overflow === "scroll") && element.scrollHeight > element.clientHeight)
+        return element;
+    }
+    return document.scrollingElement ?? document.documentElement;
+  }
+
+  function numberRows(list) {
+    const size = list.getAttribute(WINDOWED);
+    let position = 1;
+    for (let child = list.firstElementChild; child !== null; child = child.nextElementSibling) {
+      const stands = child.getAttribute("data-rows");
+      if (stands !== null) {
+        position += Number(stands);
+        continue;
+      }
+      if (child.getAttribute("aria-posinset") !== String(position)) child.setAttribute("aria-posinset", String(position));
+      if (child.getAttribute("aria-setsize") !== size) child.setAttribute("aria-setsize", size);
+      if (!child.hasAttribute("role") && list.tagName !== "UL" && list.tagName !== "OL") child.setAttribute("role", "listitem");
+      ++position;
+    }
+    if (!list.hasAttribute("role") && list.tagName !== "UL" && list.tagName !== "OL") list.setAttribute("role", "list");
+  }
+
+  function reportView(list) {
+    const id = ids.get(list);
+    if (id === undefined || !listening.get(id)?.has("view")) return;
+    const scroller = scrollerOf(list);
+    const viewTop = scroller === document.scrollingElement ? 0 : scroller.getBoundingClientRect().top;
+    const height = scroller === document.scrollingElement ? window.innerHeight : scroller.clientHeight;
+    const top = Math.round(viewTop - list.getBoundingClientRect().top);
+    let focusedRow = -1;
+    const active = document.activeElement;
+    const measured = list.getAttribute("data-measured") === "true";
+    const heights = [];
+    for (let child = list.firstElementChild; child !== null; child = child.nextElementSibling) {
+      if (child.hasAttribute("data-rows")) continue;
+      const row = Number(child.getAttribute("aria-posinset")) - 1;
+      if (active !== null && child.contains(active)) focusedRow = row;
+      if (measured) heights.push(`${row}:${Math.round(child.getBoundingClientRect().height)}`);
+    }
+    const value = [top, Math.round(height), focusedRow, ...heights].join(" ");
+    if (reported.get(list) === value) return;
+    reported.set(list, value);
+    send(JSON.stringify({ id, type: "view", value }));
+  }
+
+  function reportViews() {
+    for (const list of document.querySelectorAll(`[${WINDOWED}]`)) reportView(list);
+  }
+
+  // The first drawn row whose bottom is below the top of its scroller.
+  function anchors() {
+    const found = [];
+    for (const list of document.querySelectorAll(`[${WINDOWED}]`)) {
+      const scroller = scrollerOf(list);
+      if (scroller.scrollTop <= 0) continue; // at the top, new rows above show
+      const edge = scroller === document.scrollingElement ? 0 : scroller.getBoundingClientRect().top;
+      for (let child = list.firstElementChild; child !== null; child = child.nextElementSibling) {
+        if (child.hasAttribute("data-rows")) continue;
+        const box = child.getBoundingClientRect();
+        if (box.bottom > edge) {
+          found.push({ scroller, row: child, top: box.top });
+          break;
+        }
+      }
+    }
+    return found;
+  }
+
+  function keepAnchors(found) {
+    for (const { scroller, row, top } of found) {
+      if (!row.isConnected) continue;
+      const moved = row.getBoundingClientRect().top - top;
+      if (moved !== 0) scroller.scrollTop += moved;
+    }
+  }
+
+  let viewPending = false;
+  function scheduleViews() {
+    if (viewPending) return;
+    viewPending = true;
+    requestAnimationFrame(() => {
+      viewPending = false;
+      reportViews();
+    });
+  }
+
+  document.addEventListener("scroll", scheduleViews, { capture: true, passive: true });
+  window.addEventListener("resize", scheduleViews);
+  // The browser brings a focused row into view; the window follows at once
+  // so that the next Tab finds the row after it drawn.
+  document.addEventListener("focusin", (event) => {
+    const list = event.target instanceof Element ? event.target.closest(`[${WINDOWED}]`) : null;
+    if (list !== null) reportView(list);
+  });
+
   function apply(batchText) {
     const batch = JSON.parse(batchText);
     if (!Array.isArray(batch)) throw new Error("a batch of edits is an array");
+    const found = anchors();
     for (const edit of batch) applyEdit(edit);
+    for (const list of document.querySelectorAll(`[${WINDOWED}]`)) numberRows(list);
+    keepAnchors(found);
     trackModals();
     showEnds();
+    reportViews();
   }
 
   remember(1, document.getElementById("main"));
