@@ -229,6 +229,9 @@
       ++position;
     }
     if (!list.hasAttribute("role") && list.tagName !== "UL" && list.tagName !== "OL") list.setAttribute("role", "list");
+    // The rows in view are kept in place here; an engine's own anchoring
+    // (Chromium's) would pick a spacer and move the view a second time.
+    list.style.overflowAnchor = "none";
   }
 
   function reportView(list) {
