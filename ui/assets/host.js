@@ -214,21 +214,39 @@
     return document.scrollingElement ?? document.documentElement;
   }
 
-  function numberRows(list) {
-    const size = list.getAttribute(WINDOWED);
-    let position = 1;
+  // The drawn rows of a list, each with its index in the whole list.
+  function* drawnRows(list) {
+    let index = 0;
     for (let child = list.firstElementChild; child !== null; child = child.nextElementSibling) {
       const stands = child.getAttribute("data-rows");
-      if (stands !== null) {
-        position += Number(stands);
-        continue;
-      }
-      if (child.getAttribute("aria-posinset") !== String(position)) child.setAttribute("aria-posinset", String(position));
-      if (child.getAttribute("aria-setsize") !== size) child.setAttribute("aria-setsize", size);
-      if (!child.hasAttribute("role") && list.tagName !== "UL" && list.tagName !== "OL") child.setAttribute("role", "listitem");
-      ++position;
+      if (stands !== null) index += Number(stands);
+      else yield [child, index++];
     }
-    if (!list.hasAttribute("role") && list.tagName !== "UL" && list.tagName !== "OL") list.setAttribute("role", "list");
+  }
+
+  function setIfChanged(element, name, value) {
+    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+  }
+
+  // A list says how many rows it has and where each drawn row stands: the
+  // rows of a table body by their row index among the table's rows (its
+  // head's first), other rows by their place in the set.
+  function numberRows(list) {
+    const size = Number(list.getAttribute(WINDOWED));
+    if (list.tagName === "TBODY") {
+      const table = list.closest("table");
+      const head = table?.tHead?.rows.length ?? 0;
+      if (table !== null) setIfChanged(table, "aria-rowcount", String(size + head));
+      for (const [row, index] of drawnRows(list)) setIfChanged(row, "aria-rowindex", String(head + index + 1));
+    } else {
+      const items = list.tagName === "UL" || list.tagName === "OL";
+      if (!items && !list.hasAttribute("role")) list.setAttribute("role", "list");
+      for (const [row, index] of drawnRows(list)) {
+        setIfChanged(row, "aria-posinset", String(index + 1));
+        setIfChanged(row, "aria-setsize", String(size));
+        if (!items && !row.hasAttribute("role")) row.setAttribute("role", "listitem");
+      }
+    }
     // The rows in view are kept in place here; an engine's own anchoring
     // (Chromium's) would pick a spacer and move the view a second time.
     list.style.overflowAnchor = "none";
@@ -245,9 +263,7 @@
     const active = document.activeElement;
     const measured = list.getAttribute("data-measured") === "true";
     const heights = [];
-    for (let child = list.firstElementChild; child !== null; child = child.nextElementSibling) {
-      if (child.hasAttribute("data-rows")) continue;
-      const row = Number(child.getAttribute("aria-posinset")) - 1;
+    for (const [child, row] of drawnRows(list)) {
       if (active !== null && child.contains(active)) focusedRow = row;
       if (measured) heights.push(`${row}:${Math.round(child.getBoundingClientRect().height)}`);
     }

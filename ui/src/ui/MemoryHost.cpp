@@ -172,6 +172,18 @@ long number_attribute(DomNode const& node, std::string_view name, long otherwise
     return number;
 }
 
+// The drawn rows of a windowed list, each with its index in the whole list.
+template <class Visit> void for_each_row(DomNode& list, Visit&& visit) {
+    long index = 0;
+    for (DomNode* child : list.children()) {
+        if (child->is_text()) continue;
+        if (child->attribute(spacer_rows))
+            index += number_attribute(*child, spacer_rows, 0);
+        else
+            visit(*child, index++);
+    }
+}
+
 bool is_submit_button(DomNode const& node) {
     auto type = node.attribute("type");
     return (node.tag() == "button" && (!type || type == "submit")) ||
@@ -204,16 +216,16 @@ void MemoryHost::apply(EditList const& edits) {
 void MemoryHost::number_rows() {
     for (DomNode* list : windowed_lists(dom_.main())) {
         std::string const size = *list->attribute(windowed);
-        long position = 1;
-        for (DomNode* child : list->children()) {
-            if (child->is_text()) continue;
-            if (child->attribute(spacer_rows)) {
-                position += number_attribute(*child, spacer_rows, 0);
-                continue;
+        bool const table_body = list->tag() == "tbody";
+        for_each_row(*list, [&](DomNode& row, long index) {
+            if (table_body) {
+                // A table's head has one row.
+                MemoryDom::set_attribute(row, "aria-rowindex", std::to_string(index + 2));
+                return;
             }
-            MemoryDom::set_attribute(*child, "aria-posinset", std::to_string(position++));
-            MemoryDom::set_attribute(*child, "aria-setsize", size);
-        }
+            MemoryDom::set_attribute(row, "aria-posinset", std::to_string(index + 1));
+            MemoryDom::set_attribute(row, "aria-setsize", size);
+        });
     }
 }
 
@@ -225,8 +237,10 @@ bool MemoryHost::report_views() {
         auto& view = views_[list->id()];
         long focused_row = -1;
         if (active && enclosing_list(*active) == list)
-            for (DomNode const* up = active; up && up != list; up = up->parent())
-                if (up->parent() == list) focused_row = number_attribute(*up, "aria-posinset", 0) - 1;
+            for_each_row(*list, [&](DomNode& row, long index) {
+                for (DomNode const* up = active; up && up != list; up = up->parent())
+                    if (up == &row) focused_row = index;
+            });
         std::string value =
             std::to_string(view.top) + ' ' + std::to_string(view.height) + ' ' + std::to_string(focused_row);
         if (value == view.reported) continue;
@@ -422,7 +436,10 @@ void MemoryHost::focus(DomId id) {
             while (row->parent() != list)
                 row = row->parent();
             long const height = number_attribute(*list, row_height_attr, 48);
-            long const index = number_attribute(*row, "aria-posinset", 1) - 1;
+            long index = 0;
+            for_each_row(const_cast<DomNode&>(*list), [&](DomNode& drawn, long at) {
+                if (&drawn == row) index = at;
+            });
             auto& view = views_[list->id()];
             if (index * height < view.top)
                 view.top = index * height;

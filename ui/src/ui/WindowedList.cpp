@@ -127,13 +127,15 @@ Node WindowedList(WindowedListProps const& props) {
             }
     std::ranges::sort(drawn);
 
-    bool const list_items = frame.tag == "ul" || frame.tag == "ol";
+    std::string_view const spacer_tag = frame.tag == "ul" || frame.tag == "ol" ? "li"
+                                        : frame.tag == "tbody"                 ? "tr"
+                                                                               : "div";
     std::size_t gaps = 0;
     std::vector<Node> children;
     children.reserve(drawn.size() + 3);
     auto spacer = [&](std::size_t from, std::size_t to) {
         if (to <= from) return;
-        children.push_back(el(list_items ? "li" : "div")
+        children.push_back(el(spacer_tag)
                                .attr("aria-hidden", "true")
                                .attr(spacer_rows, std::to_string(to - from))
                                .attr("style", "height:" + std::to_string(span(from, to)) + "px")

@@ -37,7 +37,7 @@ inline constexpr std::string_view spacer_rows = "data-rows";
 
 // The list element and how its rows are sized.
 struct ListFrame {
-    std::string tag = "div"; // a "ul" or "ol" gets "li" spacers
+    std::string tag = "div"; // a "ul" or "ol" gets "li" spacers, a "tbody" "tr" spacers
     std::string classes;
     std::string label;     // aria-label, when not empty
     int row_height = 48;   // pixels: every row's height, or the estimate of one not yet measured
@@ -101,6 +101,13 @@ struct WindowedListProps {
 Node WindowedList(WindowedListProps const& props);
 
 } // namespace detail
+
+// The row component of a plain function of one value (with ==), for lists
+// whose rows need nothing but their item:
+//   windowed_list<row_of<render_bill_row>>(frame, bills, [](auto const& bill) { return bill.id; })
+template <auto Render> Node row_of(detail::PropsType<Render> const& item) {
+    return Render(item);
+}
 
 // A windowed list of `rows`, each drawn by the component `Row` and keyed by
 // `key_of(row)`; `selected` is the index of a row that stays drawn.
