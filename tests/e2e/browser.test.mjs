@@ -255,13 +255,15 @@ test("Tab walks the long list's rows one by one, the window following the focus"
   const first = box.getByRole("button", { name: "Item 0", exact: true });
   await first.waitFor();
   await first.focus();
+  const focusOn = (name) => page.waitForFunction((text) => document.activeElement?.textContent === text, name,
+    { timeout: 5_000 });
   for (let k = 1; k <= 30; ++k) {
     await page.keyboard.press("Tab");
-    const name = await page.evaluate(() => document.activeElement?.textContent);
-    assert.equal(name, `Item ${k}`);
+    await focusOn(`Item ${k}`);
   }
-  await page.keyboard.press("Shift+Tab");
-  assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Item 29");
+  // Pressed faster than the page draws, each key still counts.
+  for (let k = 0; k < 25; ++k) await page.keyboard.press("Shift+Tab");
+  await focusOn("Item 5");
 });
 
 test("rows added above the view leave the rows in view where they are", async (t) => {

@@ -239,12 +239,18 @@
       if (table !== null) setIfChanged(table, "aria-rowcount", String(size + head));
       for (const [row, index] of drawnRows(list)) setIfChanged(row, "aria-rowindex", String(head + index + 1));
     } else {
+      // A list of plain rows becomes a list of list items; rows that are
+      // controls themselves (a row that is one button) keep their role.
       const items = list.tagName === "UL" || list.tagName === "OL";
-      if (!items && !list.hasAttribute("role")) list.setAttribute("role", "list");
+      let plain = !items && !list.hasAttribute("role");
       for (const [row, index] of drawnRows(list)) {
         setIfChanged(row, "aria-posinset", String(index + 1));
         setIfChanged(row, "aria-setsize", String(size));
-        if (!items && !row.hasAttribute("role")) row.setAttribute("role", "listitem");
+        if (row.matches(FOCUSABLE)) plain = false;
+      }
+      if (plain) {
+        list.setAttribute("role", "list");
+        for (const [row] of drawnRows(list)) if (!row.hasAttribute("role")) row.setAttribute("role", "listitem");
       }
     }
     // The rows in view are kept in place here; an engine's own anchoring
@@ -323,6 +329,62 @@
     if (list !== null) reportView(list);
   });
 
+  // Tab from the last drawn row before a spacer (Shift+Tab from the first
+  // after one) would leave the rows that are not drawn behind: the view
+  // moves on by a row instead, and the row the key was for takes the focus
+  // once it is drawn. Keys pressed before it is drawn count on from it.
+  let pendingFocus = null; // { list, index, back }
+
+  function rowHolding(list, element) {
+    let row = element;
+    while (row !== null && row.parentElement !== list) row = row.parentElement;
+    return row;
+  }
+
+  function focusPending() {
+    if (pendingFocus === null) return;
+    const { list, index, back } = pendingFocus;
+    if (!list.isConnected) {
+      pendingFocus = null;
+      return;
+    }
+    for (const [row, at] of drawnRows(list)) {
+      if (at !== index) continue;
+      const order = [row, ...row.querySelectorAll(FOCUSABLE)].filter((element) =>
+        element.matches(FOCUSABLE) && !element.disabled && element.tabIndex >= 0);
+      const target = back ? order[order.length - 1] : order[0];
+      pendingFocus = null;
+      target?.focus();
+      return;
+    }
+  }
+
+  document.addEventListener("keydown", (event) => {
+    const tab = event.key === "Tab" || event.code === "Tab";
+    if (event.defaultPrevented || !tab || event.altKey || event.ctrlKey || event.metaKey) return;
+    const active = document.activeElement;
+    const list = active instanceof Element ? active.closest(`[${WINDOWED}]`) : null;
+    if (list === null) return;
+    const row = rowHolding(list, active);
+    if (row === null) return;
+    const back = event.shiftKey;
+    const inRow = [row, ...row.querySelectorAll(FOCUSABLE)].filter((element) =>
+      element.matches(FOCUSABLE) && !element.disabled && element.tabIndex >= 0);
+    if (inRow[back ? 0 : inRow.length - 1] !== active) return;
+    const beside = back ? row.previousElementSibling : row.nextElementSibling;
+    if (beside === null || !beside.hasAttribute("data-rows")) return;
+    let index = -1;
+    for (const [drawn, at] of drawnRows(list)) if (drawn === row) index = at;
+    if (pendingFocus !== null && pendingFocus.list === list) index = pendingFocus.index;
+    const next = back ? index - 1 : index + 1;
+    if (next < 0 || next >= Number(list.getAttribute(WINDOWED))) return;
+    event.preventDefault();
+    pendingFocus = { list, index: next, back };
+    const scroller = scrollerOf(list);
+    scroller.scrollTop += (back ? -1 : 1) * row.getBoundingClientRect().height;
+    reportView(list);
+  });
+
   function apply(batchText) {
     const batch = JSON.parse(batchText);
     if (!Array.isArray(batch)) throw new Error("a batch of edits is an array");
@@ -330,6 +392,7 @@
     for (const edit of batch) applyEdit(edit);
     for (const list of document.querySelectorAll(`[${WINDOWED}]`)) numberRows(list);
     keepAnchors(found);
+    focusPending();
     trackModals();
     showEnds();
     reportViews();

@@ -4,6 +4,7 @@
 #include "supplier_workspace/SupplierDomain.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
+#include "ui/WindowedList.h"
 #include "workspace/AmountText.h"
 #include "workspace/WorkspaceContexts.h"
 
@@ -18,49 +19,56 @@ std::string category_name(std::vector<domain::ProductCategory> const& categories
     return found == categories.end() ? "Unknown category" : found->definition.name;
 }
 
-ui::Node product_row(SupplierProductProjection const& product,
-                     std::vector<domain::ProductCategory> const& categories,
-                     ui::Signal<std::optional<SupplierProductProjection>> const& selected,
-                     ui::Signal<bool> const& adding) {
-    auto const& definition = product.definition;
-    return ui::el("tr")
-        .cls("border-t border-stone-100")
-        .key(product.product_id)(
-            ui::el("td").cls("px-4 py-4 font-medium")(definition.name),
-            ui::el("td").cls("px-4 py-4 text-stone-500")(category_name(categories, definition.category_id)),
-            ui::el("td").cls("px-4 py-4 text-stone-500")(definition.sku),
-            ui::el("td").cls("px-4 py-4")(workspace::dollar_text(definition.unit_price_minor)),
-            ui::el("td").cls("px-4 py-4")(std::to_string(definition.stock_quantity)),
-            ui::el("td").cls("px-4 py-4")(definition.active
-                                              ? ui::el("span").cls("text-emerald-700")("Active")
-                                              : ui::el("span").cls("text-stone-400")("Inactive")),
-            ui::el("td").cls("px-4 py-4 text-right")(
-                ui::el("button")
-                    .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
-                    .on_click([selected, adding, product] {
-                        selected.set(product);
-                        adding.set(false);
-                    })(ui::icon("pencil", 14), "Edit")));
+struct ProductRowProps {
+    SupplierProductProjection product;
+    std::string category;
+    ui::Signal<std::optional<SupplierProductProjection>> selected;
+    ui::Signal<bool> adding;
+    friend bool operator==(ProductRowProps const&, ProductRowProps const&) = default;
+};
+
+ui::Node ProductRow(ProductRowProps const& props) {
+    auto const& definition = props.product.definition;
+    return ui::el("tr").cls("border-t border-stone-100")(
+        ui::el("td").cls("px-4 py-4 font-medium")(definition.name),
+        ui::el("td").cls("px-4 py-4 text-stone-500")(props.category),
+        ui::el("td").cls("px-4 py-4 text-stone-500")(definition.sku),
+        ui::el("td").cls("px-4 py-4")(workspace::dollar_text(definition.unit_price_minor)),
+        ui::el("td").cls("px-4 py-4")(std::to_string(definition.stock_quantity)),
+        ui::el("td").cls("px-4 py-4")(definition.active ? ui::el("span").cls("text-emerald-700")("Active")
+                                                        : ui::el("span").cls("text-stone-400")("Inactive")),
+        ui::el("td").cls("px-4 py-4 text-right")(
+            ui::el("button")
+                .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
+                .on_click([selected = props.selected, adding = props.adding, product = props.product] {
+                    selected.set(product);
+                    adding.set(false);
+                })(ui::icon("pencil", 14), "Edit")));
 }
 
 ui::Node product_table(std::vector<SupplierProductProjection> const& products,
                        std::vector<domain::ProductCategory> const& categories,
                        ui::Signal<std::optional<SupplierProductProjection>> const& selected,
                        ui::Signal<bool> const& adding) {
-    std::vector<ui::Node> rows;
+    std::vector<ProductRowProps> rows;
     rows.reserve(products.size());
     for (auto const& product : products)
-        rows.push_back(product_row(product, categories, selected, adding));
+        rows.push_back(
+            {product, category_name(categories, product.definition.category_id), selected, adding});
     // The cells are a little narrower than elsewhere so that all seven
     // columns fit the pane beside the sidebar at 1024 pixels; the table
     // scrolls sideways only should an unusually long SKU not fit.
     auto head = [](char const* label) { return ui::el("th").cls("px-4 py-3 font-medium")(label); };
-    return ui::el("div").cls("mt-6 overflow-x-auto rounded-2xl border border-stone-200 bg-white")(
-        ui::el("table").cls("w-full text-left text-sm")(
-            ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(
-                ui::el("tr")(head("Product"), head("Category"), head("SKU"), head("Supplier price"),
-                             head("Inventory"), head("Status"), ui::el("th").cls("px-4 py-3"))),
-            ui::el("tbody")(std::move(rows))));
+    return ui::el("div").cls(
+        "mt-6 overflow-x-auto rounded-2xl border border-stone-200 bg-white")(ui::el("table").cls(
+        "w-full text-left text-sm")(
+        ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(
+            ui::el("tr")(head("Product"), head("Category"), head("SKU"), head("Supplier price"),
+                         head("Inventory"), head("Status"), ui::el("th").cls("px-4 py-3"))),
+        // A row is 53 pixels tall; a long name wraps, so the page
+        // measures the rows it draws.
+        ui::windowed_list<ProductRow>({.tag = "tbody", .row_height = 53, .measured = true}, std::move(rows),
+                                      [](ProductRowProps const& row) { return row.product.product_id; })));
 }
 
 } // namespace
