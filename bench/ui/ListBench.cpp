@@ -100,6 +100,33 @@ struct Sink {
     }
 };
 
+void report_edits(benchmark::State& state, Sink const& sink) {
+    state.counters["edits"] =
+        benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
+    state.counters["json_bytes"] =
+        benchmark::Counter(static_cast<double>(sink.bytes), benchmark::Counter::kAvgIterations);
+}
+
+// Mounts `Root` over the entries and times `change(entries, turn)` with the
+// render it causes, turn after turn.
+template <auto Root, class Change> void time_updates(benchmark::State& state, Change change) {
+    auto count = static_cast<std::size_t>(state.range(0));
+    Scheduler scheduler(ClockKind::manual);
+    Sink sink;
+    Runtime runtime(scheduler, std::ref(sink));
+    Entries list(entries(count));
+    runtime.provide_root(list);
+    runtime.mount(component<Root>());
+    sink = {};
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        list.update([&](auto& all) { change(all, turn, count); });
+        scheduler.run_ready();
+        ++turn;
+    }
+    report_edits(state, sink);
+}
+
 void initial_render(benchmark::State& state) {
     auto count = static_cast<std::size_t>(state.range(0));
     auto data = entries(count);
@@ -110,34 +137,16 @@ void initial_render(benchmark::State& state) {
         runtime.provide_root(Entries(data));
         runtime.mount(component<Table>());
     }
-    state.counters["edits"] =
-        benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
-    state.counters["json_bytes"] =
-        benchmark::Counter(static_cast<double>(sink.bytes), benchmark::Counter::kAvgIterations);
+    report_edits(state, sink);
 }
 BENCHMARK(initial_render)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The list lives in one signal; one entry changes, the table renders again
 // and every other row is skipped by its equal props.
 void one_row_update(benchmark::State& state) {
-    auto count = static_cast<std::size_t>(state.range(0));
-    Scheduler scheduler(ClockKind::manual);
-    Sink sink;
-    Runtime runtime(scheduler, std::ref(sink));
-    Entries list(entries(count));
-    runtime.provide_root(list);
-    runtime.mount(component<Table>());
-    sink = {};
-    std::size_t turn = 0;
-    for (auto _ : state) {
-        list.update([&](auto& all) { all[(turn * 7919) % count].unread += 1; });
-        scheduler.run_ready();
-        ++turn;
-    }
-    state.counters["edits"] =
-        benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
-    state.counters["json_bytes"] =
-        benchmark::Counter(static_cast<double>(sink.bytes), benchmark::Counter::kAvgIterations);
+    time_updates<Table>(state, [](std::vector<Entry>& all, std::size_t turn, std::size_t count) {
+        all[(turn * 7919) % count].unread += 1;
+    });
 }
 BENCHMARK(one_row_update)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -169,28 +178,11 @@ BENCHMARK(one_row_floor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 // The windowed table: a message arrives in one conversation, which moves to
 // the top with its count changed.
 void one_row_update_windowed(benchmark::State& state) {
-    auto count = static_cast<std::size_t>(state.range(0));
-    Scheduler scheduler(ClockKind::manual);
-    Sink sink;
-    Runtime runtime(scheduler, std::ref(sink));
-    Entries list(entries(count));
-    runtime.provide_root(list);
-    runtime.mount(component<WindowedTable>());
-    sink = {};
-    std::size_t turn = 0;
-    for (auto _ : state) {
-        list.update([&](auto& all) {
-            auto at = all.begin() + static_cast<long>((turn * 7919) % count);
-            at->unread += 1;
-            std::rotate(all.begin(), at, at + 1);
-        });
-        scheduler.run_ready();
-        ++turn;
-    }
-    state.counters["edits"] =
-        benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
-    state.counters["json_bytes"] =
-        benchmark::Counter(static_cast<double>(sink.bytes), benchmark::Counter::kAvgIterations);
+    time_updates<WindowedTable>(state, [](std::vector<Entry>& all, std::size_t turn, std::size_t count) {
+        auto at = all.begin() + static_cast<long>((turn * 7919) % count);
+        at->unread += 1;
+        std::rotate(all.begin(), at, at + 1);
+    });
 }
 BENCHMARK(one_row_update_windowed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -212,10 +204,7 @@ void one_row_signal_update(benchmark::State& state) {
         scheduler.run_ready();
         ++turn;
     }
-    state.counters["edits"] =
-        benchmark::Counter(static_cast<double>(sink.edits), benchmark::Counter::kAvgIterations);
-    state.counters["json_bytes"] =
-        benchmark::Counter(static_cast<double>(sink.bytes), benchmark::Counter::kAvgIterations);
+    report_edits(state, sink);
 }
 BENCHMARK(one_row_signal_update)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

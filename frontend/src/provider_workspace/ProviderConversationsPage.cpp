@@ -63,14 +63,9 @@ ui::Node ProviderConversationsPage(ProviderConversationsPageProps const& props) 
         std::vector<workspace::ConversationListRowProps> rows;
         rows.reserve(listed.size());
         for (auto it = listed.begin(); it != listed.end(); ++it)
-            rows.push_back({.conversation_id = it->conversation_id,
-                            .title = workspace::conversation_display_title(*it, contacts),
-                            .kind = std::string(kind_label(it->subject)),
-                            .unread_count = it->unread_count,
-                            .closed = it->is_closed,
-                            .selected = it == selected,
-                            .icon = workspace::ConversationRowIcon::badge,
-                            .select = selected_conversation_id});
+            rows.push_back(workspace::conversation_list_row(
+                *it, contacts, std::string(kind_label(it->subject)), it == selected,
+                workspace::ConversationRowIcon::badge, selected_conversation_id));
         side = workspace::conversation_list({}, std::move(rows));
     }
 

@@ -7,7 +7,6 @@
 
 namespace storvane::stores {
 
-using workspace::conversation_display_title;
 using workspace::conversation_split_layout;
 using workspace::keep_store_conversations;
 
@@ -49,14 +48,9 @@ ui::Node StoreConversationsPage(StoreConversationsPageProps const& props) {
         std::vector<workspace::ConversationListRowProps> rows;
         rows.reserve(store_conversations.size());
         for (auto it = store_conversations.begin(); it != store_conversations.end(); ++it)
-            rows.push_back({.conversation_id = it->conversation_id,
-                            .title = conversation_display_title(*it, props.contacts),
-                            .kind = std::string(kind_label(it->subject)),
-                            .unread_count = it->unread_count,
-                            .closed = it->is_closed,
-                            .selected = it == selected,
-                            .icon = workspace::ConversationRowIcon::messages,
-                            .select = selected_conversation_id});
+            rows.push_back(workspace::conversation_list_row(
+                *it, props.contacts, std::string(kind_label(it->subject)), it == selected,
+                workspace::ConversationRowIcon::messages, selected_conversation_id));
         side = workspace::conversation_list({}, std::move(rows));
     }
 

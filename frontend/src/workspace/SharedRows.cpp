@@ -210,6 +210,20 @@ ui::Node ConversationListRow(ConversationListRowProps const& props) {
             ui::icon("chevron-right", 16, "text-stone-300"));
 }
 
+ConversationListRowProps conversation_list_row(database::ConversationSummary const& summary,
+                                               std::span<database::ConversationContact const> contacts,
+                                               std::string kind, bool selected, ConversationRowIcon icon,
+                                               ui::Signal<std::optional<std::int64_t>> select) {
+    return {.conversation_id = summary.conversation_id,
+            .title = conversation_display_title(summary, contacts),
+            .kind = std::move(kind),
+            .unread_count = summary.unread_count,
+            .closed = summary.is_closed,
+            .selected = selected,
+            .icon = icon,
+            .select = std::move(select)};
+}
+
 ui::Node conversation_list(std::string label, std::vector<ConversationListRowProps> rows) {
     auto const selected = std::ranges::find(rows, true, &ConversationListRowProps::selected);
     std::optional<std::size_t> selected_index;

@@ -54,6 +54,13 @@ struct ConversationListRowProps {
 };
 ui::Node ConversationListRow(ConversationListRowProps const& props);
 
+// The row of one conversation: its display title, `kind` below it, its
+// unread count and closed state; a click sets `select` to it.
+ConversationListRowProps conversation_list_row(database::ConversationSummary const& summary,
+                                               std::span<database::ConversationContact const> contacts,
+                                               std::string kind, bool selected, ConversationRowIcon icon,
+                                               ui::Signal<std::optional<std::int64_t>> select);
+
 // The rows of a conversation list, drawn near the view only (a list grows
 // with the user's history); the selected row stays drawn.
 ui::Node conversation_list(std::string label, std::vector<ConversationListRowProps> rows);
