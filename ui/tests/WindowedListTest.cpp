@@ -206,3 +206,40 @@ TEST(UiWindowedList, AnEmptyListDrawsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+struct CellProps {
+    int id = 0;
+    bool operator==(CellProps const&) const = default;
+};
+
+Node Cell(CellProps const& props) {
+    return el("tr")(el("td")("Cell ", props.id));
+}
+
+Node Table() {
+    std::vector<CellProps> rows;
+    for (int k = 0; k < 500; ++k)
+        rows.push_back({k});
+    return el("table")(el("thead")(el("tr")(el("th")("Name"))),
+                       windowed_list<Cell>({.tag = "tbody", .row_height = 50, .overscan = 2}, std::move(rows),
+                                           [](CellProps const& row) { return row.id; }));
+}
+
+TEST(UiWindowedList, ATableBodyGetsRowSpacersAndRowIndexes) {
+    MemoryHost host;
+    host.render<Table>();
+    host.scroll(*host.find("tbody"), 100 * 50, 500);
+    auto const spacers = host.find_all("tbody > tr[data-rows]");
+    ASSERT_EQ(spacers.size(), 2u);
+    EXPECT_EQ(spacers[0]->attribute("data-rows"), "98");
+    EXPECT_EQ(spacers[0]->attribute("style"), "height:4900px");
+    auto const rows = host.find_all("tbody > tr[aria-rowindex]");
+    ASSERT_EQ(rows.size(), 14u);
+    // Below the head's row.
+    EXPECT_EQ(rows.front()->attribute("aria-rowindex"), "100");
+    EXPECT_EQ(rows.front()->text_content(), "Cell 98");
+}
+
+} // namespace
