@@ -10,6 +10,12 @@
 #     dashboard open, and the longest the write-ahead log grew meanwhile
 #     (its size looked at every 20 ms by name; goal under 128 MB at
 #     1,000,000 messages),
+#   - the store's conversation list: from the click on the busy store's
+#     "Conversations" to its first row drawn, and from one message appended
+#     (by the service) to the list's last conversation to its row drawn at
+#     the top, with the web process's memory after them,
+#   - a start signed in with the file out of the page cache, to the
+#     notifications' unread count in the sidebar,
 #   - start to the sign-in card again, now with the file of N messages (the
 #     session removed from it, as after signing out),
 # and beside them, from the benchmarks at the same size, what the window
@@ -19,7 +25,10 @@
 # (sync_bench). It prints the figures of one run and the goals: the card
 # with the file within 1.1 times the card with an empty folder, the
 # conversation within twice its indexed read, the pass with a chat open
-# within 1.1 times the pass without.
+# within 1.1 times the pass without, the store's conversation list within
+# 0.3 s of the click and a new message in it within 0.1 s (1.5 times those
+# beyond 1,000,000 messages). The web process's memory is to be set beside
+# the same figure of a run of about 200 conversations (20,000 messages).
 #
 #   busy-inbox-bench.sh [--smoke] [--messages=N] <release build directory>
 #
@@ -92,14 +101,31 @@ wait_until_idle() {
   echo "$busy_at"
 }
 
+stop_program_only() {
+  kill -TERM "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+}
+
+# Drops the files' pages from the page cache (what a start after a reboot
+# reads from the disk).
+evict_from_page_cache() {
+  python3 -c 'import os, sys
+for name in sys.argv[1:]:
+    fd = os.open(name, os.O_RDONLY)
+    os.fsync(fd)
+    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    os.close(fd)' "$@"
+}
+
 start_virtual_display 1280x800x24 || fail "no virtual display"
 
 start_with_lines 2 "$work/service.out" "$service" --world merchant --messages "$messages" 2>/dev/null ||
   fail "the test service did not start"
 service_pid=$started_pid
 port=${first_lines[0]}
-read -r email password < <(printf '%s' "${first_lines[1]}" |
-  node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{const a=JSON.parse(s).account;console.log(a.email,a.password)})')
+read -r email password author < <(printf '%s' "${first_lines[1]}" |
+  node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{const w=JSON.parse(s);console.log(w.account.email,w.account.password,w.hints.realtime.author.user_id)})')
 
 # An empty folder: to the card, then signing in, the workspace and the pass.
 started=$(now_ns)
@@ -126,10 +152,39 @@ synchronised=$(wait_until_idle)
 touch "$work/log-watch.stop"
 wait "$log_watch_pid" 2>/dev/null || true
 longest_log_mb=$(awk '{ printf "%.1f", $1 / 1048576 }' "$work/log-longest")
-# The program alone: the service stays for the second start.
+
+# The busy store's conversations: its menu opened, then the click on
+# "Conversations" until the first row's icon is drawn.
+xdotool mousemove "${store_chevron[@]}" click 1
+sleep 1
+listing=$(now_ns)
+xdotool mousemove "${conversations_entry[@]}" click 1
+# shellcheck disable=SC2086
+listed=$("$pixel_wait" ${first_row_icon[@]} "$row_icon_colour" 60) || fail "the conversation list was not drawn"
+# A message in the list's last conversation (the busy year's oldest, of
+# one-line rows): its row comes first, above the two-line row that was
+# first, and the border below the first row moves up.
+wait_until_idle >/dev/null
+arriving=$(now_ns)
+curl -sf -o /dev/null -H 'content-type: application/json' -X POST "http://127.0.0.1:$port/control/messages" \
+  -d '{"conversation_id":100000,"author_user_id":"'"$author"'","content":{"type":"conversation_text_sent","data":{"text":"The kiln is free on Friday afternoon."}}}' ||
+  fail "the message could not be appended"
+# shellcheck disable=SC2086
+arrived=$("$pixel_wait" ${first_row_border_moved[@]} "$row_border_colour" 60) || fail "the row did not come first"
+web_memory_kb=$(ps --ppid "$program_pid" -o rss=,comm= | awk '/WebKitWebProces/ { sum += $1 } END { print sum + 0 }')
+
+# The program alone: the service stays for the next starts.
 kill -TERM "$program_pid" 2>/dev/null || true
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
+
+# Signed in still, the file out of the page cache: to the unread count.
+evict_from_page_cache "$work/run"/stov-local.db*
+cold=$(now_ns)
+start_program "$program" "$work/run" "$port" "$work/program.log"
+# shellcheck disable=SC2086
+cold_count=$("$pixel_wait" ${badge_point[merchant]} "${badge_colour[merchant]}" 120) || fail "no unread count"
+stop_program_only
 
 # The same folder, signed out: to the card with the file.
 sqlite3 "$work/run/stov-local.db" "DELETE FROM local_session" || fail "the session could not be removed"
@@ -156,6 +211,10 @@ printf "  start to card, empty folder           %8d ms\n" "$card_empty_ms"
 printf "  start to card, with that file         %8d ms   (ratio %s)\n" "$card_file_ms" \
   "$(awk -v a="$card_file_ms" -v b="$card_empty_ms" 'BEGIN { printf "%.2f", a / b }')"
 printf "  sign-in to populated workspace        %8d ms\n" "$(ms "$signing_in" "$populated")"
+printf "  click to the store's conversations    %8d ms\n" "$(ms "$listing" "$listed")"
+printf "  a message to its row at the top      %8d ms\n" "$(ms "$arriving" "$arrived")"
+printf "  web process memory after              %8d MB\n" $((web_memory_kb / 1024))
+printf "  cold start to the unread count        %8d ms\n" "$(ms "$cold" "$cold_count")"
 printf "  first synchronisation, dashboard open %8d ms   (%s msg/s)\n" "$pass_ms" \
   "$(awk -v n="$messages" -v t="$pass_ms" 'BEGIN { printf "%.0f", n * 1000 / t }')"
 printf "  longest log during that pass         %8s MB\n" "$longest_log_mb"
@@ -174,9 +233,16 @@ awk -v r="$(counter "$sync_line" chat_to_plain)" 'BEGIN { exit !(r <= 1.1) }' ||
   missed+=("the pass with a chat open at $(counter "$sync_line" chat_to_plain) times the pass without")
 ((messages >= 1000000)) && ! awk -v mb="$longest_log_mb" 'BEGIN { exit !(mb < 128) }' &&
   missed+=("the log grew to $longest_log_mb MB during the first synchronisation")
+# The list's goals hold up to 1,000,000 messages; beyond, 1.5 times them.
+list_goal=300 arrival_goal=100
+((messages > 1000000)) && list_goal=450 arrival_goal=150
+list_ms=$(ms "$listing" "$listed")
+arrival_ms=$(ms "$arriving" "$arrived")
+((list_ms <= list_goal)) || missed+=("the conversation list after $list_ms ms (goal $list_goal ms)")
+((arrival_ms <= arrival_goal)) || missed+=("a new message in the list after $arrival_ms ms (goal $arrival_goal ms)")
 if ((${#missed[@]})); then
   printf "goals missed:\n"
   printf "  %s\n" "${missed[@]}"
 else
-  printf "goals met: the card with the file within 1.1x, the conversation within 2x its indexed read, the pass with a chat open within 1.1x\n"
+  printf "goals met: the card with the file within 1.1x, the conversation within 2x its indexed read, the pass with a chat open within 1.1x, the conversation list within %d ms and a new message in it within %d ms\n" "$list_goal" "$arrival_goal"
 fi

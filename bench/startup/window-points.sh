@@ -10,3 +10,15 @@ declare -A badge_colour=([merchant]="164,244,207" [provider]="164,244,207" [supp
   [admin]="255,210,48")
 
 now_ns() { date +%s%N; }
+
+# The merchant's sidebar and the busy store's conversation list: the
+# chevron of the first store (Juniper & Clay, which holds the busy year),
+# its "Conversations" entry once open, a point of the first row's icon
+# (emerald-100), and the point where the border below the first row lies
+# when that row has a one-line title (white while the first row has two).
+store_chevron=(252 264)
+conversations_entry=(93 371)
+first_row_icon=(311 110)
+row_icon_colour="208,250,229"
+first_row_border_moved=(600 136)
+row_border_colour="231,229,228"

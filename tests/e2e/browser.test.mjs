@@ -214,6 +214,80 @@ test("a list that follows its end opens there and follows while the reader stays
   await assertInView(lastLine(23));
 });
 
+// The long list of the demonstration tree: its box, its drawn rows, and
+// the first row whose bottom is below the box's top, with its offset.
+function longList(page) {
+  const box = page.locator("#demo-window");
+  const drawn = () => box.locator("[aria-posinset]");
+  const firstShown = () => box.evaluate((element) => {
+    const top = element.getBoundingClientRect().top;
+    for (const row of element.querySelectorAll("[aria-posinset]")) {
+      const rect = row.getBoundingClientRect();
+      if (rect.bottom > top) return { text: row.textContent, offset: Math.round(rect.top - top) };
+    }
+    return null;
+  });
+  return { box, drawn, firstShown };
+}
+
+test("a long list draws the rows near its view, and scrolled to its end its last row opens", async (t) => {
+  const page = await openDemo(t);
+  const { box, drawn } = longList(page);
+  await box.getByRole("button", { name: "Item 0", exact: true }).waitFor();
+  await page.waitForFunction(() => document.querySelectorAll("#demo-window [aria-posinset]").length < 40);
+  const list = box.getByRole("list", { name: "Items" });
+  assert.equal(await list.getAttribute("data-windowed"), "10000");
+  assert.equal(await drawn().first().getAttribute("aria-setsize"), "10000");
+  assert.equal(await box.evaluate((element) => element.scrollHeight), 10_000 * 40, "the spacers keep the height");
+
+  await box.evaluate((element) => { element.scrollTop = element.scrollHeight; });
+  const last = box.getByRole("button", { name: "Item 9999", exact: true });
+  await last.waitFor({ timeout: 5_000 });
+  assert.equal(await drawn().last().getAttribute("aria-posinset"), "10000");
+  assert.ok(await drawn().count() < 40, "the end alone is drawn");
+  await last.click();
+  await page.locator("#demo-opened").getByText("Opened Item 9999").waitFor({ timeout: 5_000 });
+});
+
+test("Tab walks the long list's rows one by one, the window following the focus", async (t) => {
+  const page = await openDemo(t);
+  const { box } = longList(page);
+  const first = box.getByRole("button", { name: "Item 0", exact: true });
+  await first.waitFor();
+  await first.focus();
+  const focusOn = (name) => page.waitForFunction((text) => document.activeElement?.textContent === text, name,
+    { timeout: 5_000 });
+  for (let k = 1; k <= 30; ++k) {
+    await page.keyboard.press("Tab");
+    await focusOn(`Item ${k}`);
+  }
+  // Pressed faster than the page draws, each key still counts.
+  for (let k = 0; k < 25; ++k) await page.keyboard.press("Shift+Tab");
+  await focusOn("Item 5");
+});
+
+test("rows added above the view leave the rows in view where they are", async (t) => {
+  const page = await openDemo(t);
+  const { box, firstShown } = longList(page);
+  await box.getByRole("button", { name: "Item 0", exact: true }).waitFor();
+  await box.evaluate((element) => { element.scrollTop = 5_000 * 40 + 13; });
+  await box.getByRole("button", { name: "Item 5000", exact: true }).waitFor({ timeout: 5_000 });
+  const before = await firstShown();
+  assert.equal(before.text, "Item 5000");
+  for (let k = 1; k <= 3; ++k) {
+    await page.getByRole("button", { name: "Add item at top" }).click();
+    await page.waitForFunction((size) =>
+      document.querySelector("#demo-window [data-windowed]").getAttribute("data-windowed") === size,
+    String(10_000 + k));
+    assert.deepEqual(await firstShown(), before, "the same row at the same place");
+  }
+  // At the top, new rows show.
+  await box.evaluate((element) => { element.scrollTop = 0; });
+  await page.getByRole("button", { name: "Add item at top" }).click();
+  await box.getByRole("button", { name: "Item -4", exact: true }).waitFor({ timeout: 5_000 });
+  assert.equal((await firstShown()).text, "Item -4");
+});
+
 test("the host serves nothing without its token", async () => {
   const origin = address.origin;
   const token = address.pathname.split("/")[1];

@@ -48,7 +48,7 @@ test("billing shows the world's balances and bills, and the period filter change
   await journey.eventually(async () => (await billRows().count()) === bills.last_90_days || undefined,
     "the bills of the last 90 days");
   await period.selectOption({ label: "All time" });
-  await journey.eventually(async () => (await billRows().count()) === bills.total || undefined, "every bill");
+  await journey.eventually(async () => (await journey.billCount(page)) === bills.total || undefined, "every bill");
   await journey.checkPage(page, role, "billing-all-time");
 });
 

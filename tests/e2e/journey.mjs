@@ -8,8 +8,8 @@ export let run;
 export let world;
 export let page;
 
-export function journeyOf(role) {
-  journey.journeySession(role, (started) => ({ run, world, page } = started));
+export function journeyOf(role, options = {}) {
+  journey.journeySession(role, (started) => ({ run, world, page } = started), options);
 }
 
 export const sidebar = () => journey.sidebar(page);

@@ -82,9 +82,12 @@ function lineReader(child) {
 
 // The test service with `role`'s world on a port it picks: its origin, the
 // base URL the program takes, the world's summary, and its control routes.
-export async function startService(role) {
+// `messages`: the merchant's world after a busy year of about that many
+// messages (see storvane_test_service_main --messages).
+export async function startService(role, { messages } = {}) {
   assert.ok(serviceBinary, "STORVANE_TEST_SERVICE names the test service");
-  const child = spawn(serviceBinary, ["--world", role], { stdio: ["ignore", "pipe", "inherit"] });
+  const worldArguments = messages === undefined ? ["--world", role] : ["--world", role, "--messages", String(messages)];
+  const child = spawn(serviceBinary, worldArguments, { stdio: ["ignore", "pipe", "inherit"] });
   const readLine = lineReader(child);
   const port = Number(await readLine("the test service's port"));
   assert.ok(Number.isInteger(port) && port > 0);
@@ -238,6 +241,11 @@ export const badgeOf = (page, entry) => sidebar(page).getByRole("button", { name
 
 // The bill numbers listed on the billing page, one a row.
 export const billRows = (page) => content(page).locator("span.font-mono", { hasText: /^#\d+$/ });
+// How many bills the list holds: it draws only the rows near its view.
+export async function billCount(page) {
+  const list = content(page).locator("[data-windowed]");
+  return (await list.count()) === 0 ? 0 : Number(await list.first().getAttribute("data-windowed"));
+}
 
 // The titles of store conversations, by their subject.
 export const conversationTitles = {
@@ -627,8 +635,8 @@ export async function signOutAndCheck(page, app, role) {
 }
 
 // One journey's processes, started before its tests and stopped after them.
-export async function startJourney(role) {
-  const service = await startService(role);
+export async function startJourney(role, options = {}) {
+  const service = await startService(role, options);
   let app;
   let browser;
   try {
@@ -654,11 +662,11 @@ export async function startJourney(role) {
 // A journey file's processes and page: started before its tests, which run
 // in order on the one page as one user's session, and stopped after them,
 // whatever happens. `bind` receives { run, world, page } once they exist.
-export function journeySession(role, bind) {
+export function journeySession(role, bind, options = {}) {
   let run;
   let page;
   before(async () => {
-    run = await startJourney(role);
+    run = await startJourney(role, options);
     page = await openApp(run.browser, run.app);
     bind({ run, world: run.service.summary, page });
   });

@@ -336,12 +336,206 @@
     focusShown(order[at < 0 ? (event.shiftKey ? order.length - 1 : 0) : (at + step) % order.length]);
   }, true);
 
+  // Lists marked data-windowed hold only the rows near the view, with
+  // spacers (data-rows: how many rows each stands for) in place of the
+  // others. Here the rows get their place in the whole list, the view is
+  // reported to the program (its "view" event) as it scrolls, resizes or
+  // the focus moves, and the rows in view stay where they are on the screen
+  // when rows above them come or go (WebKit has no scroll anchoring).
+  const WINDOWED = "data-windowed";
+  const reported = new WeakMap(); // list -> the last report sent
+
+  function scrollerOf(list) {
+    for (let element = list; element !== null; element = element.parentElement) {
+      const overflow = getComputedStyle(element).overflowY;
+      if ((overflow === "auto" || overflow === "scroll") && element.scrollHeight > element.clientHeight)
+        return element;
+    }
+    return document.scrollingElement ?? document.documentElement;
+  }
+
+  // The drawn rows of a list, each with its index in the whole list.
+  function* drawnRows(list) {
+    let index = 0;
+    for (let child = list.firstElementChild; child !== null; child = child.nextElementSibling) {
+      const stands = child.getAttribute("data-rows");
+      if (stands !== null) index += Number(stands);
+      else yield [child, index++];
+    }
+  }
+
+  function setIfChanged(element, name, value) {
+    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+  }
+
+  // A list says how many rows it has and where each drawn row stands: the
+  // rows of a table body by their row index among the table's rows (its
+  // head's first), other rows by their place in the set.
+  function numberRows(list) {
+    const size = Number(list.getAttribute(WINDOWED));
+    if (list.tagName === "TBODY") {
+      const table = list.closest("table");
+      const head = table?.tHead?.rows.length ?? 0;
+      if (table !== null) setIfChanged(table, "aria-rowcount", String(size + head));
+      for (const [row, index] of drawnRows(list)) setIfChanged(row, "aria-rowindex", String(head + index + 1));
+    } else {
+      // A list of plain rows becomes a list of list items; rows that are
+      // controls themselves (a row that is one button) keep their role.
+      const items = list.tagName === "UL" || list.tagName === "OL";
+      let plain = !items && !list.hasAttribute("role");
+      for (const [row, index] of drawnRows(list)) {
+        setIfChanged(row, "aria-posinset", String(index + 1));
+        setIfChanged(row, "aria-setsize", String(size));
+        if (row.matches(FOCUSABLE)) plain = false;
+      }
+      if (plain) {
+        list.setAttribute("role", "list");
+        for (const [row] of drawnRows(list)) if (!row.hasAttribute("role")) row.setAttribute("role", "listitem");
+      }
+    }
+    // The rows in view are kept in place here; an engine's own anchoring
+    // (Chromium's) would pick a spacer and move the view a second time.
+    list.style.overflowAnchor = "none";
+  }
+
+  function reportView(list) {
+    const id = ids.get(list);
+    if (id === undefined || !listening.get(id)?.has("view")) return;
+    const scroller = scrollerOf(list);
+    const viewTop = scroller === document.scrollingElement ? 0 : scroller.getBoundingClientRect().top;
+    const height = scroller === document.scrollingElement ? window.innerHeight : scroller.clientHeight;
+    const top = Math.round(viewTop - list.getBoundingClientRect().top);
+    let focusedRow = -1;
+    const active = document.activeElement;
+    const measured = list.getAttribute("data-measured") === "true";
+    const heights = [];
+    for (const [child, row] of drawnRows(list)) {
+      if (active !== null && child.contains(active)) focusedRow = row;
+      if (measured) heights.push(`${row}:${Math.round(child.getBoundingClientRect().height)}`);
+    }
+    const value = [top, Math.round(height), focusedRow, ...heights].join(" ");
+    if (reported.get(list) === value) return;
+    reported.set(list, value);
+    send(JSON.stringify({ id, type: "view", value }));
+  }
+
+  function reportViews() {
+    for (const list of document.querySelectorAll(`[${WINDOWED}]`)) reportView(list);
+  }
+
+  // The first drawn row whose bottom is below the top of its scroller.
+  function anchors() {
+    const found = [];
+    for (const list of document.querySelectorAll(`[${WINDOWED}]`)) {
+      const scroller = scrollerOf(list);
+      if (scroller.scrollTop <= 0) continue; // at the top, new rows above show
+      const edge = scroller === document.scrollingElement ? 0 : scroller.getBoundingClientRect().top;
+      for (let child = list.firstElementChild; child !== null; child = child.nextElementSibling) {
+        if (child.hasAttribute("data-rows")) continue;
+        const box = child.getBoundingClientRect();
+        if (box.bottom > edge) {
+          found.push({ scroller, row: child, top: box.top });
+          break;
+        }
+      }
+    }
+    return found;
+  }
+
+  function keepAnchors(found) {
+    for (const { scroller, row, top } of found) {
+      if (!row.isConnected) continue;
+      const moved = row.getBoundingClientRect().top - top;
+      if (moved !== 0) scroller.scrollTop += moved;
+    }
+  }
+
+  let viewPending = false;
+  function scheduleViews() {
+    if (viewPending) return;
+    viewPending = true;
+    requestAnimationFrame(() => {
+      viewPending = false;
+      reportViews();
+    });
+  }
+
+  document.addEventListener("scroll", scheduleViews, { capture: true, passive: true });
+  window.addEventListener("resize", scheduleViews);
+  // The browser brings a focused row into view; the window follows at once
+  // so that the next Tab finds the row after it drawn.
+  document.addEventListener("focusin", (event) => {
+    const list = event.target instanceof Element ? event.target.closest(`[${WINDOWED}]`) : null;
+    if (list !== null) reportView(list);
+  });
+
+  // Tab from the last drawn row before a spacer (Shift+Tab from the first
+  // after one) would leave the rows that are not drawn behind: the view
+  // moves on by a row instead, and the row the key was for takes the focus
+  // once it is drawn. Keys pressed before it is drawn count on from it.
+  let pendingFocus = null; // { list, index, back }
+
+  function rowHolding(list, element) {
+    let row = element;
+    while (row !== null && row.parentElement !== list) row = row.parentElement;
+    return row;
+  }
+
+  function focusPending() {
+    if (pendingFocus === null) return;
+    const { list, index, back } = pendingFocus;
+    if (!list.isConnected) {
+      pendingFocus = null;
+      return;
+    }
+    for (const [row, at] of drawnRows(list)) {
+      if (at !== index) continue;
+      const order = [row, ...row.querySelectorAll(FOCUSABLE)].filter((element) =>
+        element.matches(FOCUSABLE) && !element.disabled && element.tabIndex >= 0);
+      const target = back ? order[order.length - 1] : order[0];
+      pendingFocus = null;
+      target?.focus();
+      return;
+    }
+  }
+
+  document.addEventListener("keydown", (event) => {
+    const tab = event.key === "Tab" || event.code === "Tab";
+    if (event.defaultPrevented || !tab || event.altKey || event.ctrlKey || event.metaKey) return;
+    const active = document.activeElement;
+    const list = active instanceof Element ? active.closest(`[${WINDOWED}]`) : null;
+    if (list === null) return;
+    const row = rowHolding(list, active);
+    if (row === null) return;
+    const back = event.shiftKey;
+    const inRow = [row, ...row.querySelectorAll(FOCUSABLE)].filter((element) =>
+      element.matches(FOCUSABLE) && !element.disabled && element.tabIndex >= 0);
+    if (inRow[back ? 0 : inRow.length - 1] !== active) return;
+    const beside = back ? row.previousElementSibling : row.nextElementSibling;
+    if (beside === null || !beside.hasAttribute("data-rows")) return;
+    let index = -1;
+    for (const [drawn, at] of drawnRows(list)) if (drawn === row) index = at;
+    if (pendingFocus !== null && pendingFocus.list === list) index = pendingFocus.index;
+    const next = back ? index - 1 : index + 1;
+    if (next < 0 || next >= Number(list.getAttribute(WINDOWED))) return;
+    event.preventDefault();
+    pendingFocus = { list, index: next, back };
+    const scroller = scrollerOf(list);
+    scroller.scrollTop += (back ? -1 : 1) * row.getBoundingClientRect().height;
+    reportView(list);
+  });
+
   function apply(batchText) {
     const batch = JSON.parse(batchText);
     if (!Array.isArray(batch)) throw new Error("a batch of edits is an array");
+    const found = anchors();
     for (const edit of batch) applyEdit(edit);
+    for (const list of document.querySelectorAll(`[${WINDOWED}]`)) numberRows(list);
+    keepAnchors(found);
+    focusPending();
     trackModals();
     showEnds();
+    reportViews();
   }
 
   remember(1, document.getElementById("main"));

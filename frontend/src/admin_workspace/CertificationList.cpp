@@ -4,6 +4,7 @@
 #include "admin_workspace/CertificationClaims.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
+#include "ui/WindowedList.h"
 #include "workspace/AccountFooter.h"
 #include "workspace/SharedRows.h"
 #include "workspace/TimeText.h"
@@ -90,13 +91,17 @@ ui::Node CertificationList(CertificationListProps const& props) {
             ui::el("div")(
                 ui::icon("badge-check", 30, "mx-auto text-stone-300"),
                 ui::el("p").cls("mt-3 text-sm font-medium text-stone-500")("No matching applications")));
-    std::vector<ui::Node> rows;
+    std::vector<CertificationRowProps> rows;
     rows.reserve(props.applications.size());
     for (auto const& application : props.applications)
-        rows.push_back(
-            workspace::render_certification_row<CertificationRow>(application, props.selected_certification));
-    return ui::el("div").cls(
-        "mx-auto max-w-6xl overflow-hidden rounded-2xl border border-stone-200 bg-white")(std::move(rows));
+        rows.push_back({application, props.selected_certification});
+    // A row is 97 pixels tall; long names and e-mails wrap, so the page
+    // measures the rows it draws.
+    return ui::windowed_list<CertificationRow>(
+        {.classes = "mx-auto max-w-6xl overflow-hidden rounded-2xl border border-stone-200 bg-white",
+         .row_height = 97,
+         .measured = true},
+        std::move(rows), [](CertificationRowProps const& row) { return row.certification.certification_id; });
 }
 
 } // namespace storvane::admin_workspace

@@ -4,6 +4,7 @@
 #include "admin_workspace/AdminLabels.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
+#include "ui/WindowedList.h"
 #include "workspace/TimeText.h"
 
 #include <algorithm>
@@ -12,8 +13,17 @@ namespace storvane::admin_workspace {
 
 namespace {
 
-ui::Node inquiry_row(domain::ContactInquiry const& inquiry, bool selected,
-                     ui::Signal<std::optional<std::int64_t>> const& selection) {
+struct InquiryRowProps {
+    domain::ContactInquiry inquiry;
+    bool selected = false;
+    ui::Signal<std::optional<std::int64_t>> selection;
+    friend bool operator==(InquiryRowProps const&, InquiryRowProps const&) = default;
+};
+
+ui::Node InquiryRow(InquiryRowProps const& props) {
+    auto const& inquiry = props.inquiry;
+    auto const& selection = props.selection;
+    bool const selected = props.selected;
     // Below 1280 pixels the second column is as wide as its stage label, and
     // a name or address too long for the first wraps rather than being cut.
     auto row =
@@ -23,16 +33,14 @@ ui::Node inquiry_row(domain::ContactInquiry const& inquiry, bool selected,
                  : ui::el("button").cls(
                        "grid w-full grid-cols-[minmax(0,1fr)_auto] gap-6 border-b border-stone-100 px-5 py-4 "
                        "text-left hover:bg-stone-50 last:border-b-0 xl:grid-cols-[minmax(0,1fr)_10rem]");
-    return std::move(row)
-        .key(inquiry.id)
-        .on_click([selection, id = inquiry.id] { selection.set(id); })(
-            ui::el("div").cls("min-w-0")(
-                ui::el("p").cls("text-sm font-semibold [overflow-wrap:anywhere]")(inquiry.name),
-                ui::el("p").cls("mt-1 text-xs text-stone-400 [overflow-wrap:anywhere]")(inquiry.email)),
-            ui::el("div").cls("text-right")(
-                ui::el("p").cls("text-xs text-stone-600")(business_stage_label(inquiry.business_stage)),
-                ui::el("p").cls("mt-1 text-[11px] text-stone-400")(
-                    workspace::format_utc(inquiry.created_at, "%Y-%m-%d %H:%M"))));
+    return std::move(row).on_click([selection, id = inquiry.id] { selection.set(id); })(
+        ui::el("div").cls("min-w-0")(
+            ui::el("p").cls("text-sm font-semibold [overflow-wrap:anywhere]")(inquiry.name),
+            ui::el("p").cls("mt-1 text-xs text-stone-400 [overflow-wrap:anywhere]")(inquiry.email)),
+        ui::el("div").cls("text-right")(
+            ui::el("p").cls("text-xs text-stone-600")(business_stage_label(inquiry.business_stage)),
+            ui::el("p").cls("mt-1 text-[11px] text-stone-400")(
+                workspace::format_utc(inquiry.created_at, "%Y-%m-%d %H:%M"))));
 }
 
 ui::Node labelled(char const* label, ui::Node value) {
@@ -89,12 +97,20 @@ ui::Node ContactInquiriesPage() {
             ui::el("p").cls("mt-3 text-sm font-medium text-stone-500")("No contact inquiries yet"),
             ui::el("p").cls("mt-1 text-xs text-stone-400")("New website submissions will appear here."));
     } else {
-        std::vector<ui::Node> rows;
+        std::vector<InquiryRowProps> rows;
         rows.reserve(inquiries.size());
-        for (auto const& inquiry : inquiries)
-            rows.push_back(inquiry_row(inquiry, inquiry.id == selected_id, selection));
-        list = ui::el("div").cls("overflow-hidden rounded-2xl border border-stone-200 bg-white")(
-            std::move(rows));
+        std::optional<std::size_t> chosen;
+        for (auto const& inquiry : inquiries) {
+            if (inquiry.id == selected_id) chosen = rows.size();
+            rows.push_back({inquiry, inquiry.id == selected_id, selection});
+        }
+        // A row is 73 pixels tall; long names and addresses wrap, so the
+        // page measures the rows it draws.
+        list = ui::windowed_list<InquiryRow>(
+            {.classes = "overflow-hidden rounded-2xl border border-stone-200 bg-white",
+             .row_height = 73,
+             .measured = true},
+            std::move(rows), [](InquiryRowProps const& row) { return row.inquiry.id; }, chosen);
     }
 
     return ui::el("section").cls("flex h-full min-h-0 flex-col")(

@@ -3,6 +3,7 @@
 #include "admin_workspace/AdminContexts.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
+#include "ui/WindowedList.h"
 #include "workspace/EditDrawer.h"
 #include "workspace/WorkspaceContexts.h"
 
@@ -12,42 +13,61 @@ namespace {
 
 using Editing = ui::Signal<std::optional<domain::ProductCategory>>;
 
-std::vector<ui::Node> render_category_rows(std::vector<domain::ProductCategory> const& categories,
-                                           Editing editing, ui::Signal<bool> creating,
-                                           std::optional<std::int64_t> edited_id) {
-    std::vector<ui::Node> rows;
+struct CategoryRowProps {
+    domain::ProductCategory category;
+    Editing editing;
+    ui::Signal<bool> creating;
+    bool edited = false;
+    friend bool operator==(CategoryRowProps const&, CategoryRowProps const&) = default;
+};
+
+ui::Node CategoryRow(CategoryRowProps const& props) {
+    auto const& category = props.category;
+    return workspace::table_row(props.edited)(
+        ui::el("td").cls("px-5 py-4 font-medium")(category.definition.name),
+        ui::el("td").cls("max-w-sm px-5 py-4 text-xs leading-5 text-stone-500")(
+            category.definition.description),
+        ui::el("td").cls("px-5 py-4")(category.active ? ui::el("span").cls("text-emerald-700")("Active")
+                                                      : ui::el("span").cls("text-stone-400")("Inactive")),
+        ui::el("td").cls("px-5 py-4 text-stone-400")(std::to_string(category.revision)),
+        ui::el("td").cls("px-5 py-4 text-right")(
+            ui::el("button")
+                .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
+                .on_click([editing = props.editing, creating = props.creating, category] {
+                    editing.set(category);
+                    creating.set(false);
+                })(ui::icon("pencil", 14), "Edit")));
+}
+
+std::vector<CategoryRowProps> category_rows(std::vector<domain::ProductCategory> const& categories,
+                                            Editing editing, ui::Signal<bool> creating,
+                                            std::optional<std::int64_t> edited_id) {
+    std::vector<CategoryRowProps> rows;
     rows.reserve(categories.size());
     for (auto const& category : categories)
-        rows.push_back(
-            workspace::table_row(edited_id == category.id)
-                .key(category.id)(
-                    ui::el("td").cls("px-5 py-4 font-medium")(category.definition.name),
-                    ui::el("td").cls("max-w-sm px-5 py-4 text-xs leading-5 text-stone-500")(
-                        category.definition.description),
-                    ui::el("td").cls("px-5 py-4")(category.active
-                                                      ? ui::el("span").cls("text-emerald-700")("Active")
-                                                      : ui::el("span").cls("text-stone-400")("Inactive")),
-                    ui::el("td").cls("px-5 py-4 text-stone-400")(std::to_string(category.revision)),
-                    ui::el("td").cls("px-5 py-4 text-right")(
-                        ui::el("button")
-                            .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
-                            .on_click([editing, creating, category] {
-                                editing.set(category);
-                                creating.set(false);
-                            })(ui::icon("pencil", 14), "Edit"))));
+        rows.push_back({category, editing, creating, edited_id == category.id});
     return rows;
 }
 
 ui::Node category_table(std::vector<domain::ProductCategory> const& categories, Editing editing,
                         ui::Signal<bool> creating, std::optional<std::int64_t> edited_id) {
     auto head = [](char const* label) { return ui::el("th").cls("px-5 py-3 font-medium")(label); };
+    // The row the drawer edits stays drawn wherever the table is scrolled.
+    std::optional<std::size_t> edited_row;
+    for (std::size_t i = 0; i < categories.size(); ++i)
+        if (categories[i].id == edited_id) edited_row = i;
     // The table scrolls sideways only should an unusually long name not fit.
     return ui::el("div").cls("overflow-x-auto rounded-2xl border border-stone-200 bg-white")(
         ui::el("table").cls("w-full text-left text-sm")(
             ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(
                 ui::el("tr")(head("Category"), head("Description"), head("Status"), head("Revision"),
                              ui::el("th").cls("px-5 py-3"))),
-            ui::el("tbody")(render_category_rows(categories, editing, creating, edited_id))));
+            // A row is 53 pixels tall; descriptions wrap, so the page
+            // measures the rows it draws.
+            ui::windowed_list<CategoryRow>(
+                {.tag = "tbody", .row_height = 53, .measured = true},
+                category_rows(categories, editing, creating, edited_id),
+                [](CategoryRowProps const& row) { return row.category.id; }, edited_row)));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "billing/Billing.h"
 #include "ui/Hooks.h"
+#include "ui/WindowedList.h"
 #include "workspace/AmountText.h"
 #include "workspace/TimeText.h"
 
@@ -90,11 +91,15 @@ ui::Node BillingPage(BillingPageProps const& props) {
     if (context.loading.get() || (props.synchronizing && bills.empty())) {
         body = ui::el("p").cls("px-5 py-16 text-center text-sm text-stone-400")("Loading billing records…");
     } else {
-        std::vector<ui::Node> rows;
+        std::vector<domain::BillProjection> rows;
         for (auto const& bill : bills)
-            if (bill_matches_filters(bill, filters, now)) rows.push_back(render_bill_row(bill));
+            if (bill_matches_filters(bill, filters, now)) rows.push_back(bill);
+        // A row is 53 pixels tall on one line; narrow columns wrap, so the
+        // page measures the rows it draws.
         if (!rows.empty())
-            body = ui::fragment(std::move(rows));
+            body = ui::windowed_list<ui::row_of<render_bill_row>>(
+                {.row_height = 53, .measured = true}, std::move(rows),
+                [](domain::BillProjection const& bill) { return bill.bill_id; });
         else if (bills.empty())
             body = empty_body("No billing records yet",
                               "Charges and income will appear here as business activity occurs.");

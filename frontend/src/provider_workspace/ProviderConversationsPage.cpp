@@ -6,7 +6,6 @@
 #include "provider_workspace/ProviderContexts.h"
 #include "ui/Component.h"
 #include "ui/Hooks.h"
-#include "ui/Icon.h"
 #include "workspace/SharedRows.h"
 
 #include <algorithm>
@@ -22,29 +21,6 @@ std::string_view kind_label(domain::ConversationSubject const& conversation_subj
     if (std::holds_alternative<subject::ProviderCertification>(conversation_subject))
         return "Review in progress";
     return "Contact conversation";
-}
-
-ui::Node conversation_row(database::ConversationSummary const& summary,
-                          std::span<ProviderContact const> contacts, bool selected,
-                          ui::Signal<std::optional<std::int64_t>> const& selected_conversation_id) {
-    return workspace::conversation_row_button(selected, summary.is_closed)
-        .key(summary.conversation_id)
-        .on_click(
-            [selected_conversation_id, id = summary.conversation_id] { selected_conversation_id.set(id); })(
-            ui::el("div").cls(
-                "flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-100 text-emerald-800")(
-                ui::icon("badge-check", 18)),
-            ui::el("div").cls("min-w-0 flex-1")(
-                ui::el("p").cls("text-sm font-medium [overflow-wrap:anywhere]")(
-                    workspace::conversation_display_title(summary, contacts)),
-                ui::el("p").cls("mt-1 text-xs text-stone-500")(std::string(kind_label(summary.subject)))),
-            summary.unread_count > 0
-                ? ui::Node(ui::el("span").cls(
-                      "min-w-5 rounded-full bg-emerald-700 px-1.5 py-0.5 text-center "
-                      "text-[10px] font-semibold text-white")(std::to_string(summary.unread_count)))
-                : ui::nothing(),
-            summary.is_closed ? ui::icon("lock-keyhole", 15, "text-stone-400") : ui::nothing(),
-            ui::icon("chevron-right", 16, "text-stone-300"));
 }
 
 } // namespace
@@ -109,10 +85,13 @@ ui::Node ProviderConversationsPage(ProviderConversationsPageProps const& props) 
                         ? "Use the button above to add your first contact."
                         : "Certification reviews, contacts, and store collaboration will appear here."));
     } else {
-        std::vector<ui::Node> rows;
+        std::vector<workspace::ConversationListRowProps> rows;
+        rows.reserve(listed.size());
         for (auto it = listed.begin(); it != listed.end(); ++it)
-            rows.push_back(conversation_row(*it, contacts, it == selected, selected_conversation_id));
-        side = ui::fragment(std::move(rows));
+            rows.push_back(workspace::conversation_list_row(
+                *it, contacts, std::string(kind_label(it->subject)), it == selected,
+                workspace::ConversationRowIcon::badge, selected_conversation_id));
+        side = workspace::conversation_list({}, std::move(rows));
     }
 
     ui::Node chat;

@@ -1,15 +1,12 @@
 #include "stores/ConversationChatView.h"
 #include "stores/StorePages.h"
 #include "ui/Hooks.h"
-#include "ui/Icon.h"
 #include "workspace/SharedRows.h"
 
 #include <algorithm>
 
 namespace storvane::stores {
 
-using workspace::conversation_display_title;
-using workspace::conversation_row_button;
 using workspace::conversation_split_layout;
 using workspace::keep_store_conversations;
 
@@ -48,30 +45,13 @@ ui::Node StoreConversationsPage(StoreConversationsPageProps const& props) {
                 ui::el("p").cls("mt-1 text-xs leading-5 text-stone-400")(
                     "Store setup and later team conversations will appear here."));
     } else {
-        std::vector<ui::Node> rows;
-        for (auto it = store_conversations.begin(); it != store_conversations.end(); ++it) {
-            auto const& summary = *it;
-            rows.emplace_back(
-                conversation_row_button(it == selected, summary.is_closed)
-                    .key(summary.conversation_id)
-                    .on_click([selected_conversation_id, id = summary.conversation_id] {
-                        selected_conversation_id.set(id);
-                    })(ui::el("div").cls("flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-100 "
-                                         "text-emerald-800")(ui::icon("messages-square", 18)),
-                       ui::el("div").cls("min-w-0 flex-1")(
-                           ui::el("p").cls("text-sm font-medium [overflow-wrap:anywhere]")(
-                               conversation_display_title(summary, props.contacts)),
-                           ui::el("p").cls("mt-1 text-xs text-stone-500")(
-                               std::string(kind_label(summary.subject)))),
-                       summary.unread_count > 0
-                           ? ui::Node(ui::el("span").cls("min-w-5 rounded-full bg-emerald-700 px-1.5 py-0.5 "
-                                                         "text-center text-[10px] font-semibold text-white")(
-                                 std::to_string(summary.unread_count)))
-                           : ui::nothing(),
-                       summary.is_closed ? ui::icon("lock-keyhole", 15, "text-stone-400") : ui::nothing(),
-                       ui::icon("chevron-right", 16, "text-stone-300")));
-        }
-        side = ui::fragment(std::move(rows));
+        std::vector<workspace::ConversationListRowProps> rows;
+        rows.reserve(store_conversations.size());
+        for (auto it = store_conversations.begin(); it != store_conversations.end(); ++it)
+            rows.push_back(workspace::conversation_list_row(
+                *it, props.contacts, std::string(kind_label(it->subject)), it == selected,
+                workspace::ConversationRowIcon::messages, selected_conversation_id));
+        side = workspace::conversation_list({}, std::move(rows));
     }
 
     ui::Node main;

@@ -1,14 +1,15 @@
 #include "supplier_workspace/ProductsPage.h"
 
+#include <algorithm>
+
 #include "supplier_workspace/ProductForm.h"
 #include "supplier_workspace/SupplierDomain.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
+#include "ui/WindowedList.h"
 #include "workspace/AmountText.h"
 #include "workspace/EditDrawer.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include <algorithm>
 
 namespace storvane::supplier_workspace {
 
@@ -19,14 +20,20 @@ std::string category_name(std::vector<domain::ProductCategory> const& categories
     return found == categories.end() ? "Unknown category" : found->definition.name;
 }
 
-ui::Node product_row(SupplierProductProjection const& product,
-                     std::vector<domain::ProductCategory> const& categories,
-                     ui::Signal<std::optional<SupplierProductProjection>> const& selected,
-                     ui::Signal<bool> const& adding, bool edited) {
-    auto const& definition = product.definition;
-    return workspace::table_row(edited).key(product.product_id)(
+struct ProductRowProps {
+    SupplierProductProjection product;
+    std::string category;
+    ui::Signal<std::optional<SupplierProductProjection>> selected;
+    ui::Signal<bool> adding;
+    bool edited = false;
+    friend bool operator==(ProductRowProps const&, ProductRowProps const&) = default;
+};
+
+ui::Node ProductRow(ProductRowProps const& props) {
+    auto const& definition = props.product.definition;
+    return workspace::table_row(props.edited)(
         ui::el("td").cls("px-4 py-4 font-medium")(definition.name),
-        ui::el("td").cls("px-4 py-4 text-stone-500")(category_name(categories, definition.category_id)),
+        ui::el("td").cls("px-4 py-4 text-stone-500")(props.category),
         ui::el("td").cls("px-4 py-4 text-stone-500")(definition.sku),
         ui::el("td").cls("px-4 py-4")(workspace::dollar_text(definition.unit_price_minor)),
         ui::el("td").cls("px-4 py-4")(std::to_string(definition.stock_quantity)),
@@ -35,7 +42,7 @@ ui::Node product_row(SupplierProductProjection const& product,
         ui::el("td").cls("px-4 py-4 text-right")(
             ui::el("button")
                 .cls("inline-flex items-center gap-1 text-xs text-emerald-800")
-                .on_click([selected, adding, product] {
+                .on_click([selected = props.selected, adding = props.adding, product = props.product] {
                     selected.set(product);
                     adding.set(false);
                 })(ui::icon("pencil", 14), "Edit")));
@@ -45,10 +52,16 @@ ui::Node product_table(std::vector<SupplierProductProjection> const& products,
                        std::vector<domain::ProductCategory> const& categories,
                        ui::Signal<std::optional<SupplierProductProjection>> const& selected,
                        ui::Signal<bool> const& adding, std::optional<std::int64_t> edited_id) {
-    std::vector<ui::Node> rows;
+    std::vector<ProductRowProps> rows;
     rows.reserve(products.size());
-    for (auto const& product : products)
-        rows.push_back(product_row(product, categories, selected, adding, edited_id == product.product_id));
+    // The row the drawer edits stays drawn wherever the table is scrolled.
+    std::optional<std::size_t> edited_row;
+    for (auto const& product : products) {
+        bool const edited = edited_id == product.product_id;
+        if (edited) edited_row = rows.size();
+        rows.push_back(
+            {product, category_name(categories, product.definition.category_id), selected, adding, edited});
+    }
     // The cells are a little narrower than elsewhere so that all seven
     // columns fit the pane beside the sidebar at 1024 pixels; the table
     // scrolls sideways only should an unusually long SKU not fit.
@@ -58,7 +71,11 @@ ui::Node product_table(std::vector<SupplierProductProjection> const& products,
             ui::el("thead").cls("bg-stone-50 text-xs text-stone-500")(
                 ui::el("tr")(head("Product"), head("Category"), head("SKU"), head("Supplier price"),
                              head("Inventory"), head("Status"), ui::el("th").cls("px-4 py-3"))),
-            ui::el("tbody")(std::move(rows))));
+            // A row is 53 pixels tall; a long name wraps, so the page
+            // measures the rows it draws.
+            ui::windowed_list<ProductRow>(
+                {.tag = "tbody", .row_height = 53, .measured = true}, std::move(rows),
+                [](ProductRowProps const& row) { return row.product.product_id; }, edited_row)));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/Component.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
+#include "ui/WindowedList.h"
 #include "workspace/NotificationPresentation.h"
 #include "workspace/TimeText.h"
 
@@ -20,6 +21,17 @@ std::vector<NotificationEntry> next_visible_notification(std::span<NotificationE
 
 namespace {
 
+struct NotificationRowProps {
+    NotificationEntry entry;
+    ui::Signal<std::optional<uuid::Uuid>> selected;
+    ui::Coroutine<NotificationAction> actions;
+    friend bool operator==(NotificationRowProps const&, NotificationRowProps const&) = default;
+};
+
+ui::Node NotificationRow(NotificationRowProps const& props) {
+    return render_notification_row(props.entry, props.selected, props.actions);
+}
+
 ui::Element row_button(bool selected, bool read) {
     if (selected) return ui::el("button").cls("w-full border-b border-stone-200 bg-emerald-50/70 px-4 py-4");
     if (read)
@@ -34,11 +46,18 @@ ui::Node notification_list(std::vector<NotificationEntry> const& visible, bool l
                            ui::Coroutine<NotificationAction> const& actions) {
     if (loading) return ui::el("p").cls("p-6 text-sm text-stone-400")("Loading notifications…");
     if (!visible.empty()) {
-        std::vector<ui::Node> rows;
+        std::vector<NotificationRowProps> rows;
         rows.reserve(visible.size());
-        for (auto const& entry : visible)
-            rows.push_back(render_notification_row(entry, selected, actions));
-        return ui::fragment(std::move(rows));
+        std::optional<std::size_t> chosen;
+        for (auto const& entry : visible) {
+            if (selected.peek() == entry.message_id) chosen = rows.size();
+            rows.push_back({entry, selected, actions});
+        }
+        // A row is 121 pixels tall with a one-line summary; the page
+        // measures the rows it draws.
+        return ui::windowed_list<NotificationRow>(
+            {.row_height = 121, .measured = true}, std::move(rows),
+            [](NotificationRowProps const& row) { return row.entry.message_id.to_string(); }, chosen);
     }
     return ui::el("div").cls("flex h-full min-h-80 flex-col items-center justify-center px-8 text-center")(
         ui::el("div").cls(

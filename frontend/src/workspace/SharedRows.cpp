@@ -1,6 +1,7 @@
 #include "workspace/SharedRows.h"
 
 #include "ui/Icon.h"
+#include "ui/WindowedList.h"
 #include "workspace/AmountText.h"
 #include "workspace/DisplayLabels.h"
 
@@ -188,6 +189,50 @@ ui::Element conversation_row_button(bool selected, bool closed) {
                                     "px-5 py-4 text-left opacity-65 transition hover:opacity-90");
     return ui::el("button").cls("flex w-full items-center gap-3 border-b border-stone-200 bg-white px-5 py-4 "
                                 "text-left transition hover:bg-stone-50");
+}
+
+ui::Node ConversationListRow(ConversationListRowProps const& props) {
+    return conversation_row_button(props.selected, props.closed)
+        .on_click([select = props.select, id = props.conversation_id] { select.set(id); })(
+            ui::el("div").cls(
+                "flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-100 text-emerald-800")(
+                props.icon == ConversationRowIcon::badge ? ui::icon("badge-check", 18)
+                                                         : ui::icon("messages-square", 18)),
+            ui::el("div").cls("min-w-0 flex-1")(
+                ui::el("p").cls("text-sm font-medium [overflow-wrap:anywhere]")(props.title),
+                ui::el("p").cls("mt-1 text-xs text-stone-500")(props.kind)),
+            props.unread_count > 0
+                ? ui::Node(ui::el("span").cls(
+                      "min-w-5 rounded-full bg-emerald-700 px-1.5 py-0.5 text-center "
+                      "text-[10px] font-semibold text-white")(std::to_string(props.unread_count)))
+                : ui::nothing(),
+            props.closed ? ui::icon("lock-keyhole", 15, "text-stone-400") : ui::nothing(),
+            ui::icon("chevron-right", 16, "text-stone-300"));
+}
+
+ConversationListRowProps conversation_list_row(database::ConversationSummary const& summary,
+                                               std::span<database::ConversationContact const> contacts,
+                                               std::string kind, bool selected, ConversationRowIcon icon,
+                                               ui::Signal<std::optional<std::int64_t>> select) {
+    return {.conversation_id = summary.conversation_id,
+            .title = conversation_display_title(summary, contacts),
+            .kind = std::move(kind),
+            .unread_count = summary.unread_count,
+            .closed = summary.is_closed,
+            .selected = selected,
+            .icon = icon,
+            .select = std::move(select)};
+}
+
+ui::Node conversation_list(std::string label, std::vector<ConversationListRowProps> rows) {
+    auto const selected = std::ranges::find(rows, true, &ConversationListRowProps::selected);
+    std::optional<std::size_t> selected_index;
+    if (selected != rows.end()) selected_index = static_cast<std::size_t>(selected - rows.begin());
+    // A row is 75 pixels tall with a one-line title; longer titles wrap, so
+    // the page measures the rows it draws.
+    return ui::windowed_list<ConversationListRow>(
+        {.label = std::move(label), .row_height = 75, .measured = true}, std::move(rows),
+        [](ConversationListRowProps const& row) { return row.conversation_id; }, selected_index);
 }
 
 ui::Node conversation_split_layout(ui::Node side, ui::Node main) {

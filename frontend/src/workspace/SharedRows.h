@@ -38,6 +38,33 @@ std::vector<domain::ProductCategory> next_store_category(std::span<domain::Produ
 // selected one and whether its conversation is closed.
 ui::Element conversation_row_button(bool selected, bool closed);
 
+// One row of a conversation list: a component of its own, so that a change
+// of one conversation renders that row alone.
+enum class ConversationRowIcon : std::uint8_t { messages, badge };
+struct ConversationListRowProps {
+    std::int64_t conversation_id = 0;
+    std::string title;
+    std::string kind;
+    std::uint64_t unread_count = 0;
+    bool closed = false;
+    bool selected = false;
+    ConversationRowIcon icon = ConversationRowIcon::messages;
+    ui::Signal<std::optional<std::int64_t>> select; // set to the row's conversation by a click
+    friend bool operator==(ConversationListRowProps const&, ConversationListRowProps const&) = default;
+};
+ui::Node ConversationListRow(ConversationListRowProps const& props);
+
+// The row of one conversation: its display title, `kind` below it, its
+// unread count and closed state; a click sets `select` to it.
+ConversationListRowProps conversation_list_row(database::ConversationSummary const& summary,
+                                               std::span<database::ConversationContact const> contacts,
+                                               std::string kind, bool selected, ConversationRowIcon icon,
+                                               ui::Signal<std::optional<std::int64_t>> select);
+
+// The rows of a conversation list, drawn near the view only (a list grows
+// with the user's history); the selected row stays drawn.
+ui::Node conversation_list(std::string label, std::vector<ConversationListRowProps> rows);
+
 // A conversations page: the list in `side` on the left, the open
 // conversation (or a hint) in `main`.
 ui::Node conversation_split_layout(ui::Node side, ui::Node main);
@@ -72,14 +99,6 @@ QualificationLabel provider_qualification_label(domain::ProviderQualification co
 // title and "Qualification is active" (or, for an operations manager,
 // "Amazon × 3 product categories").
 ui::Node render_qualification_row(domain::ProviderQualification const& qualification);
-
-// Mounts the certification list's row component for one item, keyed by the
-// item's certification id, with the list's selection handle:
-//   render_certification_row<CertificationRow>(item, selected_certification)
-template <auto Row, class Item, class Selection>
-ui::Node render_certification_row(Item const& item, Selection const& selection) {
-    return ui::component<Row>({item, selection}).key(item.certification_id);
-}
 
 // A conversation's id and its count of unread messages.
 struct ConversationUnread {

@@ -118,3 +118,42 @@ TEST_F(ConversationsPageTest, EachTabSaysWhatWillAppear) {
 }
 
 } // namespace
+
+TEST_F(ConversationsPageTest, ALongListDrawsTheRowsNearTheViewAndANewMessageMovesItsRowToTheTop) {
+    std::vector<database::ConversationSummary> many;
+    for (std::int64_t k = 0; k < 5'000; ++k)
+        many.push_back(listed(1'000 + k, subject::StoreOrders{k}));
+    loaded(many);
+    auto const* list = fixture.host.find("aside [data-windowed]");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->attribute("data-windowed"), "5000");
+    EXPECT_LE(titles().size(), 30u);
+    EXPECT_EQ(titles().front(), "Order collaboration #0");
+    EXPECT_EQ(row("Order collaboration #0")->attribute("aria-setsize"), "5000");
+
+    // The end of the list, and its last row opens.
+    fixture.host.scroll(*list, 5'000 * 75 - 600);
+    EXPECT_LE(titles().size(), 30u);
+    ASSERT_EQ(titles().back(), "Order collaboration #4999");
+    EXPECT_EQ(row("Order collaboration #4999")->attribute("aria-posinset"), "5000");
+    fixture.host.click(*row("Order collaboration #4999"));
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find("article h2") != nullptr; }));
+    EXPECT_EQ(fixture.host.find("article h2")->text_content(), "Order collaboration #4999");
+
+    // Back at the top, a message arrives in conversation #2500: its row comes
+    // first with its count; the open one stays drawn, far below.
+    fixture.host.scroll(*fixture.host.find("aside [data-windowed]"), 0);
+    auto moved = many[2'500];
+    moved.unread_count = 1;
+    many.erase(many.begin() + 2'500);
+    many.insert(many.begin(), moved);
+    loaded(many);
+    ASSERT_GE(titles().size(), 2u);
+    EXPECT_EQ(titles().front(), "Order collaboration #2500");
+    auto const badges = fixture.host.find_all("aside span.bg-emerald-700");
+    ASSERT_EQ(badges.size(), 1u);
+    EXPECT_EQ(badges.front()->text_content(), "1");
+    EXPECT_EQ(badges.front()->parent(), row("Order collaboration #2500"));
+    EXPECT_EQ(titles()[1], "Order collaboration #0");
+    EXPECT_EQ(titles().back(), "Order collaboration #4999");
+}

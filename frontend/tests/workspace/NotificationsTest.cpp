@@ -6,6 +6,8 @@
 #include "WorkspaceHost.h"
 #include "workspace/NotificationsPage.h"
 
+#include <cstdio>
+
 using namespace storvane;
 using namespace storvane::testing;
 using namespace storvane::workspace;
@@ -223,3 +225,25 @@ TEST_F(NotificationsPageTest, AnEmptyListShowsItsEmptyState) {
 }
 
 } // namespace
+
+TEST_F(NotificationsPageTest, ALongListDrawsTheRowsNearTheViewAndItsLastRowOpens) {
+    // One a minute, listed newest first: 08:59 down to 04:00.
+    for (int k = 0; k < 300; ++k) {
+        char at[32];
+        std::snprintf(at, sizeof at, "2026-03-05T%02d:%02d:00Z", 4 + k / 60, k % 60);
+        add_notification(fixture.store, 10 + k, k + 1, welcome_json, at, 1);
+    }
+    render();
+    ASSERT_TRUE(fixture.wait_for_text("Mar 5 08:59"));
+    auto const* list = fixture.host.find("aside [data-windowed]");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->attribute("data-windowed"), "300");
+    EXPECT_LE(fixture.host.find_all("aside button").size(), 20u);
+    EXPECT_EQ(fixture.host.find_by_text("Mar 5 04:00"), nullptr);
+
+    fixture.host.scroll(*list, 300 * 121 - 600);
+    ASSERT_NE(fixture.host.find_by_text("Mar 5 04:00"), nullptr);
+    EXPECT_LE(fixture.host.find_all("aside button").size(), 20u);
+    fixture.host.click(*row("Mar 5 04:00"));
+    EXPECT_NE(fixture.host.find_by_text("March 5, 2026 at 04:00"), nullptr);
+}

@@ -39,7 +39,7 @@ namespace storvane::ui {
 //   [10, id]                remove node `id` with everything under it; the
 //                           host forgets the ids of the whole subtree
 //   [11, id, type, flags]   listen to events of `type` ("click", "input",
-//                           "change", "submit", "blur", "cancel") on
+//                           "change", "submit", "blur", "cancel", "view") on
 //                           element `id`;
 //                           `flags` is a bit set: 1 call preventDefault, 2
 //                           call stopPropagation (both at once, when the
@@ -60,7 +60,11 @@ namespace storvane::ui {
 // batch that removes it, the host gives the focus back to the element that
 // had it when the dialog appeared, when that is still in the document and
 // nothing else has the focus. Of several, the last in the document holds
-// the keyboard.
+// the keyboard. An element with `windowed` (data-windowed, see
+// WindowedList.h) is a list that holds only the rows near the view: the
+// host numbers its rows, keeps the rows in view in place when rows above
+// them come or go, and reports the view as the element's "view" event,
+// whose `value` is the view and the drawn rows' heights.
 //
 // Texts and attribute values are plain strings: the host sets them with
 // textContent/createTextNode and setAttribute, never as markup. Strings are

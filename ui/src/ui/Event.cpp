@@ -5,7 +5,8 @@
 namespace storvane::ui {
 
 namespace {
-constexpr std::array<std::string_view, 6> names{"click", "input", "change", "submit", "blur", "cancel"};
+constexpr std::array<std::string_view, 7> names{"click", "input",  "change", "submit",
+                                                "blur",  "cancel", "view"};
 }
 
 std::string_view event_type_name(EventType type) {

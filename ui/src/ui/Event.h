@@ -10,8 +10,9 @@ namespace storvane::ui {
 // `blur` is the field's own event (it does not bubble): the user left it.
 // `cancel` is a modal dialog's own event (it does not bubble either): the
 // user pressed Escape while the dialog held the keyboard (see `modal` in
-// Node.h).
-enum class EventType : std::uint8_t { click, input, change, submit, blur, cancel };
+// Node.h). `view` is a windowed list's own event: the page reports where
+// the list's view is (see WindowedList.h).
+enum class EventType : std::uint8_t { click, input, change, submit, blur, cancel, view };
 
 std::string_view event_type_name(EventType type);
 std::optional<EventType> event_type_from_name(std::string_view name);

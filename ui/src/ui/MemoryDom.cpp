@@ -118,6 +118,14 @@ DomNode& MemoryDom::element(DomId id, Edit const& edit) {
     return *node;
 }
 
+void MemoryDom::set_attribute(DomNode& node, std::string_view name, std::string value) {
+    auto found = std::ranges::find(node.attrs_, name, &Attr::name);
+    if (found != node.attrs_.end())
+        found->value = std::move(value);
+    else
+        node.attrs_.push_back({std::string(name), std::move(value)});
+}
+
 void MemoryDom::apply(EditList const& edits) {
     for (auto const& edit : edits)
         apply_one(edit);
@@ -142,15 +150,9 @@ void MemoryDom::apply_one(Edit const& edit) {
         nodes_.emplace(edit.id, std::move(node));
         break;
     }
-    case EditOp::set_attribute: {
-        auto& node = element(edit.id, edit);
-        auto found = std::ranges::find(node.attrs_, edit.name, &Attr::name);
-        if (found != node.attrs_.end())
-            found->value = edit.value;
-        else
-            node.attrs_.push_back({edit.name, edit.value});
+    case EditOp::set_attribute:
+        set_attribute(element(edit.id, edit), edit.name, edit.value);
         break;
-    }
     case EditOp::remove_attribute:
         std::erase_if(element(edit.id, edit).attrs_, [&](Attr const& a) { return a.name == edit.name; });
         break;

@@ -71,6 +71,8 @@ class MemoryDom {
     // The user's side of a field.
     void set_value(DomNode& node, std::string value) { node.value_ = std::move(value); }
     void set_checked(DomNode& node, bool checked) { node.checked_ = checked; }
+    // An attribute the page script sets itself.
+    static void set_attribute(DomNode& node, std::string_view name, std::string value);
 
     // HTML of the node's children, as innerHTML writes it: texts and
     // attribute values escaped, void elements without an end tag.

@@ -2,9 +2,11 @@
 
 #include "ui/Fatal.h"
 #include "ui/Selector.h"
+#include "ui/WindowedList.h"
 
 #include "json/Writer.h"
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <string>
 #include <utility>
@@ -147,6 +149,41 @@ DomId first_focus(DomNode const& dialog) {
     return order.empty() ? 0 : order.front()->id();
 }
 
+std::vector<DomNode*> windowed_lists(DomNode& root) {
+    std::vector<DomNode*> found;
+    walk(root, [&](DomNode const& node) {
+        if (node.attribute(windowed)) found.push_back(const_cast<DomNode*>(&node));
+        return false;
+    });
+    return found;
+}
+
+DomNode const* enclosing_list(DomNode const& node) {
+    for (DomNode const* up = &node; up; up = up->parent())
+        if (!up->is_text() && up->attribute(windowed)) return up;
+    return nullptr;
+}
+
+long number_attribute(DomNode const& node, std::string_view name, long otherwise) {
+    auto text = node.attribute(name);
+    long number = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), number).ec != std::errc())
+        return otherwise;
+    return number;
+}
+
+// The drawn rows of a windowed list, each with its index in the whole list.
+template <class Visit> void for_each_row(DomNode& list, Visit&& visit) {
+    long index = 0;
+    for (DomNode* child : list.children()) {
+        if (child->is_text()) continue;
+        if (child->attribute(spacer_rows))
+            index += number_attribute(*child, spacer_rows, 0);
+        else
+            visit(*child, index++);
+    }
+}
+
 bool is_submit_button(DomNode const& node) {
     auto type = node.attribute("type");
     return (node.tag() == "button" && (!type || type == "submit")) ||
@@ -178,7 +215,61 @@ void MemoryHost::apply(EditList const& edits) {
     dom_.apply(*parsed);
     // A removed element loses the focus without a blur, as in the browser.
     if (focused_ && !dom_.find(focused_)) focused_ = 0;
+    number_rows();
     track_modals();
+}
+
+void MemoryHost::number_rows() {
+    for (DomNode* list : windowed_lists(dom_.main())) {
+        std::string const size = *list->attribute(windowed);
+        bool const table_body = list->tag() == "tbody";
+        for_each_row(*list, [&](DomNode& row, long index) {
+            if (table_body) {
+                // A table's head has one row.
+                MemoryDom::set_attribute(row, "aria-rowindex", std::to_string(index + 2));
+                return;
+            }
+            MemoryDom::set_attribute(row, "aria-posinset", std::to_string(index + 1));
+            MemoryDom::set_attribute(row, "aria-setsize", size);
+        });
+    }
+}
+
+bool MemoryHost::report_views() {
+    std::vector<std::string> messages;
+    DomNode const* active = focused();
+    for (DomNode* list : windowed_lists(dom_.main())) {
+        if (!list->listener(event_type_name(EventType::view))) continue;
+        auto& view = views_[list->id()];
+        long focused_row = -1;
+        if (active && enclosing_list(*active) == list)
+            for_each_row(*list, [&](DomNode& row, long index) {
+                for (DomNode const* up = active; up && up != list; up = up->parent())
+                    if (up == &row) focused_row = index;
+            });
+        std::string value =
+            std::to_string(view.top) + ' ' + std::to_string(view.height) + ' ' + std::to_string(focused_row);
+        if (value == view.reported) continue;
+        view.reported = value;
+        std::string message = "{\"id\":";
+        json::write_u64(message, list->id());
+        message += ",\"type\":\"view\",\"value\":";
+        json::write_string(message, value);
+        message += '}';
+        messages.push_back(std::move(message));
+    }
+    for (auto const& message : messages)
+        if (auto status = runtime_.dispatch_json(message); !status)
+            fatal("an event message does not read: " + status.error().to_string());
+    return !messages.empty();
+}
+
+void MemoryHost::scroll(DomNode const& list, long top, long height) {
+    if (!list.attribute(windowed)) fatal("only a windowed list scrolls in the in-memory host");
+    auto& view = views_[list.id()];
+    view.top = top;
+    view.height = height;
+    settle();
 }
 
 void MemoryHost::track_modals() {
@@ -216,8 +307,11 @@ void MemoryHost::settle() {
         // Moved here, not while the batch is applied: the blur of the
         // element left is an event, handled after the render.
         auto const target = std::exchange(focus_after_batch_, std::nullopt);
-        if (!target) return;
-        focus(dom_.find(*target) ? *target : 0);
+        if (target) {
+            focus(dom_.find(*target) ? *target : 0);
+            continue;
+        }
+        if (!report_views()) return;
     }
 }
 
@@ -365,6 +459,23 @@ MemoryHost::Dispatched MemoryHost::fire(DomNode& target, EventType type, int cou
 void MemoryHost::focus(DomId id) {
     if (id == focused_) return;
     DomId left = std::exchange(focused_, id);
+    // The browser scrolls a focused row into view.
+    if (DomNode const* node = dom_.find(id))
+        if (DomNode const* list = enclosing_list(*node)) {
+            DomNode const* row = node;
+            while (row->parent() != list)
+                row = row->parent();
+            long const height = number_attribute(*list, row_height_attr, 48);
+            long index = 0;
+            for_each_row(const_cast<DomNode&>(*list), [&](DomNode& drawn, long at) {
+                if (&drawn == row) index = at;
+            });
+            auto& view = views_[list->id()];
+            if (index * height < view.top)
+                view.top = index * height;
+            else if ((index + 1) * height > view.top + view.height)
+                view.top = (index + 1) * height - view.height;
+        }
     // Only a listener makes the blur an event the program sees (and a render
     // that may follow it).
     if (DomNode* node = dom_.find(left); node && node->listener(event_type_name(EventType::blur)))

@@ -114,6 +114,12 @@ class MemoryHost {
     void press(std::string_view key);
     // The focused element, if any.
     DomNode const* focused() const;
+    // Scrolls a windowed list (see WindowedList.h) so that its view starts
+    // `top` pixels below the list's top and is `height` pixels tall, as the
+    // page would report it. Until then a list's view is at its top, 600
+    // pixels tall. Focusing a row out of view scrolls it into view, rows
+    // taken as the list's row height tall.
+    void scroll(DomNode const& list, long top, long height = 600);
 
     // The JSON of the last batch of edits, and how many edits all batches had.
     std::string const& last_batch() const { return last_batch_; }
@@ -131,6 +137,17 @@ class MemoryHost {
     // After a batch: the focus moves into each modal dialog it brought and
     // back from each it removed, once the batch's render has ended.
     void track_modals();
+    // Numbers the drawn rows of the windowed lists, as the page does.
+    void number_rows();
+    // Sends each windowed list's view where it differs from the last sent;
+    // false when none did.
+    bool report_views();
+
+    struct ListView {
+        long top = 0;
+        long height = 600;
+        std::string reported;
+    };
 
     struct OpenModal {
         DomId modal = 0;
@@ -153,6 +170,7 @@ class MemoryHost {
     };
     // Each field's value as the runtime knows it too (see Edit.h).
     std::unordered_map<DomId, SharedValue> shared_;
+    std::unordered_map<DomId, ListView> views_;
 };
 
 } // namespace storvane::ui

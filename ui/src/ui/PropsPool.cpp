@@ -15,7 +15,9 @@ constexpr bool pooled = true;
 
 constexpr std::size_t granule = 16;
 constexpr std::size_t classes = 16; // sizes up to 256 bytes
-constexpr std::size_t kept_per_class = 4096;
+// Enough for every row of a list of 100,000 rows to be served again on its
+// next render, and no more: 8 MiB per size class at most.
+constexpr std::size_t kept_bytes_per_class = std::size_t{8} << 20;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -61,7 +63,8 @@ void* allocate_props(std::size_t size) {
 
 void release_props(void* block, std::size_t size) noexcept {
     std::size_t c = class_of(size);
-    if (!pooled || c >= classes || pools_gone || pools.counts[c] >= kept_per_class) {
+    if (!pooled || c >= classes || pools_gone ||
+        pools.counts[c] >= kept_bytes_per_class / ((c + 1) * granule)) {
         ::operator delete(block);
         return;
     }

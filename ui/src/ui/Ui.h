@@ -51,3 +51,4 @@
 #include "ui/Sleep.h"
 #include "ui/Tasks.h"
 #include "ui/Watch.h"
+#include "ui/WindowedList.h"

@@ -115,6 +115,47 @@ Node ChatLog() {
             .on_click([lines] { lines.update([](int& n) { ++n; }); })("Add line"));
 }
 
+// A long list drawn near its view only: ten thousand rows "Item 0".."Item
+// 9999" of one height in a box of 16rem, a button that adds a row above them
+// ("Item -1", "Item -2", ...) and a line saying which row was opened last.
+struct WindowRowProps {
+    int number = 0;
+    Signal<std::optional<int>> opened;
+    bool operator==(WindowRowProps const&) const = default;
+};
+
+Node WindowRow(WindowRowProps const& props) {
+    return el("div").cls("h-10 border-b border-ink/10")(
+        el("button")
+            .cls("block h-full w-full px-3 text-left text-sm focus:bg-moss")
+            .attr("type", "button")
+            .on_click([opened = props.opened, number = props.number] { opened.set(number); })("Item ",
+                                                                                              props.number));
+}
+
+Node LongList() {
+    auto added = use_signal(0);
+    auto opened = use_signal(std::optional<int>());
+    std::vector<WindowRowProps> rows;
+    rows.reserve(10'000 + static_cast<std::size_t>(added.get()));
+    for (int k = added.get(); k > 0; --k)
+        rows.push_back({.number = -k, .opened = opened});
+    for (int k = 0; k < 10'000; ++k)
+        rows.push_back({.number = k, .opened = opened});
+    return el("div").cls("space-y-2")(
+        el("div")
+            .cls("h-64 overflow-y-auto rounded-xl border border-ink/10 bg-white")
+            .attr("id", "demo-window")(
+                windowed_list<WindowRow>({.label = "Items", .row_height = 40}, std::move(rows),
+                                         [](WindowRowProps const& row) { return row.number; })),
+        el("button")
+            .cls("rounded-lg border border-ink/20 px-3 py-1 text-sm")
+            .attr("type", "button")
+            .on_click([added] { added.update([](int& n) { ++n; }); })("Add item at top"),
+        el("p").cls("text-sm").attr("id", "demo-opened")(
+            opened.get() ? "Opened Item " + std::to_string(*opened.get()) : std::string("Nothing opened")));
+}
+
 void say(std::string const& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -188,7 +229,7 @@ Node DemoTree() {
                             el("p")
                                 .cls("flex items-center gap-2 text-sm")
                                 .attr("id", "demo-icon")(icon("bell", 24, "text-moss"), "Notifications"),
-                            component<PropagationCard>(), component<ChatLog>()),
+                            component<PropagationCard>(), component<ChatLog>(), component<LongList>()),
                         component<KeyboardDialog>()));
 }
 
