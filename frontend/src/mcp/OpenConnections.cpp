@@ -11,43 +11,49 @@ std::unique_ptr<OpenConnections::Place> OpenConnections::admit(std::function<voi
         std::lock_guard lock(mutex_);
         // Connections on their way out no longer count: their closing is
         // only waiting for its turn on their strands.
-        if (open_ - closing_ >= bound_) {
-            if (waiting_.empty()) return nullptr;
-            auto* oldest = waiting_.front();
-            waiting_.pop_front();
-            oldest->waiting_ = false;
+        if (open_ - closing_ >= bound_ && (!waiting_.empty() || !answering_.empty())) {
+            auto* oldest = waiting_.empty() ? answering_.front() : waiting_.front();
+            oldest->unlist();
             oldest->closing_ = true;
             ++closing_;
             close_oldest = oldest->close_;
         }
         place.reset(new Place(*this, std::move(close)));
         ++open_;
-        place->waiting_at_ = waiting_.insert(waiting_.end(), place.get());
-        place->waiting_ = true;
+        place->list_ = &waiting_;
+        place->at_ = waiting_.insert(waiting_.end(), place.get());
     }
     if (close_oldest) close_oldest();
     return place;
 }
 
+void OpenConnections::Place::unlist() {
+    if (list_) list_->erase(at_);
+    list_ = nullptr;
+}
+
 OpenConnections::Place::~Place() {
     std::lock_guard lock(owner_.mutex_);
-    if (waiting_) owner_.waiting_.erase(waiting_at_);
+    unlist();
     if (closing_) --owner_.closing_;
     --owner_.open_;
 }
 
 void OpenConnections::Place::waiting() {
     std::lock_guard lock(owner_.mutex_);
-    if (waiting_ || closing_) return;
-    waiting_at_ = owner_.waiting_.insert(owner_.waiting_.end(), this);
-    waiting_ = true;
+    if (list_ == &owner_.waiting_ || closing_) return;
+    unlist();
+    list_ = &owner_.waiting_;
+    at_ = owner_.waiting_.insert(owner_.waiting_.end(), this);
 }
 
 bool OpenConnections::Place::answering() {
     std::lock_guard lock(owner_.mutex_);
     if (closing_) return false;
-    if (waiting_) owner_.waiting_.erase(waiting_at_);
-    waiting_ = false;
+    if (list_ == &owner_.answering_) return true;
+    unlist();
+    list_ = &owner_.answering_;
+    at_ = owner_.answering_.insert(owner_.answering_.end(), this);
     return true;
 }
 

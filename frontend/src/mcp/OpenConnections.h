@@ -9,11 +9,12 @@
 namespace storvane::mcp {
 
 // The open connections of one server, up to a bound that keeps the
-// program's descriptors for its own work. A connection that waits for its
-// next request may be closed to make room: at the bound, a new connection
-// takes the place of the one that has waited longest, so that a local
-// program holding connections open cannot lock the agents out. One that is
-// answering keeps its place. Safe to use from any thread.
+// program's descriptors for its own work. At the bound a new connection
+// always gets in, so that a local program holding connections open cannot
+// lock the agents out: it takes the place of the one that has waited
+// longest for its next request, or, when every one is being answered, of
+// the one answered longest (whose answer the server keeps for resuming).
+// Safe to use from any thread.
 class OpenConnections {
   public:
     explicit OpenConnections(std::size_t bound);
@@ -40,18 +41,21 @@ class OpenConnections {
         Place(OpenConnections& owner, std::function<void()> close)
             : owner_(owner), close_(std::move(close)) {}
 
+        // Leaves the list it is in (under the owner's lock).
+        void unlist();
+
         OpenConnections& owner_;
         std::function<void()> const close_;
-        std::list<Place*>::iterator waiting_at_;
-        bool waiting_ = false;
+        // In the owner's `waiting_` or `answering_`, or in neither.
+        std::list<Place*>* list_ = nullptr;
+        std::list<Place*>::iterator at_;
         bool closing_ = false;
     };
 
     // A place for a connection just accepted, waiting for its first
-    // request; at the bound, the longest waiting connection is given its
-    // `close` (called once, under no lock of this class's). None when the
-    // bound is reached and every connection is answering: the new one is
-    // to be closed at once.
+    // request; at the bound, the longest waiting connection (or, with none
+    // waiting, the longest answered) is given its `close` (called once,
+    // under no lock of this class's).
     std::unique_ptr<Place> admit(std::function<void()> close);
 
   private:
@@ -59,8 +63,10 @@ class OpenConnections {
     std::mutex mutex_;
     std::size_t open_ = 0;
     std::size_t closing_ = 0;
-    // The waiting connections, the longest waiting first.
+    // The waiting connections, the longest waiting first, and the
+    // answering ones, the longest answered first.
     std::list<Place*> waiting_;
+    std::list<Place*> answering_;
 };
 
 } // namespace storvane::mcp

@@ -58,3 +58,19 @@ TEST(AnsweredStreamsTest, StreamsGoOnceTheirRetentionHasPassed) {
     EXPECT_FALSE(kept.find(1, 1));
     EXPECT_EQ(kept.bytes(), 0u);
 }
+
+TEST(AnsweredStreamsTest, AStreamLargerThanTheWholeBoundIsNotKeptAndTakesNoOtherStreamsPlace) {
+    auto const now = mcp::Clock::now();
+    auto const one = answered_stream(0)->footprint();
+    mcp::AnsweredStreams kept(60s, 3 * one);
+    kept.keep(1, answered_stream(0), now);
+    kept.keep(2, answered_stream(0), now);
+
+    auto large = std::make_shared<mcp::ResponseStream>(1, 3000ms, false, 1);
+    large->answer(R"({"jsonrpc":"2.0","id":1,"result":")" + std::string(4 * one, 'x') + R"("})");
+    kept.keep(1, large, now);
+    EXPECT_FALSE(kept.find(1, 1));
+    EXPECT_TRUE(kept.find(1, 0));
+    EXPECT_TRUE(kept.find(2, 0));
+    EXPECT_EQ(kept.bytes(), 2 * one);
+}
