@@ -11,8 +11,9 @@ std::unique_ptr<OpenConnections::Place> OpenConnections::admit(std::function<voi
         std::lock_guard lock(mutex_);
         // Connections on their way out no longer count: their closing is
         // only waiting for its turn on their strands.
-        if (open_ - closing_ >= bound_ && (!waiting_.empty() || !answering_.empty())) {
-            auto* oldest = waiting_.empty() ? answering_.front() : waiting_.front();
+        auto* const longest = !fresh_.empty() ? &fresh_ : !waiting_.empty() ? &waiting_ : &answering_;
+        if (open_ - closing_ >= bound_ && !longest->empty()) {
+            auto* oldest = longest->front();
             oldest->unlist();
             oldest->closing_ = true;
             ++closing_;
@@ -20,8 +21,8 @@ std::unique_ptr<OpenConnections::Place> OpenConnections::admit(std::function<voi
         }
         place.reset(new Place(*this, std::move(close)));
         ++open_;
-        place->list_ = &waiting_;
-        place->at_ = waiting_.insert(waiting_.end(), place.get());
+        place->list_ = &fresh_;
+        place->at_ = fresh_.insert(fresh_.end(), place.get());
     }
     if (close_oldest) close_oldest();
     return place;
@@ -41,7 +42,7 @@ OpenConnections::Place::~Place() {
 
 void OpenConnections::Place::waiting() {
     std::lock_guard lock(owner_.mutex_);
-    if (list_ == &owner_.waiting_ || closing_) return;
+    if (list_ == &owner_.waiting_ || list_ == &owner_.fresh_ || closing_) return;
     unlist();
     list_ = &owner_.waiting_;
     at_ = owner_.waiting_.insert(owner_.waiting_.end(), this);

@@ -12,9 +12,11 @@ namespace storvane::mcp {
 // program's descriptors for its own work. At the bound a new connection
 // always gets in, so that a local program holding connections open cannot
 // lock the agents out: it takes the place of the one that has waited
-// longest for its next request, or, when every one is being answered, of
-// the one answered longest (whose answer the server keeps for resuming).
-// Safe to use from any thread.
+// longest for its first request, else of the one that has waited longest
+// for its next request, else (every one is being answered) of the one
+// answered longest, whose answer the server keeps for resuming. So an
+// agent's connection that has been answered keeps its place while a flood
+// of new connections churns among itself. Safe to use from any thread.
 class OpenConnections {
   public:
     explicit OpenConnections(std::size_t bound);
@@ -46,16 +48,15 @@ class OpenConnections {
 
         OpenConnections& owner_;
         std::function<void()> const close_;
-        // In the owner's `waiting_` or `answering_`, or in neither.
+        // In one of the owner's lists, or in none.
         std::list<Place*>* list_ = nullptr;
         std::list<Place*>::iterator at_;
         bool closing_ = false;
     };
 
     // A place for a connection just accepted, waiting for its first
-    // request; at the bound, the longest waiting connection (or, with none
-    // waiting, the longest answered) is given its `close` (called once,
-    // under no lock of this class's).
+    // request; at the bound, the connection chosen to make room is given
+    // its `close` (called once, under no lock of this class's).
     std::unique_ptr<Place> admit(std::function<void()> close);
 
   private:
@@ -63,8 +64,10 @@ class OpenConnections {
     std::mutex mutex_;
     std::size_t open_ = 0;
     std::size_t closing_ = 0;
-    // The waiting connections, the longest waiting first, and the
-    // answering ones, the longest answered first.
+    // The connections waiting for their first request, those waiting for
+    // a later one, and those being answered, the longest in that state
+    // first in each.
+    std::list<Place*> fresh_;
     std::list<Place*> waiting_;
     std::list<Place*> answering_;
 };

@@ -541,6 +541,33 @@ TEST_F(HttpServerTest, AtItsBoundOfConnectionsTheLongestWaitingMakesRoomForANewO
     }
 }
 
+TEST_F(HttpServerTest, AConnectionThatWasAnsweredOutlastsAFloodOfNewOnes) {
+    constexpr std::size_t bound = 3;
+    start_merchant({}, mcp::HttpLimits{.max_connections = bound});
+    RawConnection agent(port);
+    auto opening = post(initialize_request());
+    opening.keep_alive = true;
+    agent.send(opening.text());
+    auto const session = parse_response(agent.read_until("0\r\n\r\n")).header("mcp-session-id");
+    ASSERT_TRUE(session);
+    agent.clear();
+
+    // Another program opens connections and says nothing: they make room
+    // among themselves, the oldest first.
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (int k = 0; k < 10; ++k)
+        flood.push_back(std::make_unique<RawConnection>(port));
+    auto const closed = flood.size() + 1 - bound;
+    for (std::size_t k = 0; k < closed; ++k)
+        EXPECT_TRUE(flood[k]->closed_by_server()) << k;
+
+    auto ping = post(rpc(2, "ping"), *session);
+    ping.keep_alive = true;
+    agent.send(ping.text());
+    EXPECT_NE(agent.read_until("0\r\n\r\n").find(R"({"jsonrpc":"2.0","id":2,"result":{}})"),
+              std::string::npos);
+}
+
 TEST_F(HttpServerTest, AConnectionThatIsBeingAnsweredKeepsItsPlace) {
     start_gated(mcp::HttpLimits{.max_connections = 2});
     auto const answering = answering_connection();
