@@ -178,7 +178,7 @@ async function flood() {
         await withTimeout(agent.callTool({ name: "upload_order", arguments: order(42) }), 10_000, "a call");
         ++calls.ok;
       } catch (error) {
-        if (++calls.failed <= 3) calls.first = [...(calls.first ?? []), String(error).slice(0, 120)];
+        if (++calls.failed <= 3) calls.first = [...(calls.first ?? []), `${error} ${error?.cause?.code ?? ""} ${error?.cause?.message ?? ""}`.slice(0, 160)];
       }
     }
   })();
@@ -191,7 +191,7 @@ async function flood() {
         await withTimeout(fresh.listTools(), 5_000, "a probe's list");
         ++probes.ok;
       } catch (error) {
-        if (++probes.failed <= 3) probes.first = [...(probes.first ?? []), String(error).slice(0, 120)];
+        if (++probes.failed <= 3) probes.first = [...(probes.first ?? []), `${error} ${error?.cause?.code ?? ""} ${error?.cause?.message ?? ""}`.slice(0, 160)];
       }
       await fresh.close().catch(() => {});
       await sleep(Math.max(0, 1_000 - (Date.now() - started)));
