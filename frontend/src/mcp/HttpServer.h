@@ -32,8 +32,8 @@ struct HttpLimits {
     Clock::duration event_stream_keep_alive = std::chrono::seconds(15);
     // Connections open at once: far more than agents use, and a quarter of
     // the descriptors a process gets by default. At the bound the one that
-    // has waited longest for a request is closed for a new one, or, when
-    // every one is being answered, the one answered longest.
+    // has waited longest for its first request is closed for a new one, or,
+    // with none such, the one given the most requests.
     std::size_t max_connections = 256;
 };
 

@@ -11,9 +11,8 @@ std::unique_ptr<OpenConnections::Place> OpenConnections::admit(std::function<voi
         std::lock_guard lock(mutex_);
         // Connections on their way out no longer count: their closing is
         // only waiting for its turn on their strands.
-        auto* const longest = !fresh_.empty() ? &fresh_ : !waiting_.empty() ? &waiting_ : &answering_;
-        if (open_ - closing_ >= bound_ && !longest->empty()) {
-            auto* oldest = longest->front();
+        if (open_ - closing_ >= bound_ && open_ > closing_) {
+            auto* oldest = make_room();
             oldest->unlist();
             oldest->closing_ = true;
             ++closing_;
@@ -26,6 +25,16 @@ std::unique_ptr<OpenConnections::Place> OpenConnections::admit(std::function<voi
     }
     if (close_oldest) close_oldest();
     return place;
+}
+
+OpenConnections::Place* OpenConnections::make_room() const {
+    if (!fresh_.empty()) return fresh_.front();
+    // The busiest: a flood's connections are, an agent's are not.
+    Place* busiest = nullptr;
+    for (auto const* list : {&waiting_, &answering_})
+        for (auto* each : *list)
+            if (!busiest || each->answered_ > busiest->answered_) busiest = each;
+    return busiest;
 }
 
 void OpenConnections::Place::unlist() {
@@ -52,6 +61,7 @@ bool OpenConnections::Place::answering() {
     std::lock_guard lock(owner_.mutex_);
     if (closing_) return false;
     if (list_ == &owner_.answering_) return true;
+    ++answered_;
     unlist();
     list_ = &owner_.answering_;
     at_ = owner_.answering_.insert(owner_.answering_.end(), this);

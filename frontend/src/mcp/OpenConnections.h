@@ -12,11 +12,12 @@ namespace storvane::mcp {
 // program's descriptors for its own work. At the bound a new connection
 // always gets in, so that a local program holding connections open cannot
 // lock the agents out: it takes the place of the one that has waited
-// longest for its first request, else of the one that has waited longest
-// for its next request, else (every one is being answered) of the one
-// answered longest, whose answer the server keeps for resuming. So an
-// agent's connection that has been answered keeps its place while a flood
-// of new connections churns among itself. Safe to use from any thread.
+// longest for its first request, else of the one that has been given the
+// most requests (waiting for its next one before answering, and longest in
+// that state among equals; an answer under way is kept for resuming). A
+// flood's connections are the busiest and the newest, so they make room
+// among themselves while an agent's connection keeps its place. Safe to use
+// from any thread.
 class OpenConnections {
   public:
     explicit OpenConnections(std::size_t bound);
@@ -52,6 +53,8 @@ class OpenConnections {
         std::list<Place*>* list_ = nullptr;
         std::list<Place*>::iterator at_;
         bool closing_ = false;
+        // The requests it has been given to answer.
+        std::size_t answered_ = 0;
     };
 
     // A place for a connection just accepted, waiting for its first
@@ -60,6 +63,10 @@ class OpenConnections {
     std::unique_ptr<Place> admit(std::function<void()> close);
 
   private:
+    // The connection to close for a new one (under the lock; one is open
+    // that is not closing).
+    Place* make_room() const;
+
     std::size_t const bound_;
     std::mutex mutex_;
     std::size_t open_ = 0;

@@ -568,6 +568,33 @@ TEST_F(HttpServerTest, AConnectionThatWasAnsweredOutlastsAFloodOfNewOnes) {
               std::string::npos);
 }
 
+TEST_F(HttpServerTest, WhenEveryConnectionWasAnsweredTheBusiestMakesRoom) {
+    start_merchant({}, mcp::HttpLimits{.max_connections = 2});
+    auto keep_alive = [&](std::string body, std::optional<std::string> session) {
+        auto request = post(std::move(body), std::move(session));
+        request.keep_alive = true;
+        return request;
+    };
+    auto exchange_on = [](RawConnection& connection, RawRequest const& request) {
+        connection.send(request.text());
+        auto const reply = parse_response(connection.read_until("0\r\n\r\n"));
+        connection.clear();
+        return reply;
+    };
+    // The agent's connection has waited longest, the other was given more.
+    RawConnection agent(port);
+    auto const session =
+        exchange_on(agent, keep_alive(initialize_request(), std::nullopt)).header("mcp-session-id");
+    ASSERT_TRUE(session);
+    RawConnection busy(port);
+    for (int k = 0; k < 4; ++k)
+        ASSERT_EQ(exchange_on(busy, keep_alive(rpc(10 + k, "ping"), *session)).status, 200u);
+
+    EXPECT_TRUE(opens_session(port));
+    EXPECT_TRUE(busy.closed_by_server());
+    EXPECT_EQ(exchange_on(agent, keep_alive(rpc(2, "ping"), *session)).status, 200u);
+}
+
 TEST_F(HttpServerTest, AConnectionThatIsBeingAnsweredKeepsItsPlace) {
     start_gated(mcp::HttpLimits{.max_connections = 2});
     auto const answering = answering_connection();
