@@ -29,11 +29,22 @@ std::unique_ptr<OpenConnections::Place> OpenConnections::admit(std::function<voi
 
 OpenConnections::Place* OpenConnections::make_room() const {
     if (!fresh_.empty()) return fresh_.front();
-    // The busiest: a flood's connections are, an agent's are not.
+    // The busiest for the time it has been open: a flood's connections are,
+    // an agent's are not, however long it has been there. The time counts
+    // a second more, so that a new agent's first few requests do not make
+    // it look busy.
+    auto const now = std::chrono::steady_clock::now();
+    auto const rate_above = [now](Place const& one, Place const& other) {
+        auto const open_for = [now](Place const& place) {
+            return std::chrono::duration<double>(now - place.opened_).count() + 1.0;
+        };
+        return static_cast<double>(one.answered_) * open_for(other) >
+               static_cast<double>(other.answered_) * open_for(one);
+    };
     Place* busiest = nullptr;
     for (auto const* list : {&waiting_, &answering_})
         for (auto* each : *list)
-            if (!busiest || each->answered_ > busiest->answered_) busiest = each;
+            if (!busiest || rate_above(*each, *busiest)) busiest = each;
     return busiest;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -13,10 +14,11 @@ namespace storvane::mcp {
 // always gets in, so that a local program holding connections open cannot
 // lock the agents out: it takes the place of the one that has waited
 // longest for its first request, else of the one that has been given the
-// most requests (waiting for its next one before answering, and longest in
-// that state among equals; an answer under way is kept for resuming). A
-// flood's connections are the busiest and the newest, so they make room
-// among themselves while an agent's connection keeps its place. Safe to use
+// most requests for the time it has been open (waiting for its next one
+// before answering, and longest in that state among equals; an answer under
+// way is kept for resuming). A flood's connections are the busiest and the
+// newest, so they make room among themselves while an agent's connection
+// keeps its place. Safe to use
 // from any thread.
 class OpenConnections {
   public:
@@ -53,8 +55,9 @@ class OpenConnections {
         std::list<Place*>* list_ = nullptr;
         std::list<Place*>::iterator at_;
         bool closing_ = false;
-        // The requests it has been given to answer.
+        // The requests it has been given to answer since it was opened.
         std::size_t answered_ = 0;
+        std::chrono::steady_clock::time_point const opened_ = std::chrono::steady_clock::now();
     };
 
     // A place for a connection just accepted, waiting for its first

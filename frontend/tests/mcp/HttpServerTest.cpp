@@ -607,7 +607,7 @@ TEST_F(HttpServerTest, AConnectionThatIsBeingAnsweredKeepsItsPlace) {
     EXPECT_NE(answering->read_to_end().find(R"("result":{"slept":true})"), std::string::npos);
 }
 
-TEST_F(HttpServerTest, WhenEveryConnectionIsBeingAnsweredTheOneAnsweredLongestMakesRoom) {
+TEST_F(HttpServerTest, WhenEveryConnectionIsBeingAnsweredOneMakesRoomAndItsAnswerIsKept) {
     start_gated(mcp::HttpLimits{.max_connections = 2});
     std::vector<std::string> sessions;
     std::vector<std::unique_ptr<RawConnection>> answering;
@@ -615,16 +615,17 @@ TEST_F(HttpServerTest, WhenEveryConnectionIsBeingAnsweredTheOneAnsweredLongestMa
         answering.push_back(answering_connection());
         sessions.push_back(last_session);
     }
-    // A new agent gets in all the same, in the place of the first.
+    // A new agent gets in all the same, in the place of the busier for its
+    // time: of two given as many requests, the newer.
     EXPECT_TRUE(opens_session(port));
-    EXPECT_TRUE(answering[0]->closed_by_server());
+    EXPECT_TRUE(answering[1]->closed_by_server());
 
     // The answer it was waiting for is kept, to be resumed.
     gated->let_one_go();
     gated->let_one_go();
-    EXPECT_NE(answering[1]->read_until(R"("result":{"slept":true})").find(R"("result":{"slept":true})"),
-              std::string::npos);
-    auto const resumed = exchange(port, get(sessions[0], "1/0"));
+    std::string const answer = R"("result":{"slept":true})";
+    EXPECT_NE(answering[0]->read_until(answer).find(answer), std::string::npos);
+    auto const resumed = exchange(port, get(sessions[1], "1/0"));
     EXPECT_EQ(resumed.status, 200u);
     EXPECT_EQ(parse_events(resumed.body).back().data, R"({"jsonrpc":"2.0","id":2,"result":{"slept":true}})");
 }
