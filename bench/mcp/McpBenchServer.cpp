@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
                                                   settings, threads.io().get_executor());
     if (!client) return finish(fail(client.error().message));
 
-    mcp::McpHandlerFactory factory = [database = *database, client = *client] {
-        return std::make_shared<StubbedToolServer>(mcp::new_merchant_mcp_server(database, client, "0.1.0"));
+    mcp::McpHandlerFactory factory = [context = mcp::ToolContext(*database, *client)] {
+        return std::make_shared<StubbedToolServer>(mcp::new_merchant_mcp_server(context, "0.1.0"));
     };
     auto const served = testing::serve_until_stopped(threads.io(), std::move(factory), stop_signals);
     return finish(served ? 0 : fail(served.error()));

@@ -166,6 +166,57 @@ test("a session of 2025-03-26 takes a batch and answers each of its requests", a
   assert.deepEqual(received, []);
 });
 
+test("resuming a stream that was delivered whole gets an event stream that ends", async (t) => {
+  // What the server answered each resuming GET, read to its end.
+  const resumes = [];
+  const watching = async (url, init) => {
+    const response = await fetch(url, init);
+    if (init?.method === "GET") {
+      const copy = response.clone();
+      resumes.push(copy.text().then((body) => ({
+        status: copy.status, type: copy.headers.get("content-type"), body,
+      })));
+    }
+    return response;
+  };
+  const client = new Client({ name: "storvane-e2e-agent", version: "1.0.0" });
+  // No second try: the resumed stream's end is the transport's last word.
+  const transport = new StreamableHTTPClientTransport(endpoint, {
+    fetch: watching,
+    reconnectionOptions: {
+      maxRetries: 0, initialReconnectionDelay: 1000, maxReconnectionDelay: 1000, reconnectionDelayGrowFactor: 1,
+    },
+  });
+  await withTimeout(client.connect(transport), 15_000, "connecting");
+  t.after(async () => {
+    await transport.terminateSession().catch(() => {});
+    await client.close();
+  });
+  const errors = [];
+  let ended;
+  const endedOnce = new Promise((resolve) => { ended = resolve; });
+  transport.onerror = (error) => {
+    errors.push(String(error));
+    ended();
+  };
+
+  let lastEventId;
+  await client.listTools({}, { onresumptiontoken: (id) => { lastEventId = id; } });
+  assert.match(lastEventId, /^\d+\/1$/);
+  const before = resumes.length;
+  await withTimeout(transport.resumeStream(lastEventId), 15_000, "resuming");
+  await withTimeout(endedOnce, 15_000, "the resumed stream's end");
+  assert.equal(resumes.length, before + 1);
+  assert.deepEqual(await withTimeout(resumes.at(-1), 15_000, "reading the resumed stream"), {
+    status: 200, type: "text/event-stream", body: "retry: 3000\n\n",
+  });
+  assert.deepEqual(errors, ["Error: Maximum reconnection attempts (0) exceeded."]);
+
+  // The session goes on as before.
+  const { tools } = await withTimeout(client.listTools(), 15_000, "listing again");
+  assert.equal(tools.length, 1);
+});
+
 test("the service received the one accepted order, under the agent's id in canonical form", async () => {
   server.kill("SIGTERM");
   const posts = [];

@@ -8,6 +8,7 @@
 #include "mcp/OpenConnections.h"
 #include "mcp/TaskGroup.h"
 
+#include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -159,13 +160,15 @@ net::awaitable<bool> write_all(beast::tcp_stream& stream, StreamPieces const& pi
 // Ends the following of a stream however the writing ends.
 struct Following {
     std::shared_ptr<ResponseStream> stream;
-    ~Following() { stream->unfollow(); }
+    std::uint64_t reader;
+    ~Following() { stream->unfollow(reader); }
 };
 
 // Writes the stream's events as they come, with a comment line whenever it
-// has been quiet for the keep-alive interval, until its last answer. The
+// has been quiet for the keep-alive interval, until its last answer (or,
+// for a resumed stream, until the session makes room for another one). The
 // head goes out with the events ready by then, and the last chunk with the
-// last answer.
+// last answer. The events go out from the stream's own texts.
 net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& reply, unsigned version,
                                   bool keep_alive, HttpLimits const& limits) {
     bool const chunked = version >= 11;
@@ -187,14 +190,21 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
 
     auto const executor = co_await net::this_coro::executor;
     auto wake = std::make_shared<Signal>(executor, 1);
-    reply.stream->follow([wake] { wake->try_send(boost::system::error_code{}); });
-    Following following{reply.stream};
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    Following following{reply.stream,
+                        reply.stream->follow([wake] { wake->try_send(boost::system::error_code{}); })};
+    std::shared_ptr<void> followed;
+    if (reply.resumed_by)
+        followed = reply.resumed_by->follow([wake, ended] {
+            ended->store(true);
+            wake->try_send(boost::system::error_code{});
+        });
     net::steady_timer quiet(executor);
 
     auto position = reply.position;
     for (;;) {
         auto const events = reply.stream->from(position);
-        for (auto const& event : events.text)
+        for (auto const event : events.text)
             pieces.add(event);
         position += events.text.size();
         if (events.finished) pieces.add_last();
@@ -206,6 +216,7 @@ net::awaitable<bool> write_stream(beast::tcp_stream& stream, StreamReply const& 
         auto ticked = quiet.async_wait(use_tuple);
         auto either = std::move(woken) || std::move(ticked);
         auto const outcome = co_await std::move(either);
+        if (ended->load()) co_return false;
         if (outcome.index() == 0) {
             if (std::get<0>(std::get<0>(outcome))) co_return false;
         } else {
@@ -362,11 +373,6 @@ net::awaitable<void> accept_connections(tcp::acceptor acceptor, std::shared_ptr<
                 if (auto const closing = weak.lock()) closing->close();
             });
         });
-        // Every connection is answering: the new one waits for nothing.
-        if (!place) {
-            connection->close();
-            continue;
-        }
         shared->tasks.spawn(strand, serve_connection(shared, std::move(connection), std::move(place)));
     }
 }

@@ -23,14 +23,17 @@ struct HttpLimits {
     // Reading one request, and waiting for the next one on a kept
     // connection.
     Clock::duration read_timeout = std::chrono::seconds(30);
-    // Writing one reply, or one event of a stream.
-    Clock::duration write_timeout = std::chrono::seconds(30);
+    // Writing one reply, or the events of a stream ready at once: a peer
+    // that reads none of it for this long loses its connection (a stream's
+    // answer stays to be resumed).
+    Clock::duration write_timeout = std::chrono::seconds(5);
     // A comment line on an open event stream after this long without an
     // event, so that the client sees the stream is alive.
     Clock::duration event_stream_keep_alive = std::chrono::seconds(15);
     // Connections open at once: far more than agents use, and a quarter of
     // the descriptors a process gets by default. At the bound the one that
-    // has waited longest for a request is closed for a new one.
+    // has waited longest for its first request is closed for a new one, or,
+    // with none such, the one given the most requests.
     std::size_t max_connections = 256;
 };
 

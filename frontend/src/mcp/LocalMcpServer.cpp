@@ -26,8 +26,8 @@ net::awaitable<Outcome> bind_and_serve(net::any_io_executor io, McpServerSetting
 net::awaitable<Outcome> start_mcp_server(database::Database database, messaging::MessageClient client,
                                          std::shared_ptr<toast::ToastSink> toasts, StopToken stop,
                                          McpServerSettings settings) {
-    McpHandlerFactory factory = [database, client, version = settings.version] {
-        return new_merchant_mcp_server(database, client, version);
+    McpHandlerFactory factory = [context = ToolContext(database, client), version = settings.version] {
+        return new_merchant_mcp_server(context, version);
     };
     // An agent calls one request after the other, and each call is a chain
     // of short steps (read, handle, write): on a thread of its own a call

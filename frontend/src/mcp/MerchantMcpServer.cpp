@@ -133,10 +133,8 @@ net::awaitable<RpcOutcome> MerchantMcpServer::call_tool(JsonValue params) {
     co_return co_await std::move(calling);
 }
 
-std::shared_ptr<MerchantMcpServer>
-new_merchant_mcp_server(database::Database database, messaging::MessageClient client, std::string version) {
-    return std::make_shared<MerchantMcpServer>(ToolContext{std::move(database), std::move(client)},
-                                               std::move(version));
+std::shared_ptr<MerchantMcpServer> new_merchant_mcp_server(ToolContext context, std::string version) {
+    return std::make_shared<MerchantMcpServer>(std::move(context), std::move(version));
 }
 
 } // namespace storvane::mcp

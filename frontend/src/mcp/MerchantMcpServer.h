@@ -64,9 +64,9 @@ class MerchantMcpServer final : public McpHandler {
     PeerInfo peer_;
 };
 
-// A handler for a new session, with its own copies of the two handles.
-// `version` is the program's installed version.
-std::shared_ptr<MerchantMcpServer>
-new_merchant_mcp_server(database::Database database, messaging::MessageClient client, std::string version);
+// A handler for a new session, with its own copies of the handles in
+// `context` (whose passes it shares with the other sessions built from the
+// same context). `version` is the program's installed version.
+std::shared_ptr<MerchantMcpServer> new_merchant_mcp_server(ToolContext context, std::string version);
 
 } // namespace storvane::mcp

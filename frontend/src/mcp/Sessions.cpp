@@ -2,6 +2,7 @@
 
 #include "mcp/ProtocolVersions.h"
 
+#include <algorithm>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -45,42 +46,52 @@ std::optional<std::string> random_session_id() {
 // ---- ResponseStream ------------------------------------------------------------
 
 ResponseStream::ResponseStream(std::uint64_t number, std::chrono::milliseconds retry_interval, bool priming,
-                               std::size_t answers)
-    : number_(number), answers_left_(answers) {
+                               std::size_t answers, std::size_t byte_limit)
+    : number_(number), byte_limit_(byte_limit), answers_left_(answers) {
     if (priming)
         events_.push_back("id: " + event_id(number, 0) +
                           "\nretry: " + std::to_string(retry_interval.count()) + "\ndata: \n\n");
 }
 
-void ResponseStream::answer(std::string const& message_json) {
-    std::function<void()> wake;
+bool ResponseStream::answer(std::string_view message_json, bool bounded) {
+    std::vector<std::function<void()>> wake;
     {
         std::lock_guard lock(mutex_);
-        if (answers_left_ == 0) return;
-        events_.push_back("id: " + event_id(number_, events_.size()) + "\ndata: " + message_json + "\n\n");
+        if (answers_left_ == 0) return true;
+        if (bounded && bytes_ + message_json.size() > byte_limit_) return false;
+        std::string event = "id: " + event_id(number_, events_.size()) + "\ndata: ";
+        event.reserve(event.size() + message_json.size() + 2);
+        event.append(message_json);
+        event += "\n\n";
+        bytes_ += event.size();
+        events_.push_back(std::move(event));
         --answers_left_;
-        wake = wake_;
+        for (auto const& [reader, each] : readers_)
+            wake.push_back(each);
     }
-    if (wake) wake();
+    for (auto const& each : wake)
+        each();
+    return true;
 }
 
 ResponseStream::Events ResponseStream::from(std::size_t position) const {
     std::lock_guard lock(mutex_);
     Events events;
     for (auto k = position; k < events_.size(); ++k)
-        events.text.push_back(events_[k]);
+        events.text.emplace_back(events_[k]);
     events.finished = answers_left_ == 0;
     return events;
 }
 
-void ResponseStream::follow(std::function<void()> wake) {
+std::uint64_t ResponseStream::follow(std::function<void()> wake) {
     std::lock_guard lock(mutex_);
-    wake_ = std::move(wake);
+    readers_.emplace(next_reader_, std::move(wake));
+    return next_reader_++;
 }
 
-void ResponseStream::unfollow() {
+void ResponseStream::unfollow(std::uint64_t reader) {
     std::lock_guard lock(mutex_);
-    wake_ = nullptr;
+    readers_.erase(reader);
 }
 
 std::size_t ResponseStream::footprint() const {
@@ -109,6 +120,7 @@ AnsweredStreams::AnsweredStreams(Clock::duration retention, std::size_t byte_lim
 void AnsweredStreams::keep(std::uint64_t session, std::shared_ptr<ResponseStream> stream,
                            Clock::time_point now) {
     auto const bytes = stream->footprint();
+    if (bytes > byte_limit_) return;
     Key const key{session, stream->number()};
     std::lock_guard lock(mutex_);
     if (!kept_.try_emplace(key, Kept{std::move(stream), bytes}).second) return;
@@ -174,12 +186,25 @@ struct Session::Places {
     net::experimental::concurrent_channel<void(boost::system::error_code)> queue;
 };
 
+// The resumed streams a session's clients follow, the longest followed
+// first.
+struct Session::Followers {
+    explicit Followers(std::size_t bound) : bound(bound) {}
+
+    std::size_t const bound;
+    std::mutex mutex;
+    std::uint64_t next = 0;
+    std::map<std::uint64_t, std::function<void()>> ends;
+};
+
 Session::Session(std::string id, std::uint64_t serial, std::string protocol_version,
                  std::shared_ptr<McpHandler> handler, std::shared_ptr<AnsweredStreams> answered,
                  net::any_io_executor io, SessionSettings const& settings, Clock::time_point now)
     : id_(std::move(id)), serial_(serial), protocol_version_(std::move(protocol_version)),
       handler_(std::move(handler)), answered_(std::move(answered)), settings_(settings),
-      places_(std::make_shared<Places>(std::move(io), settings.channel_capacity)), last_seen_(now) {}
+      places_(std::make_shared<Places>(std::move(io), settings.channel_capacity)),
+      followers_(std::make_shared<Followers>(std::max<std::size_t>(settings.followed_streams, 1))),
+      last_seen_(now) {}
 
 void Session::touch(Clock::time_point now) {
     {
@@ -208,7 +233,8 @@ net::awaitable<std::shared_ptr<ResponseStream>> Session::enter(Clock::time_point
     last_seen_ = now;
     ++under_way_;
     auto stream = std::make_shared<ResponseStream>(next_stream_++, settings_.retry_interval,
-                                                   primes_event_streams(protocol_version_), answers);
+                                                   primes_event_streams(protocol_version_), answers,
+                                                   settings_.stream_bytes);
     streams_.emplace(stream->number(), stream);
     co_return stream;
 }
@@ -236,9 +262,37 @@ std::shared_ptr<ResponseStream> Session::find_stream(std::uint64_t number) const
     return answered_->find(serial_, number);
 }
 
+std::shared_ptr<void> Session::follow(std::function<void()> end) {
+    auto const followers = followers_;
+    std::function<void()> end_longest;
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lock(followers->mutex);
+        if (followers->ends.size() >= followers->bound) {
+            auto const longest = followers->ends.begin();
+            end_longest = std::move(longest->second);
+            followers->ends.erase(longest);
+        }
+        number = followers->next++;
+        followers->ends.emplace(number, std::move(end));
+    }
+    if (end_longest) end_longest();
+    auto const leave = [followers, number](void*) {
+        std::lock_guard lock(followers->mutex);
+        followers->ends.erase(number);
+    };
+    return std::shared_ptr<void>(nullptr, leave);
+}
+
 bool Session::idle_since_keep_alive(Clock::time_point now) const {
+    auto const since = idle_since();
+    return since && now - *since >= settings_.keep_alive;
+}
+
+std::optional<Clock::time_point> Session::idle_since() const {
     std::lock_guard lock(mutex_);
-    return under_way_ == 0 && now - last_seen_ >= settings_.keep_alive;
+    if (under_way_ > 0) return std::nullopt;
+    return last_seen_;
 }
 
 // ---- SessionTable --------------------------------------------------------------
@@ -253,10 +307,26 @@ std::shared_ptr<Session> SessionTable::create(std::string protocol_version,
     auto id = random_session_id();
     if (!id) return nullptr;
     std::lock_guard lock(mutex_);
+    if (sessions_.size() >= std::max<std::size_t>(settings_.max_sessions, 1)) close_longest_idle();
     auto session = std::make_shared<Session>(*id, next_serial_++, std::move(protocol_version),
                                              std::move(handler), answered_, std::move(io), settings_, now);
     sessions_.emplace(std::move(*id), session);
     return session;
+}
+
+void SessionTable::close_longest_idle() {
+    auto longest = sessions_.end();
+    std::optional<Clock::time_point> longest_since;
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        auto const since = it->second->idle_since();
+        if (longest == sessions_.end() || (since && (!longest_since || *since < *longest_since))) {
+            longest = it;
+            longest_since = since;
+        }
+    }
+    if (longest == sessions_.end()) return;
+    longest->second->close();
+    sessions_.erase(longest);
 }
 
 std::shared_ptr<Session> SessionTable::find(std::string_view id) const {

@@ -40,6 +40,16 @@ struct SessionSettings {
     // resuming; beyond it the oldest are let go before their time, so that
     // a flood of calls cannot grow the program's memory for a minute.
     std::size_t retained_bytes = 8 * 1024 * 1024;
+    // What one stream under way may hold: an answer that would take it
+    // past this is answered with an error in its place, so that a request
+    // cannot make the program hold any amount of memory for its reader.
+    std::size_t stream_bytes = 4 * 1024 * 1024;
+    // Streams of one session resumed at once; at the bound, the one
+    // followed longest is ended (its client may resume it again).
+    std::size_t followed_streams = 16;
+    // Sessions open at once; at the bound the one idle longest is closed
+    // for a new one, and its client learns so at its next request.
+    std::size_t max_sessions = 512;
 };
 
 // The answers to the requests of one POST as an event stream: for clients
@@ -49,27 +59,32 @@ struct SessionSettings {
 // (Last-Event-Id) to resume after it. Safe to use from any thread.
 class ResponseStream {
   public:
-    // A stream that ends with its `answers`-th answer.
+    // A stream that ends with its `answers`-th answer and holds at most
+    // `byte_limit` bytes of answers.
     ResponseStream(std::uint64_t number, std::chrono::milliseconds retry_interval, bool priming,
-                   std::size_t answers);
+                   std::size_t answers, std::size_t byte_limit = SessionSettings{}.stream_bytes);
 
     std::uint64_t number() const { return number_; }
 
     // Appends an answer (a JSON-RPC message) as an event and wakes the
-    // reader; nothing once every answer is in.
-    void answer(std::string const& message_json);
+    // readers; nothing once every answer is in. False, with nothing
+    // appended, when the answer would take the stream past its byte limit
+    // (unless `bounded` is false: for the small error given in its place).
+    bool answer(std::string_view message_json, bool bounded = true);
 
     struct Events {
-        std::vector<std::string> text; // each a whole event in SSE form
-        bool finished = false;         // nothing will follow those
+        // Each a whole event in SSE form, shared with every other reader:
+        // the texts stay, unchanged, for as long as the stream does.
+        std::vector<std::string_view> text;
+        bool finished = false; // nothing will follow those
     };
     // The events from `position` on (0 is the first event).
     Events from(std::size_t position) const;
 
-    // The one reader that follows the stream; called (on the finishing
-    // thread) after each new event. Replaces an earlier reader.
-    void follow(std::function<void()> wake);
-    void unfollow();
+    // A reader that follows the stream: `wake` is called (on the answering
+    // thread) after each new event, until `unfollow` with the number given.
+    std::uint64_t follow(std::function<void()> wake);
+    void unfollow(std::uint64_t reader);
 
     // What the stream holds in memory, near enough: its events and its own
     // bookkeeping.
@@ -84,10 +99,15 @@ class ResponseStream {
 
   private:
     std::uint64_t const number_;
+    std::size_t const byte_limit_;
     mutable std::mutex mutex_;
-    std::vector<std::string> events_;
+    // A deque, so that the texts readers look at stay where they are while
+    // answers are appended.
+    std::deque<std::string> events_;
+    std::size_t bytes_ = 0;
     std::size_t answers_left_;
-    std::function<void()> wake_;
+    std::uint64_t next_reader_ = 0;
+    std::map<std::uint64_t, std::function<void()>> readers_;
 };
 
 // The streams of answered requests, of every session of one server, kept
@@ -98,7 +118,9 @@ class AnsweredStreams {
   public:
     AnsweredStreams(Clock::duration retention, std::size_t byte_limit);
 
-    // Keeps the finished `stream` of the session numbered `session`.
+    // Keeps the finished `stream` of the session numbered `session`; one
+    // larger than the whole bound is not kept, and takes no room from the
+    // others.
     void keep(std::uint64_t session, std::shared_ptr<ResponseStream> stream, Clock::time_point now);
     std::shared_ptr<ResponseStream> find(std::uint64_t session, std::uint64_t stream) const;
     // Lets go of the streams of a session that has ended.
@@ -162,10 +184,19 @@ class Session {
 
     std::shared_ptr<ResponseStream> find_stream(std::uint64_t number) const;
 
+    // A client follows a resumed stream until the result goes. At the bound
+    // of streams followed at once, the one followed longest is given its
+    // `end` (called once, under no lock of the session's).
+    std::shared_ptr<void> follow(std::function<void()> end);
+
     bool idle_since_keep_alive(Clock::time_point now) const;
+    // Since when the session has been idle: none while a request of its
+    // own is under way.
+    std::optional<Clock::time_point> idle_since() const;
 
   private:
     struct Places;
+    struct Followers;
 
     std::string const id_;
     std::uint64_t const serial_;
@@ -174,6 +205,7 @@ class Session {
     std::shared_ptr<AnsweredStreams> const answered_;
     SessionSettings const settings_;
     std::shared_ptr<Places> places_;
+    std::shared_ptr<Followers> followers_;
     mutable std::mutex mutex_;
     Clock::time_point last_seen_;
     std::size_t under_way_ = 0;
@@ -189,7 +221,9 @@ class SessionTable {
     explicit SessionTable(SessionSettings const& settings);
 
     // A new session of the negotiated `protocol_version` under a fresh
-    // random id; none when the system has no randomness to give.
+    // random id; none when the system has no randomness to give. At the
+    // bound of sessions the one idle longest is closed first (one with a
+    // request under way only when none is idle).
     std::shared_ptr<Session> create(std::string protocol_version, std::shared_ptr<McpHandler> handler,
                                     boost::asio::any_io_executor io, Clock::time_point now);
     std::shared_ptr<Session> find(std::string_view id) const;
@@ -201,6 +235,8 @@ class SessionTable {
     std::size_t size() const;
 
   private:
+    void close_longest_idle(); // under the lock
+
     SessionSettings const settings_;
     std::shared_ptr<AnsweredStreams> const answered_;
     mutable std::mutex mutex_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <boost/asio/this_coro.hpp>
 #include <cctype>
+#include <limits>
 
 namespace storvane::mcp {
 
@@ -112,13 +113,19 @@ class UnderWay {
         if (!session_) return;
         auto const now = Clock::now();
         for (auto k = answered_; k < ids_.size(); ++k)
-            stream_->answer(write_rpc_error(ids_[k], RpcError{rpc_code::internal_error, "Internal error"}));
+            stream_->answer(write_rpc_error(ids_[k], RpcError{rpc_code::internal_error, "Internal error"}),
+                            false);
         session_->leave(*stream_, now);
     }
 
-    // The answer to the next request, in the order of `ids`.
+    // The answer to the next request, in the order of `ids`; one too large
+    // for the stream is answered with an error instead.
     void answer(std::string const& message_json) {
-        stream_->answer(message_json);
+        if (!stream_->answer(message_json))
+            stream_->answer(
+                write_rpc_error(ids_[answered_], RpcError{rpc_code::internal_error,
+                                                          "Internal error: the answer is too large"}),
+                false);
         if (++answered_ < ids_.size()) return;
         session_->leave(*stream_, Clock::now());
         session_.reset();
@@ -248,6 +255,10 @@ net::awaitable<HttpAnswer> StreamableHttpService::post_batch(HttpRequest const& 
     if (elements.empty())
         co_return invalid(
             {json::Value(), RpcError{rpc_code::invalid_request, "Invalid Request: an empty batch"}});
+    if (elements.size() > settings_.batch_limit)
+        co_return invalid({json::Value(), RpcError{rpc_code::invalid_request,
+                                                   "Invalid Request: a batch holds at most " +
+                                                       std::to_string(settings_.batch_limit) + " messages"}});
 
     // Each message of a batch stands alone: an invalid one is answered with
     // its error, and notifications and responses need no answer.
@@ -305,7 +316,7 @@ net::awaitable<HttpAnswer> StreamableHttpService::initialize(RpcMessage message)
     auto entering = session->enter(now);
     auto stream = co_await std::move(entering);
     if (!stream) co_return refusal(503, rpc_code::server_error, "Service Unavailable");
-    stream->answer(write_rpc_result(message.id, *outcome));
+    stream->answer(write_rpc_result(message.id, *outcome), false);
     session->leave(*stream, now);
     auto reply = stream_reply(std::move(stream), 0, "");
     reply.headers.emplace_back("Mcp-Session-Id", session->id());
@@ -333,12 +344,13 @@ HttpAnswer StreamableHttpService::get(HttpRequest const& request) {
     if (!position) return bad_request("Bad Request: malformed Last-Event-Id");
     auto stream = session->find_stream(position->stream);
     if (!stream) return refusal(404, rpc_code::server_error, "Not Found: no such event stream");
-    auto const next = position->event + 1;
-    auto const left = stream->from(next);
-    // Everything was delivered: nothing to resume.
-    if (left.finished && left.text.empty()) return empty(204);
+    // A stream delivered whole is resumed all the same, and ends after its
+    // retry hint: a client that resumes waits for an event stream.
     auto const retry = std::to_string(settings_.sessions.retry_interval.count());
-    return stream_reply(std::move(stream), next, "retry: " + retry + "\n\n");
+    auto const next = position->event + (position->event < std::numeric_limits<std::size_t>::max());
+    auto reply = stream_reply(std::move(stream), next, "retry: " + retry + "\n\n");
+    reply.resumed_by = session;
+    return reply;
 }
 
 HttpAnswer StreamableHttpService::remove(HttpRequest const& request) {

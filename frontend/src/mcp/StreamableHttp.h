@@ -48,6 +48,9 @@ struct StreamReply {
     std::string prelude;
     std::shared_ptr<ResponseStream> stream;
     std::size_t position = 0;
+    // The session whose client resumed the stream, among whose followed
+    // streams it counts; none for a POST's own answer.
+    std::shared_ptr<Session> resumed_by;
 };
 
 using HttpAnswer = std::variant<HttpReply, StreamReply>;
@@ -55,6 +58,9 @@ using HttpAnswer = std::variant<HttpReply, StreamReply>;
 struct ServiceSettings {
     // The endpoint; every other path is unknown.
     std::string path = "/mcp";
+    // Messages one batch may hold; a larger batch is refused whole, before
+    // any of it runs, so that one POST cannot queue any number of answers.
+    std::size_t batch_limit = 100;
     SessionSettings sessions;
 };
 

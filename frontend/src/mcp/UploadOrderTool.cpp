@@ -63,11 +63,12 @@ net::awaitable<std::expected<std::string, RpcError>> upload_order(ToolContext co
     auto found = co_await std::move(searching);
     if (!found) co_return std::unexpected(std::move(found).error());
     if (!*found) {
-        // The store may be newer than the last pass: one pass, under the
-        // client's lock, then one more look.
-        auto syncing = messaging::trigger_sync(context.client);
+        // The store may be newer than the last pass: one pass, then one more
+        // look.
+        auto syncing = context.sync.run();
         auto synced = co_await std::move(syncing);
-        if (!synced) co_return refuse(rpc_code::internal_error, "Unable to synchronize store data.");
+        if (!synced || !*synced)
+            co_return refuse(rpc_code::internal_error, "Unable to synchronize store data.");
         auto searching_again = find_order_conversation(context.database, parameters.store_id);
         found = co_await std::move(searching_again);
         if (!found) co_return std::unexpected(std::move(found).error());

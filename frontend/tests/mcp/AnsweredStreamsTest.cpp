@@ -10,9 +10,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::shared_ptr<mcp::ResponseStream> answered_stream(std::uint64_t number) {
+// A stream whose one answer has `result`.
+std::shared_ptr<mcp::ResponseStream> answered_stream(std::uint64_t number, std::string const& result = "{}") {
     auto stream = std::make_shared<mcp::ResponseStream>(number, 3000ms, false, 1);
-    stream->answer(R"({"jsonrpc":"2.0","id":1,"result":{}})");
+    stream->answer(R"({"jsonrpc":"2.0","id":1,"result":)" + result + "}");
     return stream;
 }
 
@@ -57,4 +58,16 @@ TEST(AnsweredStreamsTest, StreamsGoOnceTheirRetentionHasPassed) {
     kept.expire(now + 70s);
     EXPECT_FALSE(kept.find(1, 1));
     EXPECT_EQ(kept.bytes(), 0u);
+}
+
+TEST(AnsweredStreamsTest, AStreamLargerThanTheWholeBoundIsNotKeptAndTakesNoOtherStreamsPlace) {
+    auto const one = answered_stream(0)->footprint();
+    mcp::AnsweredStreams kept(60s, 3 * one);
+    for (std::uint64_t session : {1, 2})
+        kept.keep(session, answered_stream(0), mcp::Clock::now());
+    kept.keep(1, answered_stream(1, '"' + std::string(4 * one, 'x') + '"'), mcp::Clock::now());
+    EXPECT_FALSE(kept.find(1, 1));
+    EXPECT_TRUE(kept.find(1, 0));
+    EXPECT_TRUE(kept.find(2, 0));
+    EXPECT_EQ(kept.bytes(), 2 * one);
 }

@@ -71,9 +71,9 @@ class HttpServerTest : public ServerFixture {
         start([handler = paced] { return handler; }, std::move(settings), limits);
     }
 
-    void start_gated(mcp::HttpLimits limits) {
+    void start_gated(mcp::HttpLimits limits, mcp::ServiceSettings settings = {}) {
         gated = std::make_shared<GatedHandler>(runner.io());
-        start([handler = gated] { return handler; }, {}, limits);
+        start([handler = gated] { return handler; }, std::move(settings), limits);
     }
 
     // A connection that opened a session and is now being answered a
@@ -85,6 +85,7 @@ class HttpServerTest : public ServerFixture {
         connection->send(opening.text());
         auto const session = parse_response(connection->read_until("0\r\n\r\n")).header("mcp-session-id");
         EXPECT_TRUE(session);
+        last_session = session.value_or("");
         connection->clear();
         connection->send(post(rpc(2, "slow"), session.value_or("")).text());
         connection->read_until("retry: 3000\ndata: \n\n");
@@ -101,6 +102,8 @@ class HttpServerTest : public ServerFixture {
 
     std::shared_ptr<PacedHandler> paced;
     std::shared_ptr<GatedHandler> gated;
+    // The session of the last `answering_connection`.
+    std::string last_session;
 };
 
 } // namespace
@@ -455,8 +458,12 @@ TEST_F(HttpServerTest, AClientThatLostItsStreamResumesItWithTheLastEventId) {
     // The quiet time before the answer was filled with keep-alive comments.
     EXPECT_TRUE(std::ranges::any_of(events, &SseEvent::comment));
 
-    // Everything has been delivered: nothing is left to resume.
-    EXPECT_EQ(exchange(port, get(session, "1/1")).status, 204u);
+    // Everything has been delivered: a client that resumes all the same
+    // gets an event stream that ends after its retry hint.
+    auto const delivered = exchange(port, get(session, "1/1"));
+    EXPECT_EQ(delivered.status, 200u);
+    EXPECT_EQ(delivered.header("content-type"), "text/event-stream");
+    EXPECT_EQ(delivered.body, "retry: 3000\n\n");
     struct Case {
         std::string id;
         unsigned status;
@@ -534,6 +541,60 @@ TEST_F(HttpServerTest, AtItsBoundOfConnectionsTheLongestWaitingMakesRoomForANewO
     }
 }
 
+TEST_F(HttpServerTest, AConnectionThatWasAnsweredOutlastsAFloodOfNewOnes) {
+    constexpr std::size_t bound = 3;
+    start_merchant({}, mcp::HttpLimits{.max_connections = bound});
+    RawConnection agent(port);
+    auto opening = post(initialize_request());
+    opening.keep_alive = true;
+    agent.send(opening.text());
+    auto const session = parse_response(agent.read_until("0\r\n\r\n")).header("mcp-session-id");
+    ASSERT_TRUE(session);
+    agent.clear();
+
+    // Another program opens connections and says nothing: they make room
+    // among themselves, the oldest first.
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (int k = 0; k < 10; ++k)
+        flood.push_back(std::make_unique<RawConnection>(port));
+    auto const closed = flood.size() + 1 - bound;
+    for (std::size_t k = 0; k < closed; ++k)
+        EXPECT_TRUE(flood[k]->closed_by_server()) << k;
+
+    auto ping = post(rpc(2, "ping"), *session);
+    ping.keep_alive = true;
+    agent.send(ping.text());
+    EXPECT_NE(agent.read_until("0\r\n\r\n").find(R"({"jsonrpc":"2.0","id":2,"result":{}})"),
+              std::string::npos);
+}
+
+TEST_F(HttpServerTest, WhenEveryConnectionWasAnsweredTheBusiestMakesRoom) {
+    start_merchant({}, mcp::HttpLimits{.max_connections = 2});
+    auto keep_alive = [&](std::string body, std::optional<std::string> session) {
+        auto request = post(std::move(body), std::move(session));
+        request.keep_alive = true;
+        return request;
+    };
+    auto exchange_on = [](RawConnection& connection, RawRequest const& request) {
+        connection.send(request.text());
+        auto const reply = parse_response(connection.read_until("0\r\n\r\n"));
+        connection.clear();
+        return reply;
+    };
+    // The agent's connection has waited longest, the other was given more.
+    RawConnection agent(port);
+    auto const session =
+        exchange_on(agent, keep_alive(initialize_request(), std::nullopt)).header("mcp-session-id");
+    ASSERT_TRUE(session);
+    RawConnection busy(port);
+    for (int k = 0; k < 4; ++k)
+        ASSERT_EQ(exchange_on(busy, keep_alive(rpc(10 + k, "ping"), *session)).status, 200u);
+
+    EXPECT_TRUE(opens_session(port));
+    EXPECT_TRUE(busy.closed_by_server());
+    EXPECT_EQ(exchange_on(agent, keep_alive(rpc(2, "ping"), *session)).status, 200u);
+}
+
 TEST_F(HttpServerTest, AConnectionThatIsBeingAnsweredKeepsItsPlace) {
     start_gated(mcp::HttpLimits{.max_connections = 2});
     auto const answering = answering_connection();
@@ -546,16 +607,46 @@ TEST_F(HttpServerTest, AConnectionThatIsBeingAnsweredKeepsItsPlace) {
     EXPECT_NE(answering->read_to_end().find(R"("result":{"slept":true})"), std::string::npos);
 }
 
-TEST_F(HttpServerTest, WhenEveryConnectionIsBeingAnsweredANewOneIsClosedAtOnce) {
-    start_gated(mcp::HttpLimits{.max_connections = 1});
-    auto const answering = answering_connection();
-    RawConnection turned_away(port);
-    EXPECT_TRUE(turned_away.closed_by_server());
-    EXPECT_EQ(turned_away.read_to_end(), "");
+TEST_F(HttpServerTest, WhenEveryConnectionIsBeingAnsweredOneMakesRoomAndItsAnswerIsKept) {
+    start_gated(mcp::HttpLimits{.max_connections = 2});
+    std::vector<std::string> sessions;
+    std::vector<std::unique_ptr<RawConnection>> answering;
+    for (int k = 0; k < 2; ++k) {
+        answering.push_back(answering_connection());
+        sessions.push_back(last_session);
+    }
+    // A new agent gets in all the same, in the place of the busier for its
+    // time: of two given as many requests, the newer.
+    EXPECT_TRUE(opens_session(port));
+    EXPECT_TRUE(answering[1]->closed_by_server());
+
+    // The answer it was waiting for is kept, to be resumed.
     gated->let_one_go();
-    EXPECT_NE(answering->read_to_end().find(R"("result":{"slept":true})"), std::string::npos);
-    // Its place is free again once it is gone.
-    EXPECT_TRUE(eventually([&] { return opens_session(port); }));
+    gated->let_one_go();
+    std::string const answer = R"("result":{"slept":true})";
+    EXPECT_NE(answering[0]->read_until(answer).find(answer), std::string::npos);
+    auto const resumed = exchange(port, get(sessions[1], "1/0"));
+    EXPECT_EQ(resumed.status, 200u);
+    EXPECT_EQ(parse_events(resumed.body).back().data, R"({"jsonrpc":"2.0","id":2,"result":{"slept":true}})");
+}
+
+TEST_F(HttpServerTest, AnAgentKeepsWorkingWhileEveryConnectionIsHeldBeingAnswered) {
+    constexpr std::size_t bound = 4;
+    start_gated(mcp::HttpLimits{.max_connections = bound});
+    auto const agent = open_session();
+    // Another program fills every place with requests that wait.
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (std::size_t k = 0; k < bound; ++k)
+        flood.push_back(answering_connection());
+    for (int call = 0; call < 8; ++call) {
+        SCOPED_TRACE(call);
+        auto const reply = exchange(port, post(rpc(10 + call, "ping"), agent));
+        EXPECT_EQ(reply.status, 200u);
+        EXPECT_EQ(parse_events(reply.body).back().data,
+                  R"({"jsonrpc":"2.0","id":)" + std::to_string(10 + call) + R"(,"result":{}})");
+    }
+    for (std::size_t k = 0; k < bound; ++k)
+        gated->let_one_go();
 }
 
 TEST_F(HttpServerTest, TheAnswersKeptForResumingStayWithinTheirBoundInBytesOldestFirst) {
@@ -576,13 +667,110 @@ TEST_F(HttpServerTest, TheAnswersKeptForResumingStayWithinTheirBoundInBytesOldes
     struct Case {
         std::size_t session;
         std::string last_event;
-        unsigned status; // 204: still known and delivered; 404: let go
+        unsigned status; // 200: still known; 404: let go
     };
     std::vector<Case> const cases = {
-        {0, "0/1", 404}, {1, "0/1", 404}, {0, "1/1", 404}, {1, "1/1", 404}, {0, "2/1", 204}, {1, "2/1", 204},
+        {0, "0/1", 404}, {1, "0/1", 404}, {0, "1/1", 404}, {1, "1/1", 404}, {0, "2/1", 200}, {1, "2/1", 200},
     };
     for (auto const& each : cases) {
         SCOPED_TRACE(std::to_string(each.session) + " " + each.last_event);
         EXPECT_EQ(exchange(port, get(sessions[each.session], each.last_event)).status, each.status);
     }
+}
+
+TEST_F(HttpServerTest, EveryReaderOfAStreamGetsItsEventsAndASessionFollowsOnlySoManyAtOnce) {
+    mcp::ServiceSettings settings;
+    settings.sessions.followed_streams = 2;
+    start_gated({}, settings);
+    auto const answering = answering_connection();
+    auto const session = last_session;
+    auto resume = [&] {
+        auto reader = std::make_unique<RawConnection>(port);
+        reader->send(get(session, "1/0").text());
+        reader->read_until("retry: 3000\n\n");
+        return reader;
+    };
+    // Three resumes of the stream under way: the one followed longest is
+    // ended for the third.
+    std::vector<std::unique_ptr<RawConnection>> readers;
+    for (int k = 0; k < 3; ++k)
+        readers.push_back(resume());
+    EXPECT_TRUE(readers[0]->closed_by_server());
+
+    // The answer reaches the connection that asked and both readers left.
+    gated->let_one_go();
+    std::string const answer = R"(data: {"jsonrpc":"2.0","id":2,"result":{"slept":true}})";
+    EXPECT_NE(answering->read_until(answer).find(answer), std::string::npos);
+    for (std::size_t k = 1; k < readers.size(); ++k)
+        EXPECT_NE(readers[k]->read_until(answer).find(answer), std::string::npos) << k;
+}
+
+TEST_F(HttpServerTest, ABatchOverItsBoundIsRefusedWholeAndAnAnswerOverTheStreamsBoundIsAnError) {
+    mcp::ServiceSettings settings;
+    settings.batch_limit = 3;
+    // Room for a ping's answer, not for the list of tools.
+    settings.sessions.stream_bytes = 1024;
+    start_merchant(settings);
+    auto const session = open_session("2025-03-26");
+    auto batch = [](int size, std::string const& method) {
+        std::string body = "[";
+        for (int k = 0; k < size; ++k)
+            body += (k ? "," : "") + rpc(10 + k, method);
+        return body + "]";
+    };
+    struct Case {
+        std::string name;
+        std::string body;
+        unsigned status;
+        std::vector<std::string> answers;
+    };
+    std::string const too_large =
+        R"({"jsonrpc":"2.0","id":10,"error":{"code":-32603,"message":"Internal error: the answer is too large"}})";
+    std::vector<Case> const cases = {
+        {"at the bound",
+         batch(3, "ping"),
+         200,
+         {R"({"jsonrpc":"2.0","id":10,"result":{}})", R"({"jsonrpc":"2.0","id":11,"result":{}})",
+          R"({"jsonrpc":"2.0","id":12,"result":{}})"}},
+        {"over the bound",
+         batch(4, "ping"),
+         400,
+         {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: a batch holds at most 3 messages"}})"}},
+        {"an answer larger than the stream may hold", rpc(10, "tools/list"), 200, {too_large}},
+        {"after an answer too large, a small one",
+         "[" + rpc(9, "ping") + "," + rpc(10, "tools/list") + "," + rpc(11, "tools/list") + "]",
+         200,
+         {R"({"jsonrpc":"2.0","id":9,"result":{}})", too_large,
+          R"({"jsonrpc":"2.0","id":11,"error":{"code":-32603,"message":"Internal error: the answer is too large"}})"}},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto const reply = exchange(port, post(each.body, session));
+        EXPECT_EQ(reply.status, each.status);
+        std::vector<std::string> answers;
+        if (reply.status == 200) {
+            for (auto const& event : parse_events(reply.body))
+                if (!event.data.empty()) answers.push_back(event.data);
+        } else {
+            answers.push_back(reply.body);
+        }
+        EXPECT_EQ(answers, each.answers);
+    }
+}
+
+TEST_F(HttpServerTest, AtItsBoundOfSessionsTheOneIdleLongestIsClosedForANewOne) {
+    mcp::ServiceSettings settings;
+    settings.sessions.max_sessions = 3;
+    start_paced(0ms, settings);
+    std::vector<std::string> sessions = {open_session(), open_session(), open_session()};
+    // The first is used again: the second is now idle longest.
+    ASSERT_EQ(exchange(port, post(rpc(2, "ping"), sessions[0])).status, 200u);
+    sessions.push_back(open_session());
+
+    auto const closed = exchange(port, post(rpc(3, "ping"), sessions[1]));
+    EXPECT_EQ(closed.status, 404u);
+    EXPECT_EQ(closed.body,
+              R"({"jsonrpc":"2.0","id":null,"error":{"code":-32001,"message":"Session not found"}})");
+    for (auto k : {0, 2, 3})
+        EXPECT_EQ(exchange(port, post(rpc(3, "ping"), sessions[k])).status, 200u) << k;
 }

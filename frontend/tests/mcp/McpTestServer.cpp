@@ -59,8 +59,8 @@ int main() {
     auto const synced = net::co_spawn(io, messaging::trigger_sync(*client), net::use_future).get();
     if (!synced) return finish(fail(synced.error().message));
 
-    mcp::McpHandlerFactory factory = [database = *database, client = *client] {
-        return mcp::new_merchant_mcp_server(database, client, "0.1.0");
+    mcp::McpHandlerFactory factory = [context = mcp::ToolContext(*database, *client)] {
+        return mcp::new_merchant_mcp_server(context, "0.1.0");
     };
     auto const served = testing::serve_until_stopped(io, std::move(factory), stop_signals);
     if (!served) return finish(fail(served.error()));

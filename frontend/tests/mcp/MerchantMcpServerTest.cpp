@@ -20,7 +20,7 @@ class MerchantMcpServerTest : public McpFixture {
 
     void SetUp() override {
         McpFixture::SetUp();
-        server = mcp::new_merchant_mcp_server(database, client(), "0.1.0");
+        server = mcp::new_merchant_mcp_server(context(), "0.1.0");
     }
 
     std::shared_ptr<mcp::MerchantMcpServer> server;

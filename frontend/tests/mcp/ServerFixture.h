@@ -38,10 +38,8 @@ class ServerFixture : public McpFixture {
 
     // The merchant's own handler for every session.
     void start_merchant(mcp::ServiceSettings settings = {}, mcp::HttpLimits limits = {}) {
-        auto const client_handle = client();
-        start(
-            [this, client_handle] { return mcp::new_merchant_mcp_server(database, client_handle, "0.1.0"); },
-            std::move(settings), limits);
+        start([tool_context = context()] { return mcp::new_merchant_mcp_server(tool_context, "0.1.0"); },
+              std::move(settings), limits);
     }
 
     std::expected<void, std::string> stop() {

@@ -1,7 +1,11 @@
+#include "LoopbackProbe.h"
 #include "McpFixture.h"
 #include "domain/Payloads.h"
 #include "mcp/UploadOrderParameters.h"
+#include "support/ReplyGate.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 using namespace storvane;
@@ -159,4 +163,35 @@ TEST_F(UploadOrderToolTest, LocalAndSynchronisationFailuresHaveTheirOwnTexts) {
     }
     EXPECT_EQ(call(upload_arguments()), std::unexpected(error(-32603, "Unable to read local store data.")));
     EXPECT_TRUE(service->posts().empty());
+}
+
+TEST_F(UploadOrderToolTest, CallsWaitingForAPassShareTheNextOneAndOnlySoManyWait) {
+    add_order_conversation(1, 77, 42, true);
+    auto const gate = std::make_shared<test_support::ReplyGate>();
+    service->set_fault("/api/v3/message-sync", Fault::held(gate));
+    auto const passes_before = sync_requests();
+    mcp::ToolContext const tool(database, client(), 3);
+    auto start_call = [&](int k) {
+        auto arguments = mcp::parse_json_value(
+            upload_arguments("42", "0190a4c1-2222-7000-8000-00000000abc" + std::to_string(k)));
+        return boost::asio::co_spawn(runner.io(), mcp::call_upload_order(tool, std::move(*arguments)),
+                                     boost::asio::use_future);
+    };
+    // The first call's pass is held; two more calls wait for the next one.
+    std::vector<std::future<mcp::RpcOutcome>> calls;
+    calls.push_back(start_call(1));
+    ASSERT_TRUE(gate->wait_for_arrivals(1));
+    calls.push_back(start_call(2));
+    calls.push_back(start_call(3));
+    ASSERT_TRUE(eventually([&] { return tool.sync.waiting() == 3; }));
+
+    // One more is refused at once, while the pass is still held.
+    EXPECT_EQ(start_call(4).get(), std::unexpected(error(-32603, "Unable to synchronize store data.")));
+
+    gate->open();
+    for (auto& call : calls)
+        EXPECT_EQ(call.get(), accepted);
+    // The pass the first call waited for, and one for the two others.
+    EXPECT_EQ(sync_requests() - passes_before, 2u);
+    EXPECT_EQ(service->posts().size(), 3u);
 }
