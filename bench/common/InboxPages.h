@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "base/Try.h"
 
 namespace storvane::bench {
 

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <stdexcept>
+#include "base/Try.h"
 
 namespace {
 

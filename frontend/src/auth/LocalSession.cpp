@@ -6,6 +6,7 @@
 #include "json/PlainEnum.h"
 #include <array>
 #include <string_view>
+#include "base/Try.h"
 
 namespace storvane::auth {
 

@@ -5,6 +5,7 @@
 #include "ui/Hooks.h"
 #include "workspace/PageLoader.h"
 #include "workspace/WorkspaceContexts.h"
+#include "base/Try.h"
 
 namespace storvane::conversations {
 

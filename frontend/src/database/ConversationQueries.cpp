@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include "base/Try.h"
 
 namespace storvane::database {
 

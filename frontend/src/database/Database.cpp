@@ -1,6 +1,6 @@
 #include "database/Database.h"
 
-#include "json/JsonReadError.h"
+#include "base/Try.h"
 #include <atomic>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <type_traits>
+#include "base/Try.h"
 
 namespace storvane::database {
 

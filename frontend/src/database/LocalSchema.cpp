@@ -4,7 +4,7 @@
 #include "domain/Payloads.h"
 #include "sqlite/Transaction.h"
 
-#include "json/JsonReadError.h"
+#include "base/Try.h"
 #include <optional>
 #include <vector>
 

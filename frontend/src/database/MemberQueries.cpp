@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include "base/Try.h"
 
 namespace storvane::database {
 

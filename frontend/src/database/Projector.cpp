@@ -1,6 +1,7 @@
 #include "database/Projector.h"
 
 #include "database/ProjectorArms.h"
+#include "base/Try.h"
 
 namespace storvane::database {
 

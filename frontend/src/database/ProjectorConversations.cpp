@@ -3,6 +3,7 @@
 
 #include "database/ProjectorArms.h"
 #include "domain/Payloads.h"
+#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -5,6 +5,7 @@
 #include "database/ProjectorArms.h"
 #include "domain/InteractionList.h"
 #include "domain/Payloads.h"
+#include "base/Try.h"
 
 namespace storvane::database {
 

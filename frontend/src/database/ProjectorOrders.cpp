@@ -6,6 +6,7 @@
 #include "domain/Payloads.h"
 
 #include "json/PlainEnum.h"
+#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -3,6 +3,7 @@
 #include "database/ColumnValues.h"
 #include "database/JsonColumn.h"
 #include "domain/Payloads.h"
+#include "base/Try.h"
 
 namespace storvane::database {
 

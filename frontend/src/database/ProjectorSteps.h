@@ -14,6 +14,7 @@
 #include <optional>
 #include <variant>
 #include <vector>
+#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -9,6 +9,7 @@
 
 #include "json/PlainEnum.h"
 #include <algorithm>
+#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <optional>
+#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -5,6 +5,7 @@
 #include "domain/Payloads.h"
 
 #include <algorithm>
+#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -2,6 +2,7 @@
 
 #include "database/ConversationQueries.h"
 #include "domain/Payloads.h"
+#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -16,6 +16,7 @@
 #include <boost/system/system_error.hpp>
 #include <exception>
 #include <utility>
+#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -2,6 +2,7 @@
 #include "database/SynchronizationSteps.h"
 #include "domain/Payloads.h"
 #include "sqlite/Transaction.h"
+#include "base/Try.h"
 
 namespace storvane::database {
 

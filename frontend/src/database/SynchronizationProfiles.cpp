@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <unordered_set>
+#include "base/Try.h"
 
 namespace storvane::database {
 

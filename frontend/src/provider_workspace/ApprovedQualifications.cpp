@@ -6,6 +6,7 @@
 #include "workspace/WorkspaceContexts.h"
 
 #include <algorithm>
+#include "base/Try.h"
 
 namespace storvane::provider_workspace {
 

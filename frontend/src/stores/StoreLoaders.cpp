@@ -3,6 +3,7 @@
 #include "database/StoreQueries.h"
 #include "domain/Payloads.h"
 #include "workspace/PageLoader.h"
+#include "base/Try.h"
 
 namespace storvane::stores {
 

@@ -1,5 +1,6 @@
 #include "domain/Payloads.h"
 #include "workspace/Notifications.h"
+#include "base/Try.h"
 
 namespace storvane::workspace {
 

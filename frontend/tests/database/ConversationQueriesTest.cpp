@@ -12,6 +12,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include "base/Try.h"
 
 namespace asio = boost::asio;
 using namespace storvane;

@@ -5,7 +5,7 @@
 #include "support/Expected.h"
 #include "support/TempDirectory.h"
 
-#include "json/JsonReadError.h"
+#include "base/Try.h"
 #include <atomic>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>

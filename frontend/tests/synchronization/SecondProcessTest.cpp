@@ -16,6 +16,7 @@
 #include <fstream>
 #include <latch>
 #include <unistd.h>
+#include "base/Try.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -4,8 +4,6 @@
 #include <expected>
 #include <string>
 
-#include "base/Try.h" // until every user of the macros includes it itself
-
 namespace storvane::json {
 
 // The one error of every JSON reader: a message and, when it was found while

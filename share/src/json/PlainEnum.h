@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
+#include "base/Try.h"
 
 namespace storvane::json {
 

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <variant>
 #include <vector>
+#include "base/Try.h"
 
 namespace storvane::json {
 

@@ -1,6 +1,7 @@
 #include "json/Value.h"
 
 #include "json/Writer.h"
+#include "base/Try.h"
 
 namespace storvane::json {
 

@@ -4,6 +4,7 @@
 #include "json/Value.h"
 #include "json/Writer.h"
 #include <string_view>
+#include "base/Try.h"
 
 namespace storvane::ui {
 

@@ -3,6 +3,7 @@
 #include "json/Json.h"
 #include <algorithm>
 #include <cstdint>
+#include "base/Try.h"
 
 namespace storvane::ui {
 

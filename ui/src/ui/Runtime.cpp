@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include "base/Try.h"
 
 namespace storvane::ui {
 
