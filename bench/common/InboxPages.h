@@ -6,19 +6,19 @@
 // projection this is the store-only floor against which the projector and
 // the synchronisation are measured; with it, the projector's own speed.
 
-#include "database/Projector.h"
-#include "database/SyncedMessages.h"
-#include "domain/Payloads.h"
-#include "sqlite/Connection.h"
-#include "sqlite/Transaction.h"
-
 #include <algorithm>
 #include <chrono>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
 #include "base/Try.h"
+#include "database/Projector.h"
+#include "database/SyncedMessages.h"
+#include "domain/Payloads.h"
+#include "sqlite/Connection.h"
+#include "sqlite/Transaction.h"
 
 namespace storvane::bench {
 

@@ -4,14 +4,14 @@
 // with the categories and profiles it refers to, for the benchmarks that
 // run a synchronisation pass; and the messages that such a pass stores.
 
-#include "common/InboxPages.h"
-#include "support/ScriptedInbox.h"
-#include "support/TestService.h"
-
 #include <memory>
 #include <stdexcept>
 #include <variant>
 #include <vector>
+
+#include "common/InboxPages.h"
+#include "support/ScriptedInbox.h"
+#include "support/TestService.h"
 
 namespace storvane::bench {
 

@@ -5,11 +5,12 @@
 //   --messages=N       messages in the inbox or the file
 //   --conversations=N  conversations beside them, where the benchmark has any
 
-#include <benchmark/benchmark.h>
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
+
+#include <benchmark/benchmark.h>
 
 namespace storvane::bench {
 

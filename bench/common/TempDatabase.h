@@ -3,14 +3,14 @@
 // A new database file with the current layout, in a temporary folder of its
 // own that goes with it.
 
-#include "database/LocalSchema.h"
-#include "sqlite/Connection.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "database/LocalSchema.h"
+#include "sqlite/Connection.h"
 
 namespace storvane::bench {
 

@@ -6,16 +6,17 @@
 // Goal: at most twice the floor (open_to_indexed <= 2) at 20,000, 200,000
 // and 1,000,000 messages alike.
 
+#include <chrono>
+#include <stdexcept>
+
+#include <benchmark/benchmark.h>
+
+#include "base/Try.h"
 #include "common/InboxPages.h"
 #include "common/Sizes.h"
 #include "common/SyncPage.h"
 #include "common/TempDatabase.h"
 #include "database/ConversationQueries.h"
-
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <stdexcept>
-#include "base/Try.h"
 
 namespace {
 

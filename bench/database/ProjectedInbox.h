@@ -5,18 +5,18 @@
 // account so that the projector applies every one of them, and a fresh
 // database file holding that account before the first message.
 
-#include "common/SyncPage.h"
-#include "database/LocalSchema.h"
-#include "domain/Payloads.h"
-#include "sqlite/Connection.h"
-#include "sqlite/Transaction.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "common/SyncPage.h"
+#include "database/LocalSchema.h"
+#include "domain/Payloads.h"
+#include "sqlite/Connection.h"
+#include "sqlite/Transaction.h"
 
 namespace storvane::bench {
 

@@ -6,12 +6,12 @@
 // Goals: at least 50,000 projected messages per second, and the floor at
 // most 1.5 times as fast (floor_to_projection <= 1.5).
 
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
 #include "ProjectedInbox.h"
 #include "common/InboxPages.h"
 #include "common/Sizes.h"
-
-#include <benchmark/benchmark.h>
-#include <unistd.h>
 
 namespace {
 

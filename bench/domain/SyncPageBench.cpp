@@ -1,12 +1,12 @@
 // Reading one synchronisation page into typed values, beside nlohmann::json
 // parsing the same bytes into its untyped DOM, in the same run.
 
-#include "common/SyncPage.h"
-#include "domain/Payloads.h"
-
-#include "json/Json.h"
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+
+#include "common/SyncPage.h"
+#include "domain/Payloads.h"
+#include "json/Json.h"
 
 namespace {
 

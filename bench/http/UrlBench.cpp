@@ -2,13 +2,14 @@
 // settings of as many processes; the count of URLs or settings is the
 // argument.
 
-#include "http/Proxy.h"
-#include "http/Url.h"
-
-#include <benchmark/benchmark.h>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "http/Proxy.h"
+#include "http/Url.h"
 
 namespace {
 

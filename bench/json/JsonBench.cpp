@@ -1,11 +1,11 @@
 // Parsing one synchronisation page into the JSON tree, against nlohmann::json
 // on the same bytes in the same run.
 
-#include "common/SyncPage.h"
-
-#include "json/Value.h"
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+
+#include "common/SyncPage.h"
+#include "json/Value.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 //
 //   mcp_bench_server [<I/O threads>]
 
+#include <cstdlib>
+
 #include "StandaloneServer.h"
 #include "database/ProjectionEvents.h"
+#include "json/Writer.h"
 #include "mcp/MerchantMcpServer.h"
 #include "messaging/MessageClient.h"
-
-#include "json/Writer.h"
-#include <cstdlib>
 
 namespace net = boost::asio;
 using namespace storvane;

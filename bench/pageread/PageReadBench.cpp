@@ -18,6 +18,19 @@
 // after a notification is marked read. Goal: cold_read_ms at 1,000,000
 // within 1.2 times the figure at 20,000.
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "common/ServedInbox.h"
 #include "common/Sizes.h"
 #include "common/TempDatabase.h"
@@ -28,18 +41,6 @@
 #include "sqlite/Transaction.h"
 #include "support/AsyncRunner.h"
 #include "workspace/Notifications.h"
-
-#include <algorithm>
-#include <atomic>
-#include <benchmark/benchmark.h>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <chrono>
-#include <fcntl.h>
-#include <optional>
-#include <stdexcept>
-#include <unistd.h>
-#include <vector>
 
 using namespace storvane;
 

@@ -6,12 +6,13 @@
 // `date +%s%N` gives it). Exits 1 when the time-out passes first, 2 on bad
 // arguments or without a display. A screenshot tool takes a tenth of a
 // second or more per look, too coarse for the start-up times measured here.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 

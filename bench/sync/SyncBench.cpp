@@ -18,6 +18,22 @@
 // over, so its length is looked at every few milliseconds while the pass
 // runs).
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
 #include "common/ServedInbox.h"
 #include "common/Sizes.h"
 #include "common/TempDatabase.h"
@@ -26,21 +42,6 @@
 #include "database/LocalSchema.h"
 #include "messaging/MessageClient.h"
 #include "support/AsyncRunner.h"
-
-#include <algorithm>
-#include <atomic>
-#include <benchmark/benchmark.h>
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <stdexcept>
-#include <thread>
 
 using namespace storvane;
 

@@ -4,12 +4,13 @@
 // changed; beside it, the same key sent as the field's whole text, as the
 // page once sent every key.
 
-#include "ui/MemoryHost.h"
-#include "ui/Ui.h"
-
-#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
 
 using namespace storvane::ui;
 

@@ -3,15 +3,16 @@
 // the floor of any keyed update (the rows' props built and compared), and
 // the same list windowed.
 
-#include "ui/Runtime.h"
-#include "ui/Scheduler.h"
-#include "ui/Ui.h"
-
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "ui/Runtime.h"
+#include "ui/Scheduler.h"
+#include "ui/Ui.h"
 
 using namespace storvane::ui;
 

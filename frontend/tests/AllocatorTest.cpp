@@ -1,8 +1,9 @@
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <memory>
-#include <mimalloc.h>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <mimalloc.h>
 
 // Every executable links mimalloc's shared library, which replaces malloc and
 // operator new for the whole process.

@@ -3,7 +3,6 @@
 // reports it traps on broken promises: an error position outside the input,
 // or a value that does not read back as itself once written.
 
-#include "json/Json.h"
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +11,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "json/Json.h"
 
 namespace fuzz {
 

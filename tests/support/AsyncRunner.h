@@ -1,5 +1,13 @@
 #pragma once
 
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -8,13 +16,6 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <chrono>
-#include <exception>
-#include <functional>
-#include <optional>
-#include <thread>
-#include <type_traits>
-#include <vector>
 
 namespace storvane::test_support {
 

@@ -1,9 +1,12 @@
 #include "ConnectProxy.h"
 
-#include "Loopback.h"
-
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
+#include <mutex>
+#include <thread>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -13,11 +16,9 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <cctype>
-#include <charconv>
-#include <mutex>
 #include <openssl/evp.h>
-#include <thread>
+
+#include "Loopback.h"
 
 namespace storvane::test_support {
 

@@ -1,17 +1,17 @@
 #include "ControlRoutes.h"
 
-#include "ReplyGate.h"
-#include "TestService.h"
-#include "domain/Codecs.h"
-#include "domain/Payloads.h"
-#include "uuid/TimeOrdered.h"
-
-#include "json/Writer.h"
 #include <charconv>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "ReplyGate.h"
+#include "TestService.h"
+#include "domain/Codecs.h"
+#include "domain/Payloads.h"
+#include "json/Writer.h"
+#include "uuid/TimeOrdered.h"
 
 namespace storvane::test_support {
 

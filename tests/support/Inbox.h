@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ServiceCore.h"
-
 #include <expected>
 #include <string>
+
+#include "ServiceCore.h"
 
 namespace storvane::test_support {
 

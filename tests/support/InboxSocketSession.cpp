@@ -1,10 +1,11 @@
-#include "ServeHttp.h"
+#include <deque>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/websocket/stream.hpp>
-#include <deque>
+
+#include "ServeHttp.h"
 
 namespace storvane::test_support {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ServiceCore.h"
-
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
+
+#include "ServiceCore.h"
 
 namespace boost::asio {
 class io_context;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
 #include <expected>
 #include <string>
+
+#include <boost/asio/ip/tcp.hpp>
 
 namespace storvane::test_support {
 

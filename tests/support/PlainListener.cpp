@@ -1,11 +1,11 @@
-#include "Listeners.h"
-#include "Loopback.h"
-#include "ServeHttp.h"
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+
+#include "Listeners.h"
+#include "Loopback.h"
+#include "ServeHttp.h"
 
 namespace storvane::test_support {
 

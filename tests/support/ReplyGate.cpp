@@ -1,12 +1,13 @@
 #include "ReplyGate.h"
 
+#include <memory>
+#include <vector>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <memory>
-#include <vector>
 
 namespace storvane::test_support {
 

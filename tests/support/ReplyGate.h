@@ -1,6 +1,5 @@
 #pragma once
 
-#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -8,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+
+#include <boost/asio/awaitable.hpp>
 
 namespace storvane::test_support {
 

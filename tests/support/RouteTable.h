@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ServiceTypes.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ServiceTypes.h"
 
 namespace storvane::test_support {
 

@@ -1,13 +1,13 @@
 #include "Routes.h"
 
-#include "Inbox.h"
-#include "time/Timestamp.h"
-
-#include "json/Value.h"
-#include "json/Writer.h"
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+
+#include "Inbox.h"
+#include "json/Value.h"
+#include "json/Writer.h"
+#include "time/Timestamp.h"
 
 namespace storvane::test_support {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ServiceCore.h"
-
 #include <memory>
+
+#include "ServiceCore.h"
 
 namespace storvane::test_support {
 

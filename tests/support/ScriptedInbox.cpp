@@ -1,11 +1,11 @@
 #include "ScriptedInbox.h"
 
-#include "time/Timestamp.h"
-
-#include "json/Writer.h"
 #include <array>
 #include <iterator>
 #include <string_view>
+
+#include "json/Writer.h"
+#include "time/Timestamp.h"
 
 namespace storvane::test_support {
 

@@ -1,6 +1,7 @@
 #include "SelfSignedCertificate.h"
 
 #include <memory>
+
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -3,8 +3,9 @@
 // The service's HTTP connection, shared by the plain and the TLS listener.
 // Beast inside: included only by the listeners' translation units.
 
-#include "ReplyGate.h"
-#include "ServiceCore.h"
+#include <memory>
+#include <string>
+#include <type_traits>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -17,9 +18,9 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
-#include <memory>
-#include <string>
-#include <type_traits>
+
+#include "ReplyGate.h"
+#include "ServiceCore.h"
 
 namespace storvane::test_support {
 

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "InboxSocket.h"
-#include "RouteTable.h"
-#include "ServiceTypes.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +9,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "InboxSocket.h"
+#include "RouteTable.h"
+#include "ServiceTypes.h"
 
 namespace storvane::test_support {
 

@@ -1,14 +1,15 @@
 #include "TestService.h"
 
+#include <thread>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
 #include "Inbox.h"
 #include "Listeners.h"
 #include "Routes.h"
 #include "SelfSignedCertificate.h"
 #include "ServiceCore.h"
-
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <thread>
 
 namespace storvane::test_support {
 

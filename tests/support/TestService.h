@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ServiceTypes.h"
-
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -10,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ServiceTypes.h"
 
 namespace storvane::test_support {
 

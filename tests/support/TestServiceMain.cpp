@@ -16,10 +16,6 @@
 // order and team traffic until its inbox holds about N messages. The
 // control routes of ControlRoutes.h are always there.
 
-#include "ControlRoutes.h"
-#include "TestService.h"
-#include "World.h"
-
 #include <charconv>
 #include <csignal>
 #include <iostream>
@@ -28,6 +24,10 @@
 #include <string_view>
 #include <tuple>
 #include <vector>
+
+#include "ControlRoutes.h"
+#include "TestService.h"
+#include "World.h"
 
 namespace {
 

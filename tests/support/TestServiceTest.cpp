@@ -3,16 +3,17 @@
 
 #include "support/TestService.h"
 
+#include <future>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
 #include "http/Client.h"
+#include "json/Value.h"
 #include "support/AsyncRunner.h"
 #include "support/ReplyGate.h"
 #include "websocket/Connection.h"
-
-#include "json/Value.h"
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
-#include <future>
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::test_support;

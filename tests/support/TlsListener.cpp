@@ -1,14 +1,14 @@
-#include "Listeners.h"
-#include "Loopback.h"
-#include "SelfSignedCertificate.h"
-#include "ServeHttp.h"
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
+
+#include "Listeners.h"
+#include "Loopback.h"
+#include "SelfSignedCertificate.h"
+#include "ServeHttp.h"
 
 namespace storvane::test_support {
 

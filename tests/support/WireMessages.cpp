@@ -1,8 +1,9 @@
-#include "ServeHttp.h"
+#include <sstream>
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/write.hpp>
-#include <sstream>
+
+#include "ServeHttp.h"
 
 namespace storvane::test_support {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "time/Timestamp.h"
-
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "time/Timestamp.h"
 
 namespace storvane::test_support {
 

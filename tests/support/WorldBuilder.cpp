@@ -1,11 +1,11 @@
 #include "WorldBuilder.h"
 
-#include "domain/Codecs.h"
-#include "domain/Payloads.h"
-
 #include <algorithm>
 #include <array>
 #include <chrono>
+
+#include "domain/Codecs.h"
+#include "domain/Payloads.h"
 
 namespace storvane::test_support {
 

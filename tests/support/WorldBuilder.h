@@ -3,13 +3,6 @@
 // Internal to the worlds: the cast, the catalogue, and the builder that the
 // four role worlds share.
 
-#include "World.h"
-#include "domain/Replies.h"
-#include "domain/VisibleMessage.h"
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
-
-#include "json/Value.h"
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -17,6 +10,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "World.h"
+#include "domain/Replies.h"
+#include "domain/VisibleMessage.h"
+#include "json/Value.h"
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
 
 namespace storvane::test_support {
 

@@ -3,17 +3,17 @@
 // messages the operations service would send back, so that what a user does
 // shows in the workspace as it would against the real service.
 
-#include "TestService.h"
-#include "WorldBuilder.h"
-#include "domain/Codecs.h"
-#include "domain/Payloads.h"
-#include "uuid/TimeOrdered.h"
-
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
+
+#include "TestService.h"
+#include "WorldBuilder.h"
+#include "domain/Codecs.h"
+#include "domain/Payloads.h"
+#include "uuid/TimeOrdered.h"
 
 namespace storvane::test_support {
 

@@ -5,6 +5,14 @@
 
 #include "support/World.h"
 
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include <boost/asio/thread_pool.hpp>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "billing/Billing.h"
 #include "database/BillingSummary.h"
 #include "database/ConversationQueries.h"
@@ -16,6 +24,7 @@
 #include "database/Synchronization.h"
 #include "domain/Payloads.h"
 #include "http/Client.h"
+#include "json/Value.h"
 #include "stores/StoreLoaders.h"
 #include "support/AsyncRunner.h"
 #include "support/ControlRoutes.h"
@@ -25,14 +34,6 @@
 #include "uuid/TimeOrdered.h"
 #include "websocket/Connection.h"
 #include "workspace/Notifications.h"
-
-#include "json/Value.h"
-#include <boost/asio/thread_pool.hpp>
-#include <filesystem>
-#include <functional>
-#include <gtest/gtest.h>
-#include <set>
-#include <unistd.h>
 
 using namespace storvane;
 using namespace storvane::test_support;

@@ -1,18 +1,19 @@
 // Components as other developers write them, run on the in-memory host.
 
-#include "ui/MemoryHost.h"
-#include "ui/Ui.h"
-
 #include <barrier>
-#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <latch>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <boost/asio/thread_pool.hpp>
+#include <gtest/gtest.h>
+
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
 
 using namespace storvane::ui;
 using namespace std::chrono_literals;

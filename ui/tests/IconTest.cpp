@@ -2,13 +2,14 @@
 
 #include "ui/Icon.h"
 
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "ui/IconSet.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
-
-#include <algorithm>
-#include <gtest/gtest.h>
-#include <string>
 
 using namespace storvane::ui;
 

@@ -4,9 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace storvane::page;

@@ -1,14 +1,15 @@
 // The host protocol's wire forms and the rules that keep text from becoming
 // markup or code.
 
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "ui/Edit.h"
 #include "ui/HostEvent.h"
 #include "ui/Markup.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
-
-#include <gtest/gtest.h>
-#include <string>
 
 using namespace storvane::ui;
 

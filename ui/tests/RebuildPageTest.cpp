@@ -2,11 +2,11 @@
 // rendered, what the user typed and checked, the listeners, the head; and
 // the batches after that apply to it as to the old page.
 
+#include <gtest/gtest.h>
+
 #include "ui/MemoryDom.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane::ui;
 

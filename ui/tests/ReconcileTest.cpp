@@ -1,15 +1,16 @@
 // The diff: keyed identity, props comparison, hooks, and the edits it sends.
 
-#include "ui/MemoryHost.h"
-#include "ui/Ui.h"
-
 #include <algorithm>
 #include <cctype>
-#include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
 
 using namespace storvane::ui;
 

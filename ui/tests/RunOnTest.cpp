@@ -1,6 +1,9 @@
 #include "ui/RunOn.h"
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -10,8 +13,6 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <gtest/gtest.h>
-#include <stdexcept>
-#include <thread>
 
 namespace net = boost::asio;
 using namespace std::chrono_literals;

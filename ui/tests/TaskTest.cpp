@@ -1,19 +1,20 @@
 // The UI executor and what tasks wait on: timers, action channels, one-shot
 // replies, watches, and work on other executors.
 
-#include "ui/MemoryHost.h"
-#include "ui/Ui.h"
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
+
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
 
 using namespace storvane::ui;
 using namespace std::chrono_literals;

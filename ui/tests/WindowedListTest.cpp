@@ -1,12 +1,13 @@
 // A list that holds only the rows near the view, on the in-memory host.
 
-#include "ui/MemoryHost.h"
-#include "ui/Ui.h"
-
-#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
 
 using namespace storvane::ui;
 

@@ -1,8 +1,8 @@
 #include "admin_workspace/AdminApi.h"
 
-#include "domain/Payloads.h"
-
 #include <string_view>
+
+#include "domain/Payloads.h"
 
 namespace storvane::admin_workspace {
 

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "domain/Replies.h"
-#include "http/Client.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <expected>
 #include <string>
 #include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "domain/Replies.h"
+#include "http/Client.h"
 
 // The administrator workspace's own reads of the service: the two lists
 // that are fetched on demand instead of coming through the inbox.

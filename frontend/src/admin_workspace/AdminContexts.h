@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "admin_workspace/AdminApi.h"
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
@@ -11,12 +18,6 @@
 #include "ui/ActionChannel.h"
 #include "ui/Oneshot.h"
 #include "ui/Signal.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <vector>
 
 // The administrator's three lists, each with the task that fills it.
 namespace storvane::admin_workspace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/PlainEnums.h"
-
 #include <string_view>
+
+#include "domain/PlainEnums.h"
 
 // The words in which the administrator workspace shows its vocabulary.
 namespace storvane::admin_workspace {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/Signal.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+#include "ui/Signal.h"
 
 namespace storvane::admin_workspace {
 

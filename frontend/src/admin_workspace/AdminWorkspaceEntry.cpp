@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include "admin_workspace/AdminContexts.h"
 #include "admin_workspace/AdminPage.h"
 #include "admin_workspace/AdminWorkspace.h"
@@ -13,9 +16,6 @@
 #include "workspace/WorkspaceClient.h"
 #include "workspace/WorkspaceEnvironment.h"
 #include "workspace/WorkspaceShell.h"
-
-#include <algorithm>
-#include <array>
 
 namespace storvane::admin_workspace {
 

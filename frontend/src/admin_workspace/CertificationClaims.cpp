@@ -1,10 +1,10 @@
 #include "admin_workspace/CertificationClaims.h"
 
+#include <algorithm>
+
 #include "ui/Hooks.h"
 #include "uuid/TimeOrdered.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include <algorithm>
 
 namespace storvane::admin_workspace {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "admin_workspace/AdminContexts.h"
 #include "admin_workspace/CertificationList.h"
 #include "ui/Callback.h"
 #include "ui/Signal.h"
-
-#include <cstdint>
-#include <vector>
 
 namespace storvane::admin_workspace {
 

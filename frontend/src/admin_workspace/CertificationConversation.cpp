@@ -1,5 +1,7 @@
 #include "admin_workspace/CertificationConversation.h"
 
+#include <algorithm>
+
 #include "admin_workspace/AdminLabels.h"
 #include "conversations/CertificationApplicationBubble.h"
 #include "conversations/MemberRoleLabel.h"
@@ -12,8 +14,6 @@
 #include "workspace/TextInput.h"
 #include "workspace/TimeText.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include <algorithm>
 
 namespace storvane::admin_workspace {
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "database/MemberQueries.h"
 #include "domain/Replies.h"
 #include "domain/VisibleMessage.h"
@@ -7,11 +12,6 @@
 #include "ui/Node.h"
 #include "ui/Signal.h"
 #include "uuid/Uuid.h"
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace storvane::admin_workspace {
 

@@ -1,5 +1,7 @@
 #include "admin_workspace/CertificationList.h"
 
+#include <algorithm>
+
 #include "admin_workspace/AdminLabels.h"
 #include "admin_workspace/CertificationClaims.h"
 #include "ui/Hooks.h"
@@ -8,8 +10,6 @@
 #include "workspace/AccountFooter.h"
 #include "workspace/SharedRows.h"
 #include "workspace/TimeText.h"
-
-#include <algorithm>
 
 namespace storvane::admin_workspace {
 

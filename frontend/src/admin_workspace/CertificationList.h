@@ -1,10 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include "admin_workspace/AdminPage.h"
 #include "domain/Replies.h"
 #include "ui/Node.h"
-
-#include <vector>
 
 namespace storvane::admin_workspace {
 

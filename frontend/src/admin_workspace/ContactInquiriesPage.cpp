@@ -1,13 +1,13 @@
 #include "admin_workspace/ContactInquiriesPage.h"
 
+#include <algorithm>
+
 #include "admin_workspace/AdminContexts.h"
 #include "admin_workspace/AdminLabels.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "ui/WindowedList.h"
 #include "workspace/TimeText.h"
-
-#include <algorithm>
 
 namespace storvane::admin_workspace {
 

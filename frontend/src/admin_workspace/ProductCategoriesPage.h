@@ -1,10 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "domain/Product.h"
 #include "ui/Callback.h"
 #include "ui/Node.h"
-
-#include <optional>
 
 namespace storvane::admin_workspace {
 

@@ -1,9 +1,10 @@
 #include "async/CloseOnExec.h"
 
+#include <cerrno>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
 

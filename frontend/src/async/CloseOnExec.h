@@ -1,10 +1,11 @@
 #pragma once
 
+#include <tuple>
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
-#include <tuple>
 
 namespace storvane::async {
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <thread>
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <memory>
-#include <thread>
 
 namespace storvane::async {
 

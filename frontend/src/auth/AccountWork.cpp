@@ -1,13 +1,14 @@
 #include "auth/AccountWork.h"
 
+#include <functional>
+#include <mutex>
+#include <utility>
+
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <functional>
-#include <mutex>
-#include <utility>
 
 namespace storvane::auth {
 

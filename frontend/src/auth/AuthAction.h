@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/SignIn.h"
-
 #include <string>
 #include <variant>
+
+#include "domain/SignIn.h"
 
 namespace storvane::auth {
 

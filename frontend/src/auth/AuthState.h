@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/PlainEnums.h"
-
 #include <optional>
 #include <string>
+
+#include "domain/PlainEnums.h"
 
 namespace storvane::auth {
 

@@ -1,12 +1,12 @@
 #include "auth/LocalSession.h"
 
-#include "database/ColumnValues.h"
-#include "sqlite/Transaction.h"
-
-#include "json/PlainEnum.h"
 #include <array>
 #include <string_view>
+
 #include "base/Try.h"
+#include "database/ColumnValues.h"
+#include "json/PlainEnum.h"
+#include "sqlite/Transaction.h"
 
 namespace storvane::auth {
 

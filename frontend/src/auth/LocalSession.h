@@ -1,13 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "auth/TokenVault.h"
 #include "database/StoreError.h"
 #include "domain/PlainEnums.h"
 #include "domain/SignIn.h"
 #include "sqlite/Connection.h"
-
-#include <optional>
-#include <string>
 
 // The stored session (table local_session, slot 1) and the local data that
 // belongs to the signed-in account. Blocking: run on the database's workers.

@@ -3,8 +3,9 @@
 #include "auth/SecretServiceStore.h"
 
 #include <cstring>
-#include <libsecret/secret.h>
 #include <string>
+
+#include <libsecret/secret.h>
 
 namespace storvane::auth {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "auth/SecretStore.h"
-
 #include <memory>
+
+#include "auth/SecretStore.h"
 
 namespace storvane::auth {
 

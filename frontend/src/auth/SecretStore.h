@@ -1,9 +1,9 @@
 #pragma once
 
-#include "auth/VaultError.h"
-
 #include <cstddef>
 #include <span>
+
+#include "auth/VaultError.h"
 
 namespace storvane::auth {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "auth/SecretStore.h"
-#include "auth/VaultError.h"
-
 #include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
+
+#include "auth/SecretStore.h"
+#include "auth/VaultError.h"
 
 namespace storvane::auth {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "auth/SecretStore.h"
-#include "auth/SessionKey.h"
-
 #include <filesystem>
 #include <memory>
+
+#include "auth/SecretStore.h"
+#include "auth/SessionKey.h"
 
 namespace storvane::auth {
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "domain/SignIn.h"
-#include "http/Proxy.h"
-#include "http/Timeouts.h"
+#include <expected>
+#include <string>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <expected>
-#include <string>
+
+#include "domain/SignIn.h"
+#include "http/Proxy.h"
+#include "http/Timeouts.h"
 
 // The service's four sign-in endpoints as the session task uses them. Each
 // request gets a client of its own; the awaiting coroutine resumes on its

@@ -1,13 +1,14 @@
 #include "auth/SessionTask.h"
 
-#include "auth/LocalSession.h"
-#include "database/ProjectionTopic.h"
-#include "domain/Payloads.h"
+#include <type_traits>
+#include <utility>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <type_traits>
-#include <utility>
+
+#include "auth/LocalSession.h"
+#include "database/ProjectionTopic.h"
+#include "domain/Payloads.h"
 
 namespace storvane::auth {
 

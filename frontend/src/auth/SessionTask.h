@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "auth/AccountWork.h"
 #include "auth/AuthAction.h"
 #include "auth/AuthState.h"
@@ -10,9 +14,6 @@
 #include "toast/ToastSink.h"
 #include "ui/ActionChannel.h"
 #include "ui/Signal.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <memory>
 
 namespace storvane::auth {
 

@@ -1,14 +1,15 @@
 #include "auth/TokenVault.h"
 
-#include "auth/SessionKey.h"
-#include "http/Base64.h"
-
 #include <memory>
+#include <optional>
+#include <vector>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <optional>
-#include <vector>
+
+#include "auth/SessionKey.h"
+#include "http/Base64.h"
 
 namespace storvane::auth {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "auth/SessionKeySource.h"
-#include "auth/VaultError.h"
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "auth/SessionKeySource.h"
+#include "auth/VaultError.h"
 
 namespace storvane::auth {
 

@@ -1,9 +1,9 @@
 #include "auth/UseAuthSession.h"
 
-#include "ui/Hooks.h"
-
 #include <memory>
 #include <utility>
+
+#include "ui/Hooks.h"
 
 namespace storvane::auth {
 

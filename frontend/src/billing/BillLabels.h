@@ -1,8 +1,5 @@
 #pragma once
 
-#include "domain/Bill.h"
-#include "ui/Node.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -11,6 +8,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "domain/Bill.h"
+#include "ui/Node.h"
 
 // The words in which the billing page shows bills.
 namespace storvane::billing {

@@ -1,5 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "billing/BillLabels.h"
 #include "database/BillingSummary.h"
 #include "database/Database.h"
@@ -11,15 +21,6 @@
 #include "toast/ToastSink.h"
 #include "ui/Node.h"
 #include "ui/Signal.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
 
 // The billing page of the merchant, provider and supplier workspaces: the
 // balances and 30-day figures of the role, and the filterable list of bills.

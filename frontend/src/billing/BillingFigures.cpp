@@ -1,9 +1,9 @@
+#include <array>
+#include <limits>
+
 #include "billing/Billing.h"
 #include "workspace/AmountText.h"
 #include "workspace/TextInput.h"
-
-#include <array>
-#include <limits>
 
 namespace storvane::billing {
 

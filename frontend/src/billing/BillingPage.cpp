@@ -1,10 +1,10 @@
+#include <array>
+
 #include "billing/Billing.h"
 #include "ui/Hooks.h"
 #include "ui/WindowedList.h"
 #include "workspace/AmountText.h"
 #include "workspace/TimeText.h"
-
-#include <array>
 
 namespace storvane::billing {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "domain/Order.h"
-#include "ui/Node.h"
-
 #include <cstdint>
 #include <string>
+
+#include "domain/Order.h"
+#include "ui/Node.h"
 
 // The frame of the chat's special bubbles and the three bubbles of the
 // store set-up flow, the sent invitation and the uploaded order. All draw

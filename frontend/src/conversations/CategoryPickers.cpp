@@ -1,9 +1,9 @@
 #include "conversations/CategoryPickers.h"
 
-#include "ui/Event.h"
-
 #include <algorithm>
 #include <string>
+
+#include "ui/Event.h"
 
 namespace storvane::conversations {
 

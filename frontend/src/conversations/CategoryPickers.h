@@ -1,13 +1,13 @@
 #pragma once
 
-#include "domain/Product.h"
-#include "ui/Node.h"
-#include "ui/Signal.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "domain/Product.h"
+#include "ui/Node.h"
+#include "ui/Signal.h"
 
 // The product categories of the local cache as choices: the catalog cards
 // of the chat's category dialog and the options of the supplier's product

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "domain/ProviderQualification.h"
 #include "ui/Node.h"
-
-#include <string>
 
 namespace storvane::conversations {
 

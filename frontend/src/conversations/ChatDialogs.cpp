@@ -1,5 +1,7 @@
 #include "conversations/ChatDialogs.h"
 
+#include <algorithm>
+
 #include "conversations/CategoryPickers.h"
 #include "conversations/ConversationActions.h"
 #include "conversations/MemberRoleLabel.h"
@@ -7,8 +9,6 @@
 #include "workspace/AccountFooter.h"
 #include "workspace/ModalDialog.h"
 #include "workspace/SharedRows.h"
-
-#include <algorithm>
 
 namespace storvane::conversations {
 

@@ -1,11 +1,11 @@
 #include "conversations/ChatLoader.h"
 
+#include "base/Try.h"
 #include "database/ConversationQueries.h"
 #include "database/StoreQueries.h"
 #include "ui/Hooks.h"
 #include "workspace/PageLoader.h"
 #include "workspace/WorkspaceContexts.h"
-#include "base/Try.h"
 
 namespace storvane::conversations {
 

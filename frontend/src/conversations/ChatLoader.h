@@ -1,13 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "conversations/ChatState.h"
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "toast/ToastSink.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <memory>
 
 namespace storvane::conversations {
 

@@ -1,9 +1,9 @@
 #include "conversations/ChatState.h"
 
+#include <algorithm>
+
 #include "ui/Hooks.h"
 #include "workspace/SharedRows.h"
-
-#include <algorithm>
 
 namespace storvane::conversations {
 

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "database/ConversationQueries.h"
 #include "database/MemberQueries.h"
 #include "domain/ConversationActions.h"
@@ -9,12 +15,6 @@
 #include "ui/Signal.h"
 #include "uuid/Uuid.h"
 #include "workspace/RetryMessageId.h"
-
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <vector>
 
 // The state of one conversation chat, and what its render derives from it.
 namespace storvane::conversations {

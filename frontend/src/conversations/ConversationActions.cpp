@@ -1,10 +1,10 @@
 #include "conversations/ConversationActions.h"
 
-#include "messaging/SendClientMessage.h"
-#include "workspace/TextInput.h"
-
 #include <cmath>
 #include <limits>
+
+#include "messaging/SendClientMessage.h"
+#include "workspace/TextInput.h"
 
 namespace storvane::conversations {
 

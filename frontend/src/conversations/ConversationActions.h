@@ -1,12 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "conversations/ChatState.h"
 #include "domain/Store.h"
 #include "ui/Callback.h"
 #include "workspace/ConversationCommands.h"
-
-#include <cstdint>
-#include <string_view>
 
 // What the chat's controls do. One-click commands go through
 // workspace::send_store_command (a new message id per click, failures

@@ -1,5 +1,7 @@
 #include "conversations/ConversationChat.h"
 
+#include <algorithm>
+
 #include "conversations/ChatDialogs.h"
 #include "conversations/ChatLoader.h"
 #include "conversations/ChatState.h"
@@ -10,8 +12,6 @@
 #include "ui/Icon.h"
 #include "workspace/TextInput.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include <algorithm>
 
 namespace storvane::conversations {
 

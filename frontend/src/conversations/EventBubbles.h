@@ -1,11 +1,11 @@
 #pragma once
 
+#include <string>
+
 #include "conversations/BubbleFrame.h"
 #include "domain/ProviderQualification.h"
 #include "domain/Store.h"
 #include "ui/Node.h"
-
-#include <string>
 
 // The coloured cards of store and certification events in a chat, each in
 // the special bubble frame.

@@ -1,13 +1,13 @@
 #include "conversations/MessageBubble.h"
 
+#include <algorithm>
+
 #include "conversations/BubbleFrame.h"
 #include "conversations/EventBubbles.h"
 #include "conversations/MemberRoleLabel.h"
 #include "ui/Component.h"
 #include "workspace/AmountText.h"
 #include "workspace/TimeText.h"
-
-#include <algorithm>
 
 namespace storvane::conversations {
 

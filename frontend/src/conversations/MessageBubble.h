@@ -1,16 +1,16 @@
 #pragma once
 
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "database/MemberQueries.h"
 #include "domain/VisibleMessage.h"
 #include "ui/Callback.h"
 #include "ui/Event.h"
 #include "ui/Node.h"
 #include "uuid/Uuid.h"
-
-#include <optional>
-#include <span>
-#include <string>
-#include <vector>
 
 namespace storvane::conversations {
 

@@ -1,10 +1,11 @@
 #include "database/BillingSummary.h"
 
-#include "domain/Payloads.h"
-
 #include <algorithm>
+
 #include <boost/asio/experimental/awaitable_operators.hpp>
+
 #include "base/Try.h"
+#include "domain/Payloads.h"
 
 namespace storvane::database {
 

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "database/StoreError.h"
 #include "domain/Bill.h"
 #include "domain/Money.h"
 #include "sqlite/Connection.h"
 #include "time/Timestamp.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <string>
-#include <vector>
 
 // What the billing page shows: the user's balances and every projected bill.
 namespace storvane::database {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "database/StoreError.h"
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
-
-#include "json/PlainEnum.h"
 #include <string>
 #include <string_view>
+
+#include "database/StoreError.h"
+#include "json/PlainEnum.h"
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
 
 // The plain (non-JSON) column values of the projection tables: user ids,
 // enumeration texts and the times the projector writes.

@@ -1,13 +1,13 @@
 #include "database/ConversationQueries.h"
 
-#include "database/ColumnValues.h"
-#include "database/SyncedMessages.h"
-#include "domain/Payloads.h"
-
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+
 #include "base/Try.h"
+#include "database/ColumnValues.h"
+#include "database/SyncedMessages.h"
+#include "domain/Payloads.h"
 
 namespace storvane::database {
 

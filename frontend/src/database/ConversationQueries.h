@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "database/ProjectionEvents.h"
 #include "database/StoreError.h"
 #include "domain/ConversationInteraction.h"
@@ -7,10 +11,6 @@
 #include "domain/VisibleMessage.h"
 #include "sqlite/Connection.h"
 #include "time/Timestamp.h"
-
-#include <cstdint>
-#include <optional>
-#include <vector>
 
 // The read side over conversations and stored messages, and the read marker.
 // Each function runs its statements on the given connection outside any

@@ -1,7 +1,13 @@
 #include "database/Database.h"
 
-#include "base/Try.h"
 #include <atomic>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
@@ -12,13 +18,9 @@
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <sqlite3.h>
-#include <system_error>
-#include <utility>
-#include <vector>
+
+#include "base/Try.h"
 
 namespace asio = boost::asio;
 

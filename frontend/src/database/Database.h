@@ -1,17 +1,18 @@
 #pragma once
 
-#include "sqlite/Connection.h"
-#include "sqlite/Error.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <concepts>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "sqlite/Connection.h"
+#include "sqlite/Error.h"
 
 namespace storvane::database {
 
@@ -24,10 +25,10 @@ enum class JobKind { work, write, checkpoint };
 // Work for the database: called with a connection on a worker thread; returns
 // a std::expected whose error can also say why the work got no connection.
 template <class F>
-concept DatabaseWork = requires {
-    typename std::invoke_result_t<F&, sqlite::Connection&>::error_type;
-}
-&&std::constructible_from<typename std::invoke_result_t<F&, sqlite::Connection&>::error_type, sqlite::Error>;
+concept DatabaseWork =
+    requires { typename std::invoke_result_t<F&, sqlite::Connection&>::error_type; } &&
+    std::constructible_from<typename std::invoke_result_t<F&, sqlite::Connection&>::error_type,
+                            sqlite::Error>;
 
 // The shared handle to the local database file. Copies share one set of
 // connections; safe to use from any thread.

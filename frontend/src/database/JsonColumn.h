@@ -1,11 +1,11 @@
 #pragma once
 
-#include "database/StoreError.h"
-#include "sqlite/Statement.h"
-
 #include <optional>
 #include <type_traits>
+
 #include "base/Try.h"
+#include "database/StoreError.h"
+#include "sqlite/Statement.h"
 
 namespace storvane::database {
 

@@ -1,12 +1,12 @@
 #include "database/LocalSchema.h"
 
+#include <optional>
+#include <vector>
+
+#include "base/Try.h"
 #include "database/SyncedMessages.h"
 #include "domain/Payloads.h"
 #include "sqlite/Transaction.h"
-
-#include "base/Try.h"
-#include <optional>
-#include <vector>
 
 namespace storvane::database {
 

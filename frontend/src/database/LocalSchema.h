@@ -1,10 +1,10 @@
 #pragma once
 
-#include "sqlite/Connection.h"
-#include "sqlite/Error.h"
-
 #include <cstdint>
 #include <string_view>
+
+#include "sqlite/Connection.h"
+#include "sqlite/Error.h"
 
 namespace storvane::database {
 

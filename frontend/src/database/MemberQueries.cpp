@@ -1,13 +1,13 @@
 #include "database/MemberQueries.h"
 
-#include "database/ColumnValues.h"
-#include "database/ConversationQueries.h"
-#include "domain/Payloads.h"
-
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+
 #include "base/Try.h"
+#include "database/ColumnValues.h"
+#include "database/ConversationQueries.h"
+#include "domain/Payloads.h"
 
 namespace storvane::database {
 

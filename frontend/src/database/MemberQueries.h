@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
 #include "database/ConversationQueries.h"
 #include "database/StoreError.h"
 #include "domain/ConversationSubject.h"
@@ -7,13 +14,6 @@
 #include "domain/UserProfile.h"
 #include "sqlite/Connection.h"
 #include "uuid/Uuid.h"
-
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <set>
-#include <span>
-#include <vector>
 
 // Who takes part in the user's conversations: the members of one
 // conversation, the contact list, and the user's own id. Like the

@@ -1,5 +1,11 @@
 #include "database/ProjectionEvents.h"
 
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
@@ -7,11 +13,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <cstdint>
-#include <functional>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 namespace asio = boost::asio;
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "database/ProjectionTopic.h"
-
-#include <boost/asio/awaitable.hpp>
 #include <cstddef>
 #include <memory>
 #include <optional>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "database/ProjectionTopic.h"
 
 namespace storvane::database {
 

@@ -1,7 +1,7 @@
 #include "database/Projector.h"
 
-#include "database/ProjectorArms.h"
 #include "base/Try.h"
+#include "database/ProjectorArms.h"
 
 namespace storvane::database {
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
 #include "database/ProjectionTopic.h"
 #include "database/StoreError.h"
 #include "domain/ConversationSubject.h"
 #include "domain/VisibleMessage.h"
 #include "sqlite/Connection.h"
-
-#include <cstdint>
-#include <optional>
-#include <unordered_map>
 
 namespace storvane::database {
 

@@ -1,9 +1,9 @@
 // The projector's arms for conversations and their members, and for the
 // kinds that only show in a conversation or change nothing here.
 
+#include "base/Try.h"
 #include "database/ProjectorArms.h"
 #include "domain/Payloads.h"
-#include "base/Try.h"
 
 namespace storvane::database {
 

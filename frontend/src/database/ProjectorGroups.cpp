@@ -1,11 +1,11 @@
 // The projector's arms for a store's groups and for the team invitations
 // pending in its conversations.
 
+#include "base/Try.h"
 #include "database/JsonColumn.h"
 #include "database/ProjectorArms.h"
 #include "domain/InteractionList.h"
 #include "domain/Payloads.h"
-#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -1,12 +1,11 @@
 // The projector's arms for suppliers' products, merchants' uploaded orders
 // and the sub-orders that suppliers fulfil.
 
+#include "base/Try.h"
 #include "database/ColumnValues.h"
 #include "database/ProjectorArms.h"
 #include "domain/Payloads.h"
-
 #include "json/PlainEnum.h"
-#include "base/Try.h"
 
 namespace storvane::database {
 

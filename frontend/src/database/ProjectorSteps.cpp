@@ -1,9 +1,9 @@
 #include "database/ProjectorSteps.h"
 
+#include "base/Try.h"
 #include "database/ColumnValues.h"
 #include "database/JsonColumn.h"
 #include "domain/Payloads.h"
-#include "base/Try.h"
 
 namespace storvane::database {
 

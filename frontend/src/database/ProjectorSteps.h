@@ -2,6 +2,12 @@
 
 // The steps that the projector's arms share. Internal to the projector.
 
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "base/Try.h"
 #include "database/ProjectionTopic.h"
 #include "database/Projector.h"
 #include "database/StoreError.h"
@@ -9,12 +15,6 @@
 #include "domain/ConversationSubject.h"
 #include "domain/VisibleMessage.h"
 #include "sqlite/Connection.h"
-
-#include <cstdint>
-#include <optional>
-#include <variant>
-#include <vector>
-#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -2,14 +2,14 @@
 // as the store moves from pending to active, and the one pending prompt of
 // the dialogue beside the conversation's team invitations.
 
+#include <algorithm>
+
+#include "base/Try.h"
 #include "database/ProjectorArms.h"
 #include "database/StoreSetupStatus.h"
 #include "domain/InteractionList.h"
 #include "domain/Payloads.h"
-
 #include "json/PlainEnum.h"
-#include <algorithm>
-#include "base/Try.h"
 
 namespace storvane::database {
 

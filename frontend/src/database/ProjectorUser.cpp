@@ -1,14 +1,14 @@
 // The projector's arms for the signed-in user's own data: the current user's
 // row with its balances, notifications, bills and the credit limit.
 
+#include <limits>
+#include <optional>
+
+#include "base/Try.h"
 #include "database/ColumnValues.h"
 #include "database/JsonColumn.h"
 #include "database/ProjectorArms.h"
 #include "domain/Payloads.h"
-
-#include <limits>
-#include <optional>
-#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "sqlite/Error.h"
-
-#include "json/JsonReadError.h"
 #include <expected>
 #include <string>
+
+#include "json/JsonReadError.h"
+#include "sqlite/Error.h"
 
 namespace storvane::database {
 

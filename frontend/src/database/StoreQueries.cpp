@@ -1,8 +1,8 @@
 #include "database/StoreQueries.h"
 
+#include "base/Try.h"
 #include "database/ColumnValues.h"
 #include "domain/Payloads.h"
-#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "database/StoreError.h"
 #include "database/StoreSetupStatus.h"
 #include "domain/PlainEnums.h"
@@ -7,10 +11,6 @@
 #include "domain/Store.h"
 #include "domain/UserProfile.h"
 #include "sqlite/Connection.h"
-
-#include <cstdint>
-#include <optional>
-#include <vector>
 
 // The signed-in user, the cached product categories and the user's stores,
 // as the projection tables hold them. Each runs one statement outside any

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "json/Describe.h"
 #include <cstdint>
+
+#include "json/Describe.h"
 
 namespace storvane::database {
 

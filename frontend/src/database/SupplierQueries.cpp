@@ -1,11 +1,11 @@
 #include "database/SupplierQueries.h"
 
+#include <algorithm>
+
+#include "base/Try.h"
 #include "database/ColumnValues.h"
 #include "database/ConversationQueries.h"
 #include "domain/Payloads.h"
-
-#include <algorithm>
-#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -1,16 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
 #include "database/StoreError.h"
 #include "domain/PlainEnums.h"
 #include "domain/Product.h"
 #include "domain/SubOrder.h"
 #include "sqlite/Connection.h"
 #include "time/Timestamp.h"
-
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <vector>
 
 // The supplier's catalogue and the sub-orders assigned to it, as the
 // projection tables hold them. Like the other queries, each runs outside any

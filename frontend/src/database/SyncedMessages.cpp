@@ -1,8 +1,8 @@
 #include "database/SyncedMessages.h"
 
+#include "base/Try.h"
 #include "database/ConversationQueries.h"
 #include "domain/Payloads.h"
-#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "database/StoreError.h"
-#include "domain/VisibleMessage.h"
-#include "sqlite/Connection.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "database/StoreError.h"
+#include "domain/VisibleMessage.h"
+#include "sqlite/Connection.h"
 
 namespace storvane::database {
 

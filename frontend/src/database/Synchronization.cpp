@@ -1,11 +1,9 @@
 #include "database/Synchronization.h"
 
-#include "database/SynchronizationFetch.h"
-#include "database/SynchronizationSteps.h"
-#include "domain/Payloads.h"
-#include "ui/RunOn.h"
-
 #include <algorithm>
+#include <exception>
+#include <utility>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/error.hpp>
@@ -14,9 +12,12 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
-#include <exception>
-#include <utility>
+
 #include "base/Try.h"
+#include "database/SynchronizationFetch.h"
+#include "database/SynchronizationSteps.h"
+#include "domain/Payloads.h"
+#include "ui/RunOn.h"
 
 namespace storvane::database {
 

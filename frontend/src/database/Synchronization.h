@@ -1,13 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "database/SynchronizationError.h"
 #include "http/Client.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <string>
 
 namespace storvane::database {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "database/StoreError.h"
-#include "sqlite/Error.h"
-
 #include <expected>
 #include <string>
+
+#include "database/StoreError.h"
+#include "sqlite/Error.h"
 
 namespace storvane::database {
 

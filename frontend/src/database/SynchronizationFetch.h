@@ -1,12 +1,13 @@
 #pragma once
 
-#include "database/SynchronizationError.h"
-#include "http/Client.h"
-
-#include "json/JsonReadError.h"
-#include <boost/asio/awaitable.hpp>
 #include <string>
 #include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "database/SynchronizationError.h"
+#include "http/Client.h"
+#include "json/JsonReadError.h"
 
 namespace storvane::database {
 

@@ -1,8 +1,8 @@
+#include "base/Try.h"
 #include "database/Projector.h"
 #include "database/SynchronizationSteps.h"
 #include "domain/Payloads.h"
 #include "sqlite/Transaction.h"
-#include "base/Try.h"
 
 namespace storvane::database {
 

@@ -1,20 +1,21 @@
-#include "database/SynchronizationFetch.h"
-#include "database/SynchronizationSteps.h"
-#include "domain/Payloads.h"
-#include "sqlite/Transaction.h"
-#include "uuid/Uuid.h"
-
 #include <algorithm>
+#include <optional>
+#include <span>
+#include <unordered_set>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <optional>
-#include <span>
-#include <unordered_set>
+
 #include "base/Try.h"
+#include "database/SynchronizationFetch.h"
+#include "database/SynchronizationSteps.h"
+#include "domain/Payloads.h"
+#include "sqlite/Transaction.h"
+#include "uuid/Uuid.h"
 
 namespace storvane::database {
 

@@ -4,19 +4,20 @@
 // They borrow their arguments: the pass awaits each step before its
 // arguments go.
 
-#include "database/SyncedMessages.h"
-#include "database/Synchronization.h"
-#include "domain/Replies.h"
-#include "domain/VisibleMessage.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "database/SyncedMessages.h"
+#include "database/Synchronization.h"
+#include "domain/Replies.h"
+#include "domain/VisibleMessage.h"
 
 namespace storvane::database {
 

@@ -1,13 +1,13 @@
 #include "http/Client.h"
 
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "http/Exchange.h"
 #include "http/HeaderValue.h"
 #include "http/TlsContext.h"
 #include "http/Url.h"
 #include "ui/RunOn.h"
-
-#include <boost/asio/strand.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 namespace storvane::http {
 

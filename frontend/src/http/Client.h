@@ -1,16 +1,17 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
 #include "http/Error.h"
 #include "http/Proxy.h"
 #include "http/Request.h"
 #include "http/Response.h"
 #include "http/Timeouts.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
-#include <filesystem>
-#include <memory>
-#include <optional>
 
 namespace storvane::http {
 

@@ -1,11 +1,11 @@
 #include "http/Connect.h"
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "async/CloseOnExec.h"
 #include "http/Resolve.h"
 #include "http/TransportError.h"
-
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 namespace storvane::http {
 

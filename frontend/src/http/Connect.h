@@ -2,13 +2,14 @@
 
 // Internal to the transports: pulls in Beast's TCP stream.
 
-#include "http/Error.h"
-#include "http/Url.h"
+#include <chrono>
+#include <optional>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <chrono>
-#include <optional>
+
+#include "http/Error.h"
+#include "http/Url.h"
 
 namespace storvane::http {
 

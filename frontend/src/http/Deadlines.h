@@ -1,9 +1,9 @@
 #pragma once
 
-#include "http/Timeouts.h"
-
 #include <chrono>
 #include <optional>
+
+#include "http/Timeouts.h"
 
 namespace storvane::http {
 

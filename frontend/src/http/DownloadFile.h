@@ -1,10 +1,10 @@
 #pragma once
 
-#include "http/Error.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <span>
+
+#include "http/Error.h"
 
 namespace storvane::http {
 

@@ -1,18 +1,19 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "http/Deadlines.h"
 #include "http/Error.h"
 #include "http/Proxy.h"
 #include "http/Request.h"
 #include "http/Response.h"
 #include "http/Url.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <string>
 
 namespace boost::asio::ssl {
 class context;

@@ -1,7 +1,7 @@
+#include <boost/asio/this_coro.hpp>
+
 #include "http/Route.h"
 #include "http/SendAndReceive.h"
-
-#include <boost/asio/this_coro.hpp>
 
 namespace storvane::http {
 

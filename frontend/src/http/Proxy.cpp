@@ -1,12 +1,13 @@
 #include "http/Proxy.h"
 
-#include "http/Base64.h"
-
 #include <algorithm>
 #include <array>
+#include <cctype>
+
 #include <boost/asio/ip/address.hpp>
 #include <boost/url/pct_string_view.hpp>
-#include <cctype>
+
+#include "http/Base64.h"
 
 namespace storvane::http {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "http/Error.h"
-#include "http/Url.h"
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "http/Error.h"
+#include "http/Url.h"
 
 namespace storvane::http {
 

@@ -1,12 +1,13 @@
 #include "http/Resolve.h"
 
-#include "http/TransportError.h"
+#include <memory>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <memory>
+
+#include "http/TransportError.h"
 
 namespace storvane::http {
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "http/Error.h"
-#include "http/Url.h"
+#include <chrono>
+#include <optional>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <chrono>
-#include <optional>
+
+#include "http/Error.h"
+#include "http/Url.h"
 
 namespace storvane::http {
 

@@ -1,8 +1,5 @@
 #include "http/Route.h"
 
-#include "http/Connect.h"
-#include "http/TransportError.h"
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -11,6 +8,9 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/write.hpp>
+
+#include "http/Connect.h"
+#include "http/TransportError.h"
 
 namespace storvane::http {
 

@@ -2,14 +2,15 @@
 
 // Internal to the transports: pulls in Beast's TCP stream.
 
-#include "http/Error.h"
-#include "http/Proxy.h"
-#include "http/Url.h"
+#include <chrono>
+#include <optional>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <chrono>
-#include <optional>
+
+#include "http/Error.h"
+#include "http/Proxy.h"
+#include "http/Url.h"
 
 namespace storvane::http {
 

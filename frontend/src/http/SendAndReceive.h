@@ -3,11 +3,8 @@
 // The HTTP/1.1 exchange shared by the plain and the TLS transport. Included
 // only by their two translation units: it pulls in Beast.
 
-#include "http/DownloadFile.h"
-#include "http/Exchange.h"
-#include "http/TransportError.h"
-
 #include <array>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -18,6 +15,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+
+#include "http/DownloadFile.h"
+#include "http/Exchange.h"
+#include "http/TransportError.h"
 
 namespace storvane::http {
 

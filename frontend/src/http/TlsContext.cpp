@@ -1,7 +1,8 @@
 #include "http/TlsContext.h"
 
-#include <boost/asio/ssl/context.hpp>
 #include <mutex>
+
+#include <boost/asio/ssl/context.hpp>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "http/Error.h"
-#include "http/Url.h"
-
 #include <memory>
 #include <string>
+
+#include "http/Error.h"
+#include "http/Url.h"
 
 namespace boost::asio::ssl {
 class context;

@@ -1,8 +1,8 @@
+#include <boost/asio/this_coro.hpp>
+
 #include "http/Route.h"
 #include "http/SendAndReceive.h"
 #include "http/TlsHandshake.h"
-
-#include <boost/asio/this_coro.hpp>
 
 namespace storvane::http {
 

@@ -1,10 +1,10 @@
 #include "http/TlsHandshake.h"
 
-#include "http/TlsContext.h"
-#include "http/TransportError.h"
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "http/TlsContext.h"
+#include "http/TransportError.h"
 
 namespace storvane::http {
 

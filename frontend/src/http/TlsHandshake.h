@@ -2,14 +2,15 @@
 
 // Internal to the transports: pulls in Beast's TLS stream.
 
-#include "http/Error.h"
-#include "http/Url.h"
+#include <chrono>
+#include <optional>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
-#include <chrono>
-#include <optional>
+
+#include "http/Error.h"
+#include "http/Url.h"
 
 namespace storvane::http {
 

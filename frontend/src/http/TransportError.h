@@ -1,9 +1,9 @@
 #pragma once
 
+#include <boost/system/error_code.hpp>
+
 #include "http/Error.h"
 #include "http/Url.h"
-
-#include <boost/system/error_code.hpp>
 
 namespace storvane::http {
 

@@ -1,9 +1,10 @@
 #include "http/Url.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <charconv>
+
+#include <arpa/inet.h>
 
 namespace storvane::http {
 

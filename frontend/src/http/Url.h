@@ -1,10 +1,10 @@
 #pragma once
 
-#include "http/Error.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "http/Error.h"
 
 namespace storvane::http {
 

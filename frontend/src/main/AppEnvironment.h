@@ -1,15 +1,16 @@
 #pragma once
 
-#include "auth/SecretStore.h"
-#include "http/Timeouts.h"
-#include "messaging/ServiceSettings.h"
-
-#include <boost/asio/any_io_executor.hpp>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "auth/SecretStore.h"
+#include "http/Timeouts.h"
+#include "messaging/ServiceSettings.h"
 
 namespace storvane::main {
 

@@ -1,13 +1,13 @@
 #include "main/Configuration.h"
 
-#include "auth/SessionKey.h"
-#include "http/Proxy.h"
-#include "storvane/config.h"
-
 #include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+
+#include "auth/SessionKey.h"
+#include "http/Proxy.h"
+#include "storvane/config.h"
 
 namespace storvane::main {
 

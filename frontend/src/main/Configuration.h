@@ -1,10 +1,10 @@
 #pragma once
 
-#include "main/AsyncRuntime.h"
-#include "main/Startup.h"
-
 #include <expected>
 #include <string>
+
+#include "main/AsyncRuntime.h"
+#include "main/Startup.h"
 
 namespace storvane::main {
 

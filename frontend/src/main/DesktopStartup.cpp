@@ -1,11 +1,11 @@
 #include "main/DesktopStartup.h"
 
+#include <iostream>
+
 #include "database/ProjectionEvents.h"
 #include "desktop/Launch.h"
 #include "main/App.h"
 #include "ui/Component.h"
-
-#include <iostream>
 
 namespace storvane::main {
 

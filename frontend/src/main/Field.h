@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "ui/Node.h"
 #include "ui/Signal.h"
-
-#include <string>
 
 namespace storvane::main {
 

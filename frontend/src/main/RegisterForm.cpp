@@ -1,5 +1,9 @@
 #include "main/RegisterForm.h"
 
+#include <array>
+#include <utility>
+#include <vector>
+
 #include "auth/AuthAction.h"
 #include "auth/AuthState.h"
 #include "main/Field.h"
@@ -7,10 +11,6 @@
 #include "ui/ActionChannel.h"
 #include "ui/Component.h"
 #include "ui/Hooks.h"
-
-#include <array>
-#include <utility>
-#include <vector>
 
 namespace storvane::main {
 

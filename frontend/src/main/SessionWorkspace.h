@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "main/WorkspaceMounts.h"
 #include "ui/Node.h"
-
-#include <string>
 
 namespace storvane::main {
 

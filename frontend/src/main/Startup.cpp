@@ -1,11 +1,12 @@
 #include "main/Startup.h"
 
-#include "database/LocalSchema.h"
-#include "sqlite/Connection.h"
+#include <exception>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
-#include <exception>
+
+#include "database/LocalSchema.h"
+#include "sqlite/Connection.h"
 
 namespace storvane::main {
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "database/Database.h"
-#include "main/AppEnvironment.h"
-#include "main/AsyncRuntime.h"
-#include "main/FolderLock.h"
-#include "updater/UpdateCheck.h"
-
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "database/Database.h"
+#include "main/AppEnvironment.h"
+#include "main/AsyncRuntime.h"
+#include "main/FolderLock.h"
+#include "updater/UpdateCheck.h"
 
 namespace storvane::main {
 

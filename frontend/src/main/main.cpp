@@ -1,11 +1,11 @@
 // The process entry: builds the asynchronous runtime and runs the start-up
 // task on the main thread, with the settings of the compiled-in
 // configuration and the user's keyring for the session key.
+#include <cstdio>
+
 #include "auth/SecretServiceStore.h"
 #include "main/Configuration.h"
 #include "main/DesktopStartup.h"
-
-#include <cstdio>
 
 int main() {
     namespace sv = storvane;

@@ -4,11 +4,13 @@
 
 #include "mcp/HttpServer.h"
 
-#include "async/CloseOnExec.h"
-#include "mcp/OpenConnections.h"
-#include "mcp/TaskGroup.h"
-
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <tuple>
+#include <vector>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -29,11 +31,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <mutex>
-#include <optional>
-#include <sstream>
-#include <tuple>
-#include <vector>
+
+#include "async/CloseOnExec.h"
+#include "mcp/OpenConnections.h"
+#include "mcp/TaskGroup.h"
 
 namespace storvane::mcp {
 

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "mcp/McpHandler.h"
-#include "mcp/StopToken.h"
-#include "mcp/StreamableHttp.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "mcp/McpHandler.h"
+#include "mcp/StopToken.h"
+#include "mcp/StreamableHttp.h"
 
 namespace storvane::mcp {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "mcp/JsonValue.h"
-
-#include "json/Value.h"
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+
+#include "json/Value.h"
+#include "mcp/JsonValue.h"
 
 // JSON-RPC 2.0 as the Model Context Protocol frames it: requests answered
 // by a result or an error that carries no "data" member.

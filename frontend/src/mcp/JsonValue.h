@@ -1,9 +1,10 @@
 #pragma once
 
-#include "json/JsonReadError.h"
-#include "json/Value.h"
 #include <string_view>
 #include <vector>
+
+#include "json/JsonReadError.h"
+#include "json/Value.h"
 
 namespace storvane::mcp {
 

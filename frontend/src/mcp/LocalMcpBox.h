@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "mcp/UseLocalMcpServer.h"
 #include "ui/Node.h"
-
-#include <string>
 
 namespace storvane::mcp {
 

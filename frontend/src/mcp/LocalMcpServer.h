@@ -1,17 +1,18 @@
 #pragma once
 
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "mcp/HttpServer.h"
 #include "mcp/StopToken.h"
 #include "mcp/StreamableHttp.h"
 #include "messaging/MessageClient.h"
 #include "toast/ToastSink.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <expected>
-#include <memory>
-#include <string>
 
 namespace storvane::mcp {
 

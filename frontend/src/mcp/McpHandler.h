@@ -1,12 +1,13 @@
 #pragma once
 
-#include "mcp/JsonRpc.h"
-#include "mcp/JsonValue.h"
-
-#include <boost/asio/awaitable.hpp>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "mcp/JsonRpc.h"
+#include "mcp/JsonValue.h"
 
 namespace storvane::mcp {
 

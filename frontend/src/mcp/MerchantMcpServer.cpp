@@ -1,12 +1,12 @@
 #include "mcp/MerchantMcpServer.h"
 
-#include "mcp/InputSchema.h"
-#include "mcp/ProtocolVersions.h"
-
-#include "json/Writer.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "json/Writer.h"
+#include "mcp/InputSchema.h"
+#include "mcp/ProtocolVersions.h"
 
 namespace storvane::mcp {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "database/Database.h"
-#include "mcp/McpHandler.h"
-#include "mcp/UploadOrderTool.h"
-#include "messaging/MessageClient.h"
-
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "database/Database.h"
+#include "mcp/McpHandler.h"
+#include "mcp/UploadOrderTool.h"
+#include "messaging/MessageClient.h"
 
 namespace storvane::mcp {
 

@@ -1,13 +1,14 @@
 #include "mcp/Sessions.h"
 
-#include "mcp/ProtocolVersions.h"
-
 #include <algorithm>
+#include <charconv>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <charconv>
 #include <openssl/rand.h>
+
+#include "mcp/ProtocolVersions.h"
 
 namespace storvane::mcp {
 

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "mcp/McpHandler.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +13,11 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "mcp/McpHandler.h"
 
 namespace storvane::mcp {
 

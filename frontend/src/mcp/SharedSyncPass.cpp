@@ -1,11 +1,12 @@
 #include "mcp/SharedSyncPass.h"
 
+#include <mutex>
+#include <vector>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <mutex>
-#include <vector>
 
 namespace storvane::mcp {
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "database/SynchronizationError.h"
-#include "messaging/MessageClient.h"
-
-#include <boost/asio/awaitable.hpp>
 #include <cstddef>
 #include <memory>
 #include <optional>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "database/SynchronizationError.h"
+#include "messaging/MessageClient.h"
 
 namespace storvane::mcp {
 

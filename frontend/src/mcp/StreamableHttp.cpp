@@ -1,13 +1,14 @@
 #include "mcp/StreamableHttp.h"
 
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include <boost/asio/this_coro.hpp>
+
 #include "mcp/AllowedHosts.h"
 #include "mcp/JsonRpc.h"
 #include "mcp/ProtocolVersions.h"
-
-#include <algorithm>
-#include <boost/asio/this_coro.hpp>
-#include <cctype>
-#include <limits>
 
 namespace storvane::mcp {
 

@@ -1,11 +1,5 @@
 #pragma once
 
-#include "mcp/McpHandler.h"
-#include "mcp/Sessions.h"
-#include "mcp/TaskGroup.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -14,6 +8,13 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "mcp/McpHandler.h"
+#include "mcp/Sessions.h"
+#include "mcp/TaskGroup.h"
 
 // The Model Context Protocol over streamable HTTP, apart from the sockets:
 // one endpoint path, POST for the client's messages, GET to resume an

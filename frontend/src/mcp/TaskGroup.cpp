@@ -1,5 +1,10 @@
 #include "mcp/TaskGroup.h"
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -7,10 +12,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <cstdint>
-#include <map>
-#include <mutex>
-#include <vector>
 
 namespace storvane::mcp {
 

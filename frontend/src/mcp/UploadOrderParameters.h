@@ -1,12 +1,12 @@
 #pragma once
 
-#include "domain/Order.h"
-#include "mcp/JsonValue.h"
-
-#include "json/Describe.h"
-#include "json/JsonReadError.h"
 #include <cstdint>
 #include <string>
+
+#include "domain/Order.h"
+#include "json/Describe.h"
+#include "json/JsonReadError.h"
+#include "mcp/JsonValue.h"
 
 namespace storvane::mcp {
 

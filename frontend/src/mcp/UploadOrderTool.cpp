@@ -1,12 +1,12 @@
 #include "mcp/UploadOrderTool.h"
 
+#include <optional>
+
 #include "database/ConversationQueries.h"
 #include "domain/ClientMessageContent.h"
+#include "json/Writer.h"
 #include "messaging/SendClientMessage.h"
 #include "uuid/Uuid.h"
-
-#include "json/Writer.h"
-#include <optional>
 
 namespace storvane::mcp {
 

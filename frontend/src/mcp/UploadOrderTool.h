@@ -1,16 +1,17 @@
 #pragma once
 
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "mcp/JsonRpc.h"
 #include "mcp/JsonValue.h"
 #include "mcp/SharedSyncPass.h"
 #include "mcp/UploadOrderParameters.h"
 #include "messaging/MessageClient.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <expected>
-#include <string>
-#include <string_view>
 
 namespace storvane::mcp {
 

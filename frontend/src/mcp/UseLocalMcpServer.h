@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mcp/LocalMcpServer.h"
-
 #include <cstdint>
+
+#include "mcp/LocalMcpServer.h"
 
 namespace storvane::mcp {
 

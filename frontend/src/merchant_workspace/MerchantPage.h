@@ -1,9 +1,9 @@
 #pragma once
 
-#include "stores/StoreArea.h"
-
 #include <cstdint>
 #include <variant>
+
+#include "stores/StoreArea.h"
 
 namespace storvane::merchant_workspace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/Node.h"
-
 #include <string>
+
+#include "ui/Node.h"
 
 namespace storvane::merchant_workspace {
 

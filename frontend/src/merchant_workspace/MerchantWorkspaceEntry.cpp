@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include "billing/Billing.h"
 #include "conversations/ConversationChat.h"
 #include "mcp/LocalMcpBox.h"
@@ -19,9 +22,6 @@
 #include "workspace/WorkspaceClient.h"
 #include "workspace/WorkspaceEnvironment.h"
 #include "workspace/WorkspaceShell.h"
-
-#include <algorithm>
-#include <array>
 
 namespace storvane::merchant_workspace {
 

@@ -1,12 +1,13 @@
 #include "messaging/InboxEventLoop.h"
 
-#include "websocket/Connection.h"
+#include <utility>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <utility>
+
+#include "websocket/Connection.h"
 
 namespace storvane::messaging {
 

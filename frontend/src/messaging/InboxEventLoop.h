@@ -1,11 +1,12 @@
 #pragma once
 
-#include "messaging/MessageClient.h"
-#include "toast/ToastSink.h"
-
-#include <boost/asio/awaitable.hpp>
 #include <functional>
 #include <memory>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "messaging/MessageClient.h"
+#include "toast/ToastSink.h"
 
 namespace storvane::messaging {
 

@@ -1,11 +1,11 @@
 #include "messaging/MessageClient.h"
 
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+
 #include "async/Mutex.h"
 #include "database/Synchronization.h"
 #include "ui/RunOn.h"
-
-#include <boost/asio/strand.hpp>
-#include <boost/asio/this_coro.hpp>
 
 namespace storvane::messaging {
 

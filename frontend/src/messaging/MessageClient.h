@@ -1,15 +1,16 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "database/SynchronizationError.h"
 #include "http/Client.h"
 #include "messaging/ServiceSettings.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
-#include <memory>
-#include <string>
 
 namespace storvane::messaging {
 

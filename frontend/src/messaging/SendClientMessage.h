@@ -1,12 +1,13 @@
 #pragma once
 
-#include "domain/ClientMessageContent.h"
-#include "messaging/MessageClient.h"
-
-#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
 #include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "domain/ClientMessageContent.h"
+#include "messaging/MessageClient.h"
 
 namespace storvane::messaging {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "http/Proxy.h"
-
 #include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "http/Proxy.h"
 
 namespace storvane::messaging {
 

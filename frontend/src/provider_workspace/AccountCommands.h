@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "domain/ClientMessageContent.h"
 #include "messaging/MessageClient.h"
@@ -8,9 +12,6 @@
 #include "ui/ActionChannel.h"
 #include "ui/Oneshot.h"
 #include "uuid/Uuid.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <memory>
 
 // The commands that concern the provider's account as a whole (contacts and
 // certification applications). They go into the account configuration

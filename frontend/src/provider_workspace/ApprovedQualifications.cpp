@@ -1,12 +1,12 @@
 #include "provider_workspace/ApprovedQualifications.h"
 
+#include <algorithm>
+
+#include "base/Try.h"
 #include "database/ConversationQueries.h"
 #include "provider_workspace/ListLoader.h"
 #include "workspace/PageLoader.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include <algorithm>
-#include "base/Try.h"
 
 namespace storvane::provider_workspace {
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "database/StoreError.h"
@@ -7,10 +12,6 @@
 #include "provider_workspace/ProviderContexts.h"
 #include "sqlite/Connection.h"
 #include "toast/ToastSink.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <memory>
-#include <vector>
 
 namespace storvane::provider_workspace {
 

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "database/Database.h"
-#include "database/ProjectionEvents.h"
-#include "toast/ToastSink.h"
-#include "ui/Signal.h"
-#include "workspace/PageLoader.h"
-
-#include <boost/asio/awaitable.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "database/Database.h"
+#include "database/ProjectionEvents.h"
+#include "toast/ToastSink.h"
+#include "ui/Signal.h"
+#include "workspace/PageLoader.h"
 
 namespace storvane::provider_workspace {
 

@@ -1,7 +1,12 @@
 #include "provider_workspace/NewCertificationPage.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+
 #include "conversations/CategoryPickers.h"
 #include "database/StoreQueries.h"
+#include "json/PlainEnum.h"
 #include "provider_workspace/AccountCommands.h"
 #include "provider_workspace/ProviderContexts.h"
 #include "ui/Component.h"
@@ -11,11 +16,6 @@
 #include "workspace/RetryMessageId.h"
 #include "workspace/SharedRows.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include "json/PlainEnum.h"
-#include <algorithm>
-#include <array>
-#include <charconv>
 
 namespace storvane::provider_workspace {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "domain/ProviderQualification.h"
-#include "provider_workspace/ProviderPage.h"
-#include "ui/Node.h"
-#include "ui/Signal.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "domain/ProviderQualification.h"
+#include "provider_workspace/ProviderPage.h"
+#include "ui/Node.h"
+#include "ui/Signal.h"
 
 namespace storvane::provider_workspace {
 

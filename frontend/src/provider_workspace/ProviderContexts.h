@@ -1,5 +1,10 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/ConversationQueries.h"
 #include "database/Database.h"
 #include "database/MemberQueries.h"
@@ -8,10 +13,6 @@
 #include "stores/Stores.h"
 #include "toast/ToastSink.h"
 #include "ui/Signal.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <memory>
-#include <vector>
 
 // The provider shell's shared state: lists that loaders keep in step with
 // the local tables, and the busy flags of its two account coroutines. Each

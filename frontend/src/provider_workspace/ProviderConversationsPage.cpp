@@ -1,5 +1,7 @@
 #include "provider_workspace/ProviderConversationsPage.h"
 
+#include <algorithm>
+
 #include "conversations/ConversationChat.h"
 #include "database/MemberQueries.h"
 #include "domain/PlainEnums.h"
@@ -7,8 +9,6 @@
 #include "ui/Component.h"
 #include "ui/Hooks.h"
 #include "workspace/SharedRows.h"
-
-#include <algorithm>
 
 namespace storvane::provider_workspace {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "database/ConversationQueries.h"
-#include "ui/Node.h"
-#include "ui/Signal.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "database/ConversationQueries.h"
+#include "ui/Node.h"
+#include "ui/Signal.h"
 
 namespace storvane::provider_workspace {
 

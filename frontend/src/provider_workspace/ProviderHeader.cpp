@@ -1,9 +1,9 @@
 #include "provider_workspace/ProviderHeader.h"
 
+#include <algorithm>
+
 #include "ui/Icon.h"
 #include "workspace/NotificationHeader.h"
-
-#include <algorithm>
 
 namespace storvane::provider_workspace {
 

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string>
+
 #include "provider_workspace/ProviderContexts.h"
 #include "provider_workspace/ProviderPage.h"
 #include "ui/ActionChannel.h"
 #include "ui/Node.h"
 #include "ui/Signal.h"
 #include "workspace/Notifications.h"
-
-#include <cstdint>
-#include <span>
-#include <string>
 
 namespace storvane::provider_workspace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "stores/StoreArea.h"
-
 #include <cstdint>
 #include <optional>
 #include <variant>
+
+#include "stores/StoreArea.h"
 
 namespace storvane::provider_workspace {
 

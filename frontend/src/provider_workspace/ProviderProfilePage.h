@@ -1,13 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "domain/ProviderQualification.h"
 #include "domain/UserProfile.h"
 #include "provider_workspace/ProviderPage.h"
 #include "ui/Node.h"
 #include "ui/Signal.h"
-
-#include <optional>
-#include <vector>
 
 namespace storvane::provider_workspace {
 

@@ -1,12 +1,12 @@
 #include "provider_workspace/ProviderStoreEntries.h"
 
+#include <algorithm>
+#include <array>
+
 #include "ui/Component.h"
 #include "ui/Icon.h"
 #include "workspace/DisplayLabels.h"
 #include "workspace/SidebarEntries.h"
-
-#include <algorithm>
-#include <array>
 
 namespace storvane::provider_workspace {
 

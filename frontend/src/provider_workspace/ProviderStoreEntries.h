@@ -1,13 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "provider_workspace/ProviderContexts.h"
 #include "provider_workspace/ProviderPage.h"
 #include "ui/Node.h"
 #include "ui/Signal.h"
-
-#include <cstdint>
-#include <span>
-#include <vector>
 
 namespace storvane::provider_workspace {
 

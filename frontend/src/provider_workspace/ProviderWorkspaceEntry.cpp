@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "billing/Billing.h"
 #include "conversations/ConversationChat.h"
 #include "provider_workspace/AccountCommands.h"
@@ -20,8 +22,6 @@
 #include "workspace/SidebarEntries.h"
 #include "workspace/WorkspaceClient.h"
 #include "workspace/WorkspaceShell.h"
-
-#include <algorithm>
 
 namespace storvane::provider_workspace {
 

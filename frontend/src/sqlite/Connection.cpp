@@ -1,19 +1,20 @@
 #include "sqlite/Connection.h"
 
-#include "sqlite/ConnectionState.h"
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fcntl.h>
 #include <mutex>
-#include <sqlite3.h>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <utility>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sqlite/ConnectionState.h"
 
 namespace storvane::sqlite {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "sqlite/Error.h"
-#include "sqlite/Statement.h"
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
+
+#include "sqlite/Error.h"
+#include "sqlite/Statement.h"
 
 namespace storvane::sqlite {
 

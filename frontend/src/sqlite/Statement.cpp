@@ -1,10 +1,11 @@
 #include "sqlite/Statement.h"
 
-#include "sqlite/ConnectionState.h"
+#include <utility>
+
+#include <sqlite3.h>
 
 #include "json/Utf8.h"
-#include <sqlite3.h>
-#include <utility>
+#include "sqlite/ConnectionState.h"
 
 namespace storvane::sqlite {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "sqlite/Error.h"
-
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sqlite/Error.h"
 
 struct sqlite3_stmt;
 

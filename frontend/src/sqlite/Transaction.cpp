@@ -1,7 +1,8 @@
 #include "sqlite/Transaction.h"
 
-#include <sqlite3.h>
 #include <utility>
+
+#include <sqlite3.h>
 
 namespace storvane::sqlite {
 

@@ -1,11 +1,10 @@
 #include "stores/AddStorePage.h"
 
+#include "json/PlainEnum.h"
 #include "stores/Stores.h"
 #include "ui/Hooks.h"
 #include "workspace/DisplayLabels.h"
 #include "workspace/RetryMessageId.h"
-
-#include "json/PlainEnum.h"
 
 namespace storvane::stores {
 

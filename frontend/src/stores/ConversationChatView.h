@@ -1,11 +1,11 @@
 #pragma once
 
+#include <vector>
+
 #include "database/ConversationQueries.h"
 #include "database/MemberQueries.h"
 #include "domain/PlainEnums.h"
 #include "ui/Node.h"
-
-#include <vector>
 
 namespace storvane::stores {
 

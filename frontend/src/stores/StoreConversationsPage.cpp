@@ -1,9 +1,9 @@
+#include <algorithm>
+
 #include "stores/ConversationChatView.h"
 #include "stores/StorePages.h"
 #include "ui/Hooks.h"
 #include "workspace/SharedRows.h"
-
-#include <algorithm>
 
 namespace storvane::stores {
 

@@ -1,10 +1,10 @@
 #include "stores/StoreGroupCard.h"
 
+#include <algorithm>
+
 #include "ui/Hooks.h"
 #include "workspace/AmountText.h"
 #include "workspace/TextInput.h"
-
-#include <algorithm>
 
 namespace storvane::stores {
 

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "database/MemberQueries.h"
 #include "domain/StoreGroup.h"
 #include "ui/Node.h"
 #include "ui/Signal.h"
 #include "workspace/ConversationCommands.h"
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace storvane::stores {
 

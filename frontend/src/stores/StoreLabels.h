@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/StoreSetupStatus.h"
-
 #include <string_view>
+
+#include "database/StoreSetupStatus.h"
 
 // The words in which the store pages and the store entries show a store.
 namespace storvane::stores {

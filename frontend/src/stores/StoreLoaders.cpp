@@ -1,9 +1,9 @@
 #include "stores/StoreLoaders.h"
 
+#include "base/Try.h"
 #include "database/StoreQueries.h"
 #include "domain/Payloads.h"
 #include "workspace/PageLoader.h"
-#include "base/Try.h"
 
 namespace storvane::stores {
 

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/ConversationQueries.h"
 #include "database/Database.h"
 #include "database/MemberQueries.h"
@@ -11,12 +18,6 @@
 #include "toast/ToastSink.h"
 #include "ui/Signal.h"
 #include "uuid/Uuid.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <vector>
 
 // The loaders behind the pages of one store.
 namespace storvane::stores {

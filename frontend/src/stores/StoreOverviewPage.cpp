@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "stores/StoreGroupCard.h"
 #include "stores/StoreLabels.h"
 #include "stores/StoreLoaders.h"
@@ -8,8 +10,6 @@
 #include "workspace/SharedRows.h"
 #include "workspace/TextInput.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include <algorithm>
 
 namespace storvane::stores {
 

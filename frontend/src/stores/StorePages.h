@@ -1,14 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "database/ConversationQueries.h"
 #include "database/MemberQueries.h"
 #include "domain/PlainEnums.h"
 #include "stores/StoreArea.h"
 #include "stores/Stores.h"
 #include "ui/Node.h"
-
-#include <cstdint>
-#include <vector>
 
 // The pages of one store, shared by the merchant and provider shells. They
 // mount the chat of a conversation through the ConversationChatView context.

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "stores/ConversationChatView.h"
 #include "stores/StoreLoaders.h"
 #include "stores/StorePages.h"
@@ -5,8 +7,6 @@
 #include "ui/Hooks.h"
 #include "workspace/PageLoader.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include <algorithm>
 
 namespace storvane::stores {
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "database/StoreQueries.h"
@@ -9,10 +14,6 @@
 #include "ui/ActionChannel.h"
 #include "ui/Oneshot.h"
 #include "ui/Signal.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <memory>
-#include <vector>
 
 // The merchant's stores and the commands that create them.
 namespace storvane::stores {

@@ -1,14 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "domain/ClientMessageContent.h"
 #include "domain/VisibleMessage.h"
 #include "supplier_workspace/SupplierDomain.h"
 #include "ui/ActionChannel.h"
 #include "ui/Node.h"
 #include "ui/Tasks.h"
-
-#include <cstdint>
-#include <optional>
 
 namespace storvane::supplier_workspace {
 

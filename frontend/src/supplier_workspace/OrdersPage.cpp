@@ -1,11 +1,11 @@
 #include "supplier_workspace/OrdersPage.h"
 
+#include <span>
+#include <string>
+
 #include "supplier_workspace/SubOrderStatusLabels.h"
 #include "ui/Hooks.h"
 #include "workspace/UnitCountText.h"
-
-#include <span>
-#include <string>
 
 namespace storvane::supplier_workspace {
 

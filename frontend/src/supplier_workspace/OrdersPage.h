@@ -1,12 +1,12 @@
 #pragma once
 
-#include "supplier_workspace/SupplierDomain.h"
-#include "ui/Callback.h"
-#include "ui/Node.h"
-
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "supplier_workspace/SupplierDomain.h"
+#include "ui/Callback.h"
+#include "ui/Node.h"
 
 namespace storvane::supplier_workspace {
 

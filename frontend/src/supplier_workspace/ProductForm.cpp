@@ -1,15 +1,15 @@
 #include "supplier_workspace/ProductForm.h"
 
+#include <algorithm>
+#include <expected>
+#include <string_view>
+
 #include "conversations/CategoryPickers.h"
 #include "supplier_workspace/ProductInput.h"
 #include "ui/Hooks.h"
 #include "workspace/AmountText.h"
 #include "workspace/RetryMessageId.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include <algorithm>
-#include <expected>
-#include <string_view>
 
 namespace storvane::supplier_workspace {
 

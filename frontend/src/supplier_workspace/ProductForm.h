@@ -1,12 +1,12 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "supplier_workspace/SupplierDomain.h"
 #include "ui/Callback.h"
 #include "ui/Node.h"
 #include "ui/Signal.h"
-
-#include <optional>
-#include <string>
 
 namespace storvane::supplier_workspace {
 

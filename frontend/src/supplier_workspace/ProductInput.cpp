@@ -1,9 +1,9 @@
 #include "supplier_workspace/ProductInput.h"
 
-#include "workspace/TextInput.h"
-
 #include <algorithm>
 #include <charconv>
+
+#include "workspace/TextInput.h"
 
 namespace storvane::supplier_workspace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/PlainEnums.h"
-
 #include <string_view>
+
+#include "domain/PlainEnums.h"
 
 namespace storvane::supplier_workspace {
 

@@ -1,11 +1,11 @@
+#include <expected>
+#include <optional>
+#include <string>
+
 #include "supplier_workspace/SupplierDomain.h"
 #include "ui/Hooks.h"
 #include "workspace/ConversationCommands.h"
 #include "workspace/WorkspaceContexts.h"
-
-#include <expected>
-#include <optional>
-#include <string>
 
 namespace storvane::supplier_workspace {
 

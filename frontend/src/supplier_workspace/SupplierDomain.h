@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "database/SupplierQueries.h"
@@ -10,12 +17,6 @@
 #include "ui/ActionChannel.h"
 #include "ui/Oneshot.h"
 #include "ui/Signal.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <memory>
-#include <variant>
-#include <vector>
 
 // What the supplier's pages share: the catalogue, the categories, the
 // sub-orders and the one coroutine through which their commands go.

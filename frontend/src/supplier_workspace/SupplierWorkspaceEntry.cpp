@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "billing/Billing.h"
 #include "supplier_workspace/OrderConversationPage.h"
 #include "supplier_workspace/OrdersPage.h"
@@ -13,8 +15,6 @@
 #include "workspace/SidebarEntries.h"
 #include "workspace/WorkspaceClient.h"
 #include "workspace/WorkspaceShell.h"
-
-#include <algorithm>
 
 namespace storvane::supplier_workspace {
 

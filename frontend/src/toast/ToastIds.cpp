@@ -1,6 +1,6 @@
-#include "toast/Toast.h"
-
 #include <atomic>
+
+#include "toast/Toast.h"
 
 namespace storvane::toast {
 

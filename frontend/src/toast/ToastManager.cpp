@@ -1,11 +1,11 @@
 #include "toast/ToastManager.h"
 
-#include "ui/Hooks.h"
-#include "ui/Sleep.h"
-
 #include <algorithm>
 #include <memory>
 #include <utility>
+
+#include "ui/Hooks.h"
+#include "ui/Sleep.h"
 
 namespace storvane::toast {
 

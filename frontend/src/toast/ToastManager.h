@@ -1,16 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "toast/Toast.h"
 #include "toast/ToastSink.h"
 #include "ui/SchedulerCore.h"
 #include "ui/Signal.h"
 #include "ui/Tasks.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace storvane::toast {
 

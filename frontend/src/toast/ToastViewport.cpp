@@ -1,10 +1,10 @@
 #include "toast/ToastViewport.h"
 
-#include "toast/ToastManager.h"
-#include "ui/Hooks.h"
-
 #include <string>
 #include <vector>
+
+#include "toast/ToastManager.h"
+#include "ui/Hooks.h"
 
 namespace storvane::toast {
 

@@ -4,9 +4,10 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
+
 #include <openssl/evp.h>
 #include <openssl/sha.h>
-#include <vector>
 
 namespace storvane::updater {
 

@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
 #include <fcntl.h>
 #include <spawn.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "updater/UpdateError.h"
-
 #include <filesystem>
 #include <string_view>
+
+#include "updater/UpdateError.h"
 
 // Putting a verified update in place of the program and starting it. On
 // this platform the new file is written beside the executable and renamed

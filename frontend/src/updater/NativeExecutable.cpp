@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <elf.h>
 #include <type_traits>
+
+#include <elf.h>
 
 namespace storvane::updater {
 

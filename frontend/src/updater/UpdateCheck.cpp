@@ -1,13 +1,13 @@
 #include "updater/UpdateCheck.h"
 
+#include <compare>
+
 #include "domain/Payloads.h"
 #include "http/Client.h"
 #include "updater/Digest.h"
 #include "updater/Installation.h"
 #include "updater/NativeExecutable.h"
 #include "updater/SemanticVersion.h"
-
-#include <compare>
 
 namespace storvane::updater {
 

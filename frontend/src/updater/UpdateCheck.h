@@ -1,14 +1,15 @@
 #pragma once
 
-#include "http/Proxy.h"
-#include "http/Timeouts.h"
-#include "updater/UpdateError.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "http/Proxy.h"
+#include "http/Timeouts.h"
+#include "updater/UpdateError.h"
 
 namespace storvane::updater {
 

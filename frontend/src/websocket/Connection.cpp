@@ -1,13 +1,13 @@
 #include "websocket/Connection.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "http/HeaderValue.h"
 #include "http/TlsContext.h"
 #include "ui/RunOn.h"
 #include "websocket/Socket.h"
-
-#include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 namespace storvane::websocket {
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "http/Error.h"
-#include "http/Proxy.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "http/Error.h"
+#include "http/Proxy.h"
 
 namespace storvane::websocket {
 

@@ -1,6 +1,6 @@
-#include "websocket/SocketSteps.h"
-
 #include <boost/asio/this_coro.hpp>
+
+#include "websocket/SocketSteps.h"
 
 namespace storvane::websocket {
 

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "http/Proxy.h"
-#include "http/Url.h"
-#include "websocket/Connection.h"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "http/Proxy.h"
+#include "http/Url.h"
+#include "websocket/Connection.h"
 
 namespace boost::asio::ssl {
 class context;

@@ -3,16 +3,17 @@
 // The WebSocket steps shared by the plain and the TLS socket. Included only
 // by their two translation units: it pulls in Beast.
 
-#include "http/Route.h"
-#include "http/TransportError.h"
-#include "websocket/Socket.h"
+#include <memory>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
-#include <memory>
+
+#include "http/Route.h"
+#include "http/TransportError.h"
+#include "websocket/Socket.h"
 
 namespace storvane::websocket {
 

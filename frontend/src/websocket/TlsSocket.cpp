@@ -1,8 +1,8 @@
-#include "http/TlsHandshake.h"
-#include "websocket/SocketSteps.h"
-
 #include <boost/asio/this_coro.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+
+#include "http/TlsHandshake.h"
+#include "websocket/SocketSteps.h"
 
 namespace storvane::websocket {
 

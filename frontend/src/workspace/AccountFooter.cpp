@@ -1,10 +1,10 @@
 #include "workspace/AccountFooter.h"
 
+#include <algorithm>
+
 #include "auth/AuthAction.h"
 #include "auth/AuthState.h"
 #include "ui/Hooks.h"
-
-#include <algorithm>
 
 namespace storvane::workspace {
 

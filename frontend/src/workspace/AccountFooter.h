@@ -1,12 +1,12 @@
 #pragma once
 
-#include "domain/UserProfile.h"
-#include "ui/Callback.h"
-#include "ui/Node.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "domain/UserProfile.h"
+#include "ui/Callback.h"
+#include "ui/Node.h"
 
 namespace storvane::workspace {
 

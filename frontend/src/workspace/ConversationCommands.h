@@ -1,15 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "domain/ClientMessageContent.h"
 #include "messaging/MessageClient.h"
 #include "toast/ToastSink.h"
 #include "ui/Tasks.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <cstdint>
-#include <memory>
-#include <string>
 
 namespace storvane::workspace {
 

@@ -1,7 +1,8 @@
 #include "workspace/DisplayLabels.h"
 
-#include "json/PlainEnum.h"
 #include <string>
+
+#include "json/PlainEnum.h"
 
 namespace storvane::workspace {
 

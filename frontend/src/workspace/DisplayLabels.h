@@ -1,13 +1,13 @@
 #pragma once
 
-#include "domain/PlainEnums.h"
-#include "ui/Node.h"
-
 #include <array>
 #include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "domain/PlainEnums.h"
+#include "ui/Node.h"
 
 // The words in which every workspace shows the store platforms: the stores'
 // own and those of a provider's qualifications.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "ui/Callback.h"
 #include "ui/Node.h"
-
-#include <string>
 
 // The edit form of a table's row, in a side panel that stands beside the
 // table on a wide window and lies over its right part, as a drawer, on a

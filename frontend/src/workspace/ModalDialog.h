@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/Node.h"
-
 #include <functional>
 #include <utility>
+
+#include "ui/Node.h"
 
 // The frame every dialog of the workspaces shares: a backdrop over the page
 // and a panel that holds the keyboard as the backdrop holds the mouse.

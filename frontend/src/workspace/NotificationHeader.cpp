@@ -1,9 +1,9 @@
 #include "workspace/NotificationHeader.h"
 
-#include "ui/Component.h"
-
 #include <string>
 #include <utility>
+
+#include "ui/Component.h"
 
 namespace storvane::workspace {
 

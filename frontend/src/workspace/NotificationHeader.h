@@ -1,12 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "ui/ActionChannel.h"
 #include "ui/Node.h"
 #include "ui/Signal.h"
 #include "workspace/Notifications.h"
-
-#include <cstddef>
-#include <string_view>
 
 namespace storvane::workspace {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "domain/Notification.h"
-#include "ui/Node.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "domain/Notification.h"
+#include "ui/Node.h"
 
 namespace storvane::workspace {
 

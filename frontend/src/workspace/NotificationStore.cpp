@@ -1,6 +1,6 @@
+#include "base/Try.h"
 #include "domain/Payloads.h"
 #include "workspace/Notifications.h"
-#include "base/Try.h"
 
 namespace storvane::workspace {
 

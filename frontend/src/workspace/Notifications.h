@@ -1,5 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "database/StoreError.h"
@@ -10,11 +16,6 @@
 #include "ui/ActionChannel.h"
 #include "ui/Signal.h"
 #include "uuid/Uuid.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <memory>
-#include <variant>
-#include <vector>
 
 // The user's notifications as every workspace but the administrator's shows
 // them. They are written by the projection store; reading them is local

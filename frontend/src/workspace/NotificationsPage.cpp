@@ -1,13 +1,13 @@
 #include "workspace/NotificationsPage.h"
 
+#include <algorithm>
+
 #include "ui/Component.h"
 #include "ui/Hooks.h"
 #include "ui/Icon.h"
 #include "ui/WindowedList.h"
 #include "workspace/NotificationPresentation.h"
 #include "workspace/TimeText.h"
-
-#include <algorithm>
 
 namespace storvane::workspace {
 

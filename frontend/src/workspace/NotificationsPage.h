@@ -1,14 +1,14 @@
 #pragma once
 
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "ui/ActionChannel.h"
 #include "ui/Node.h"
 #include "ui/Signal.h"
 #include "uuid/Uuid.h"
 #include "workspace/Notifications.h"
-
-#include <optional>
-#include <span>
-#include <vector>
 
 namespace storvane::workspace {
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/ProjectionEvents.h"
 #include "database/ProjectionTopic.h"
 #include "ui/Hooks.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <utility>
 
 // How a page keeps what it shows in step with the local tables: a loader
 // task, started once when the page mounts, reads the tables, writes the

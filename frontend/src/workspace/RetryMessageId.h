@@ -1,10 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "domain/ClientMessageContent.h"
 #include "ui/Signal.h"
 #include "uuid/Uuid.h"
-
-#include <optional>
 
 namespace storvane::workspace {
 

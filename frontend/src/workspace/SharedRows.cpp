@@ -1,11 +1,11 @@
 #include "workspace/SharedRows.h"
 
+#include <algorithm>
+
 #include "ui/Icon.h"
 #include "ui/WindowedList.h"
 #include "workspace/AmountText.h"
 #include "workspace/DisplayLabels.h"
-
-#include <algorithm>
 
 namespace storvane::workspace {
 

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "database/ConversationQueries.h"
 #include "database/MemberQueries.h"
 #include "domain/Product.h"
@@ -10,12 +16,6 @@
 #include "ui/Signal.h"
 #include "uuid/Uuid.h"
 #include "workspace/ConversationCommands.h"
-
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <vector>
 
 // The list steps and rows that the role workspaces share. Each step keeps
 // the order of its input.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "ui/Callback.h"
 #include "ui/Event.h"
 #include "ui/Node.h"
-
-#include <cstdint>
-#include <string>
 
 // The entries from which every role shell builds its dark sidebar.
 namespace storvane::workspace {

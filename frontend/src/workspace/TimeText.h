@@ -1,9 +1,9 @@
 #pragma once
 
-#include "time/Timestamp.h"
-
 #include <string>
 #include <string_view>
+
+#include "time/Timestamp.h"
 
 namespace storvane::workspace {
 

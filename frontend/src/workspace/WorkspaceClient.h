@@ -1,8 +1,8 @@
 #pragma once
 
-#include "messaging/MessageClient.h"
-
 #include <string>
+
+#include "messaging/MessageClient.h"
 
 namespace storvane::workspace {
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "messaging/MessageClient.h"
 #include "toast/ToastSink.h"
 #include "ui/ActionChannel.h"
 #include "ui/Hooks.h"
-
-#include <memory>
-#include <utility>
 
 // The shared handles that workspace components take from the component
 // context while they render, to capture them in their tasks and handlers.

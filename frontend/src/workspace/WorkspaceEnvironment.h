@@ -1,11 +1,12 @@
 #pragma once
 
-#include "messaging/ServiceSettings.h"
-
-#include <boost/asio/any_io_executor.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "messaging/ServiceSettings.h"
 
 namespace storvane::workspace {
 

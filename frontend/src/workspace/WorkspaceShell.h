@@ -1,15 +1,16 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "database/StoreQueries.h"
 #include "messaging/MessageClient.h"
 #include "toast/ToastSink.h"
 #include "ui/Signal.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <memory>
-#include <optional>
 
 // What every role shell (merchant, provider, supplier, administrator) keeps
 // alike: the signed-in user's local profile and the first synchronisation.

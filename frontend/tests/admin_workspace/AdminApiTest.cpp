@@ -1,13 +1,13 @@
 #include "admin_workspace/AdminApi.h"
 
+#include <gtest/gtest.h>
+
 #include "AdminFixtures.h"
 #include "support/AsyncRunner.h"
 #include "support/Expected.h"
 #include "support/ReplyGate.h"
 #include "support/SyncFixture.h"
 #include "support/TestService.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::testing;

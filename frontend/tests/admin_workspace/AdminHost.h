@@ -3,11 +3,11 @@
 // The administrator shell with its real tasks against the loopback service:
 // the lists come from the service, the conversations from the local tables.
 
+#include <regex>
+
 #include "AdminFixtures.h"
 #include "admin_workspace/AdminWorkspace.h"
 #include "workspace/ShellRoots.h"
-
-#include <regex>
 
 namespace storvane::testing {
 

@@ -1,10 +1,10 @@
 // The certification list, the claim, the review conversation and the
 // decision dialog, in the administrator shell.
 
+#include <functional>
+
 #include "AdminHost.h"
 #include "workspace/PostGate.h"
-
-#include <functional>
 
 using namespace storvane;
 using namespace storvane::testing;

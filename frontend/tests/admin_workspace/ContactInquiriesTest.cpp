@@ -1,10 +1,10 @@
 // The contact inquiries tab: the list the service sends, the details of the
 // chosen inquiry, and reloads that keep what they cannot replace.
 
-#include "AdminHost.h"
-
 #include <cstdlib>
 #include <ctime>
+
+#include "AdminHost.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -5,16 +5,17 @@
 
 #include "async/CloseOnExec.h"
 
-#include "http/Connect.h"
-#include "http/Url.h"
-#include "support/AsyncRunner.h"
+#include <fstream>
+#include <string>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <string>
+
+#include "http/Connect.h"
+#include "http/Url.h"
+#include "support/AsyncRunner.h"
 
 namespace net = boost::asio;
 using net::ip::tcp;

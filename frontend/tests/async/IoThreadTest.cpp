@@ -1,11 +1,12 @@
 #include "async/IoThread.h"
 
-#include <boost/asio/post.hpp>
 #include <future>
-#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/post.hpp>
+#include <gtest/gtest.h>
 
 namespace net = boost::asio;
 using storvane::async::IoThread;

@@ -1,6 +1,9 @@
 #include "async/Mutex.h"
 
 #include <atomic>
+#include <string>
+#include <vector>
+
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -11,8 +14,6 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 namespace net = boost::asio;
 using storvane::async::Mutex;

@@ -3,19 +3,20 @@
 // Run by keyring-session.sh, which starts and stops the daemon in a
 // temporary home and names the case in STORVANE_KEYRING.
 
-#include "auth/SecretServiceStore.h"
-#include "auth/SessionKey.h"
-#include "auth/TokenVault.h"
-#include "support/TempDirectory.h"
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <gtest/gtest.h>
-#include <libsecret/secret.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include "auth/SecretServiceStore.h"
+#include "auth/SessionKey.h"
+#include "auth/TokenVault.h"
+#include "support/TempDirectory.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -4,17 +4,18 @@
 
 #include "auth/SessionTask.h"
 
+#include <fstream>
+#include <iterator>
+
+#include <boost/asio/post.hpp>
+#include <gtest/gtest.h>
+
 #include "messaging/RecordingToasts.h"
 #include "support/CheckpointGate.h"
 #include "support/ReplyGate.h"
 #include "support/ShellFixture.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
-
-#include <boost/asio/post.hpp>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <iterator>
 
 using namespace storvane;
 using namespace storvane::testing;

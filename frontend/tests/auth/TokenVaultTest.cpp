@@ -4,19 +4,20 @@
 
 #include "auth/TokenVault.h"
 
-#include "auth/SecretStore.h"
-#include "auth/SessionKey.h"
-#include "support/TempDirectory.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include "auth/SecretStore.h"
+#include "auth/SessionKey.h"
+#include "support/TempDirectory.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,11 +1,12 @@
 // What the billing page computes: the role's summary cards and the filters.
 
+#include <array>
+
+#include <gtest/gtest.h>
+
 #include "Bills.h"
 #include "billing/Billing.h"
 #include "workspace/RenderedHtml.h"
-
-#include <array>
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::billing;

@@ -2,12 +2,12 @@
 
 // Bills for the billing tests, made as the projector keeps them.
 
+#include <cstdint>
+#include <optional>
+
 #include "database/ProjectionStore.h"
 #include "domain/Bill.h"
 #include "workspace/TimeText.h"
-
-#include <cstdint>
-#include <optional>
 
 namespace storvane::testing {
 

@@ -6,17 +6,18 @@
 // below XDG_DATA_HOME, the settings of the test configuration, and the
 // service at the base URL in STORVANE_TEST_SERVICE_URL. Prints the page's
 // address on standard output, then serves until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include <sys/prctl.h>
+
 #include "BrowserHost.h"
 #include "database/ProjectionEvents.h"
 #include "main/App.h"
 #include "main/Configuration.h"
 #include "ui/Component.h"
-
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <sys/prctl.h>
 
 int main(int argc, char** argv) {
     namespace sv = storvane;

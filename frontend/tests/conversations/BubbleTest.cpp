@@ -1,15 +1,16 @@
 // The message bubbles of the conversation chat: what each displayed kind of
 // message draws, who it is from, when, and on which side.
 
+#include <limits>
+
+#include <gtest/gtest.h>
+
 #include "Staged.h"
 #include "conversations/CertificationApplicationBubble.h"
 #include "conversations/MessageBubble.h"
 #include "database/ProjectionStore.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
-
-#include <gtest/gtest.h>
-#include <limits>
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -4,13 +4,13 @@
 // the viewer is user 3, whose account configuration conversation is 1;
 // the chat shows conversation 7.
 
-#include "Staged.h"
-#include "conversations/ConversationChat.h"
-#include "workspace/WorkspaceHost.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "Staged.h"
+#include "conversations/ConversationChat.h"
+#include "workspace/WorkspaceHost.h"
 
 namespace storvane::testing {
 

@@ -1,15 +1,16 @@
 // How the chat's forms read what was typed, which of a conversation's
 // prompts the chat takes, and the category options of a product's form.
 
+#include <limits>
+
+#include <gtest/gtest.h>
+
 #include "conversations/CategoryPickers.h"
 #include "conversations/ChatState.h"
 #include "conversations/ConversationActions.h"
 #include "database/ProjectionStore.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
-
-#include <gtest/gtest.h>
-#include <limits>
 
 using namespace storvane;
 using namespace storvane::testing;

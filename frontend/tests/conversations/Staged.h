@@ -3,10 +3,10 @@
 // Shows one component in a host whose root stays mounted: each show() gives
 // the component new props, as a parent's render would.
 
+#include <optional>
+
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
-
-#include <optional>
 
 namespace storvane::testing {
 

@@ -1,13 +1,13 @@
 #include "database/BillingSummary.h"
 
-#include "ProjectionStore.h"
-#include "support/Expected.h"
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
+
+#include "ProjectionStore.h"
+#include "support/Expected.h"
 
 namespace asio = boost::asio;
 using namespace storvane;

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include "ProjectionStore.h"
 #include "database/ColumnValues.h"
 #include "database/JsonColumn.h"
 #include "domain/Payloads.h"
 #include "support/Expected.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,18 +1,19 @@
 #include "database/ConversationQueries.h"
 
-#include "PrintTopics.h"
-#include "ProjectionStore.h"
-#include "domain/Payloads.h"
-#include "support/Expected.h"
+#include <future>
+#include <map>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/mp11/algorithm.hpp>
-#include <future>
 #include <gtest/gtest.h>
-#include <map>
+
+#include "PrintTopics.h"
+#include "ProjectionStore.h"
 #include "base/Try.h"
+#include "domain/Payloads.h"
+#include "support/Expected.h"
 
 namespace asio = boost::asio;
 using namespace storvane;

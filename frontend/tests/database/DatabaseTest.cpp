@@ -1,12 +1,14 @@
 #include "database/Database.h"
 
-#include "sqlite/Transaction.h"
-#include "support/CheckpointGate.h"
-#include "support/Expected.h"
-#include "support/TempDirectory.h"
-
-#include "base/Try.h"
 #include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -16,15 +18,14 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
-#include <cstdint>
-#include <fstream>
-#include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <vector>
+
+#include "base/Try.h"
+#include "sqlite/Transaction.h"
+#include "support/CheckpointGate.h"
+#include "support/Expected.h"
+#include "support/TempDirectory.h"
 
 namespace asio = boost::asio;
 using namespace storvane;

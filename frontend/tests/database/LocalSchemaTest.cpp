@@ -1,16 +1,17 @@
 #include "database/LocalSchema.h"
 
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include "ProjectionStore.h"
 #include "database/SyncedMessages.h"
 #include "domain/Payloads.h"
 #include "support/Expected.h"
 #include "support/TempDirectory.h"
-
-#include <cstdio>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <stdexcept>
 
 using namespace storvane;
 using storvane::testing::ok;

@@ -1,15 +1,16 @@
 #include "database/MemberQueries.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "ProjectionStore.h"
 #include "database/ConversationQueries.h"
 #include "domain/Payloads.h"
 #include "support/Expected.h"
-
-#include <algorithm>
-#include <gtest/gtest.h>
-#include <optional>
-#include <utility>
-#include <vector>
 
 using namespace storvane;
 using namespace storvane::testing;

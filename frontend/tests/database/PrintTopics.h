@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/ProjectionTopic.h"
-
 #include <ostream>
+
+#include "database/ProjectionTopic.h"
 
 namespace storvane::database {
 

@@ -1,6 +1,10 @@
 #include "database/ProjectionEvents.h"
 
-#include "PrintTopics.h"
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <thread>
+#include <vector>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -8,11 +12,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
-#include <memory>
-#include <optional>
-#include <ostream>
-#include <thread>
-#include <vector>
+
+#include "PrintTopics.h"
 
 namespace asio = boost::asio;
 using namespace storvane::database;

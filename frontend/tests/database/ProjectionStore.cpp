@@ -1,11 +1,11 @@
 #include "ProjectionStore.h"
 
+#include <cstdio>
+
 #include "database/LocalSchema.h"
 #include "database/SyncedMessages.h"
 #include "domain/Payloads.h"
 #include "support/Expected.h"
-
-#include <cstdio>
 
 namespace storvane::testing {
 

@@ -4,14 +4,6 @@
 // layout, seed rows written with fixed statements, and every table read back
 // as text rows ("7|{"type":"user_bills"}|{"active_interactions":[]}|0").
 
-#include "domain/Store.h"
-#include "domain/UserProfile.h"
-#include "domain/VisibleMessage.h"
-#include "sqlite/Connection.h"
-#include "support/TempDirectory.h"
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,6 +11,14 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "domain/Store.h"
+#include "domain/UserProfile.h"
+#include "domain/VisibleMessage.h"
+#include "sqlite/Connection.h"
+#include "support/TempDirectory.h"
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
 
 namespace storvane::testing {
 

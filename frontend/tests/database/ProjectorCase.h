@@ -6,18 +6,19 @@
 // rolled back, as the synchronisation pass drops the page, and must leave
 // nothing behind.
 
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "PrintTopics.h"
 #include "ProjectionStore.h"
 #include "database/Projector.h"
 #include "sqlite/Transaction.h"
 #include "support/Expected.h"
-
-#include <functional>
-#include <gtest/gtest.h>
-#include <optional>
-#include <ostream>
-#include <string>
-#include <vector>
 
 namespace storvane::testing {
 

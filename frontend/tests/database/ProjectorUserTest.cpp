@@ -1,6 +1,6 @@
-#include "ProjectorCase.h"
-
 #include <limits>
+
+#include "ProjectorCase.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,9 +1,9 @@
 #include "database/StoreQueries.h"
 
+#include <gtest/gtest.h>
+
 #include "ProjectionStore.h"
 #include "support/Expected.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::testing;

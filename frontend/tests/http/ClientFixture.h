@@ -1,11 +1,12 @@
 #pragma once
 
+#include <memory>
+
+#include <gtest/gtest.h>
+
 #include "http/Client.h"
 #include "support/AsyncRunner.h"
 #include "support/TestService.h"
-
-#include <gtest/gtest.h>
-#include <memory>
 
 namespace storvane::http::testing {
 

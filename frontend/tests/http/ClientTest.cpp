@@ -1,9 +1,9 @@
-#include "ClientFixture.h"
-#include "support/ReplyGate.h"
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "ClientFixture.h"
+#include "support/ReplyGate.h"
 
 using namespace storvane;
 using namespace storvane::http;

@@ -1,8 +1,8 @@
-#include "ClientFixture.h"
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "ClientFixture.h"
 
 using namespace storvane;
 using namespace storvane::http;

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "http/Proxy.h"
 #include "support/ProxyEnvironment.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::http;

@@ -2,6 +2,8 @@
 // http, the hosts that are reached directly, and the failures on the way.
 // A program of its own: it trusts the TLS test service's certificate.
 
+#include <gtest/gtest.h>
+
 #include "http/Client.h"
 #include "support/AsyncRunner.h"
 #include "support/ConnectProxy.h"
@@ -9,8 +11,6 @@
 #include "support/SyncFixture.h"
 #include "support/TestService.h"
 #include "support/TrustedTlsService.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::http;

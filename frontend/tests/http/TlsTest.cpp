@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "http/Client.h"
 #include "support/AsyncRunner.h"
 #include "support/TestService.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::http;

@@ -4,16 +4,17 @@
 // carries and refused under any other. The variable must be set before the
 // process's TLS context exists, hence a program of its own.
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "http/Client.h"
 #include "support/AsyncRunner.h"
 #include "support/TestService.h"
 #include "websocket/Connection.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace storvane;
 using namespace storvane::http;

@@ -5,6 +5,16 @@
 
 #include "main/App.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ranges>
+
+#include <boost/asio/strand.hpp>
+#include <gtest/gtest.h>
+
 #include "auth/AuthAction.h"
 #include "database/ProjectionEvents.h"
 #include "main/AppEnvironment.h"
@@ -17,15 +27,6 @@
 #include "ui/RunOn.h"
 #include "ui/Ui.h"
 #include "workspace/WorkspaceClient.h"
-
-#include <algorithm>
-#include <atomic>
-#include <boost/asio/strand.hpp>
-#include <functional>
-#include <gtest/gtest.h>
-#include <memory>
-#include <optional>
-#include <ranges>
 
 using namespace storvane;
 using namespace storvane::testing;

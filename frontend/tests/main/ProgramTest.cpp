@@ -2,18 +2,19 @@
 // or a folder that another copy of the program holds, ends start-up with
 // the error and status 1, without a window.
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include "database/LocalSchema.h"
 #include "main/FolderLock.h"
 #include "sqlite/Connection.h"
 #include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
-
-#include <chrono>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <iterator>
-#include <sys/wait.h>
-#include <thread>
 
 using namespace storvane::testing;
 

@@ -4,19 +4,20 @@
 
 #include "main/Startup.h"
 
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include "database/LocalSchema.h"
 #include "support/Expected.h"
 #include "support/SqlRows.h"
 #include "support/TempDirectory.h"
 #include "support/TrustedTlsService.h"
 #include "updater/Digest.h"
-
-#include <fstream>
-#include <functional>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sstream>
-#include <sys/stat.h>
 
 using namespace storvane;
 using namespace storvane::testing;

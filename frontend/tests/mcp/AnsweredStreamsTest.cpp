@@ -1,9 +1,9 @@
 // The answered streams kept for resuming, apart from the server: what ended
 // sessions leave behind, and age.
 
-#include "mcp/Sessions.h"
-
 #include <gtest/gtest.h>
+
+#include "mcp/Sessions.h"
 
 using namespace storvane;
 using namespace std::chrono_literals;

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "mcp/JsonValue.h"
 #include "mcp/UploadOrderParameters.h"
 #include "time/Timestamp.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::mcp;

@@ -1,5 +1,4 @@
-#include "LoopbackProbe.h"
-#include "ServerFixture.h"
+#include <thread>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
@@ -7,7 +6,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
-#include <thread>
+
+#include "LoopbackProbe.h"
+#include "ServerFixture.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,7 +1,8 @@
 #include "mcp/InputSchema.h"
 
-#include "json/Value.h"
 #include <gtest/gtest.h>
+
+#include "json/Value.h"
 
 using namespace storvane;
 using namespace storvane::mcp;

@@ -1,12 +1,13 @@
 #include "mcp/LocalMcpServer.h"
 
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
 #include "LoopbackProbe.h"
 #include "McpFixture.h"
 #include "messaging/RecordingToasts.h"
-
-#include <atomic>
-#include <gtest/gtest.h>
-#include <thread>
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -2,15 +2,16 @@
 
 // Looking at a local agent server from outside, the way an agent would.
 
-#include "RawHttp.h"
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "RawHttp.h"
 
 namespace storvane::testing {
 

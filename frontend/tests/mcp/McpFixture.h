@@ -1,13 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "mcp/MerchantMcpServer.h"
 #include "mcp/UploadOrderTool.h"
 #include "messaging/MessageClient.h"
 #include "support/InboxJson.h"
 #include "support/SyncFixture.h"
-
-#include <cstdint>
-#include <string>
 
 namespace storvane::testing {
 

@@ -1,8 +1,8 @@
-#include "McpFixture.h"
-#include "mcp/InputSchema.h"
-
-#include "json/Writer.h"
 #include <gtest/gtest.h>
+
+#include "McpFixture.h"
+#include "json/Writer.h"
+#include "mcp/InputSchema.h"
 
 using namespace storvane;
 using namespace storvane::testing;

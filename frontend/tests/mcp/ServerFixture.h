@@ -1,12 +1,13 @@
 #pragma once
 
+#include <future>
+
+#include <boost/asio/co_spawn.hpp>
+
 #include "McpFixture.h"
 #include "RawHttp.h"
 #include "mcp/HttpServer.h"
 #include "mcp/StopToken.h"
-
-#include <boost/asio/co_spawn.hpp>
-#include <future>
 
 namespace storvane::testing {
 

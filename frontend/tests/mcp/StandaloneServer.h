@@ -4,22 +4,23 @@
 // end-to-end test's and the benchmark's): a fresh local database, I/O
 // threads, and serving on a free loopback port until SIGINT or SIGTERM.
 
-#include "database/Database.h"
-#include "database/LocalSchema.h"
-#include "mcp/HttpServer.h"
-#include "support/TempDirectory.h"
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_future.hpp>
 #include <csignal>
 #include <expected>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "database/Database.h"
+#include "database/LocalSchema.h"
+#include "mcp/HttpServer.h"
+#include "support/TempDirectory.h"
 
 namespace storvane::testing {
 

@@ -1,12 +1,12 @@
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
 #include "LoopbackProbe.h"
 #include "McpFixture.h"
 #include "domain/Payloads.h"
 #include "mcp/UploadOrderParameters.h"
 #include "support/ReplyGate.h"
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,13 +1,13 @@
 #include "mcp/UseLocalMcpServer.h"
 
+#include <gtest/gtest.h>
+
 #include "LoopbackProbe.h"
 #include "McpFixture.h"
 #include "messaging/RecordingToasts.h"
 #include "ui/Hooks.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::testing;

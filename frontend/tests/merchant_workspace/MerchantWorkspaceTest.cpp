@@ -4,11 +4,11 @@
 
 #include "merchant_workspace/MerchantWorkspace.h"
 
+#include <boost/asio/ip/tcp.hpp>
+
 #include "mcp/LoopbackProbe.h"
 #include "support/SyncFixture.h"
 #include "workspace/ShellRoots.h"
-
-#include <boost/asio/ip/tcp.hpp>
 
 using namespace storvane;
 using namespace storvane::testing;

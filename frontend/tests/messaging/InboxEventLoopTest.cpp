@@ -1,18 +1,19 @@
 #include "messaging/InboxEventLoop.h"
 
-#include "RecordingToasts.h"
-#include "support/InboxJson.h"
-#include "support/SqlRows.h"
-#include "support/SyncFixture.h"
-
 #include <atomic>
+#include <future>
+#include <thread>
+
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <future>
-#include <thread>
+
+#include "RecordingToasts.h"
+#include "support/InboxJson.h"
+#include "support/SqlRows.h"
+#include "support/SyncFixture.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,17 +1,17 @@
 #include "messaging/MessageClient.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "domain/Payloads.h"
 #include "messaging/SendClientMessage.h"
 #include "support/InboxJson.h"
 #include "support/ReplyGate.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
-
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "toast/ToastSink.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "toast/ToastSink.h"
 
 namespace storvane::testing {
 

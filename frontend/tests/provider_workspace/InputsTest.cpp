@@ -1,13 +1,13 @@
 // How the provider's forms read what was typed, and the small list steps of
 // the category picker and the sidebar.
 
+#include <gtest/gtest.h>
+
 #include "conversations/CategoryPickers.h"
 #include "database/ProjectionStore.h"
 #include "provider_workspace/NewCertificationPage.h"
 #include "provider_workspace/ProviderStoreEntries.h"
 #include "ui/Ui.h"
-
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::testing;

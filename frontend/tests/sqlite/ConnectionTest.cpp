@@ -1,15 +1,13 @@
 #include "sqlite/Connection.h"
 
-#include "sqlite/Transaction.h"
-#include "support/Expected.h"
-#include "support/ProcessLocks.h"
-#include "support/TempDirectory.h"
-
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -17,9 +15,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+
+#include "sqlite/Transaction.h"
+#include "support/Expected.h"
+#include "support/ProcessLocks.h"
+#include "support/TempDirectory.h"
 
 using namespace storvane;
 using storvane::testing::ok;

@@ -1,11 +1,12 @@
+#include <array>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include "sqlite/Connection.h"
 #include "support/Expected.h"
 #include "support/TempDirectory.h"
-
-#include <array>
-#include <functional>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace storvane;
 using storvane::testing::ok;

@@ -1,11 +1,11 @@
 #include "sqlite/Transaction.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include "sqlite/Connection.h"
 #include "support/Expected.h"
 #include "support/TempDirectory.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace storvane;
 using storvane::testing::ok;

@@ -1,10 +1,10 @@
 // The store coroutine and the add-store form that feeds it.
 
+#include <regex>
+
 #include "stores/AddStorePage.h"
 #include "stores/Stores.h"
 #include "workspace/WorkspaceHost.h"
-
-#include <regex>
 
 using namespace storvane;
 using namespace storvane::testing;

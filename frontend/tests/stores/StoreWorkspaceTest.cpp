@@ -1,11 +1,10 @@
 // The store workspace page: which view each area of a store shows, and the
 // store's conversation list.
 
+#include "json/PlainEnum.h"
 #include "stores/ConversationChatView.h"
 #include "stores/StorePages.h"
 #include "workspace/WorkspaceHost.h"
-
-#include "json/PlainEnum.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,7 +1,8 @@
 #include "supplier_workspace/ProductInput.h"
 
-#include <gtest/gtest.h>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 using storvane::supplier_workspace::parse_price_cents;
 using storvane::supplier_workspace::parse_whole_number;

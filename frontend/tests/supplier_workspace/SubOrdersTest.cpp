@@ -1,12 +1,12 @@
 // The sub-orders page and one sub-order's conversation page, with the
 // supplier's loader and action coroutine behind them.
 
+#include <algorithm>
+
 #include "SupplierHost.h"
 #include "supplier_workspace/OrderConversationPage.h"
 #include "supplier_workspace/OrdersPage.h"
 #include "workspace/PostGate.h"
-
-#include <algorithm>
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -5,12 +5,12 @@
 // domain context, its loader and the action coroutine) around the page
 // under test, with the supplier's product workspace conversation (4).
 
-#include "supplier_workspace/SupplierDomain.h"
-#include "workspace/WorkspaceHost.h"
-
 #include <optional>
 #include <regex>
 #include <string>
+
+#include "supplier_workspace/SupplierDomain.h"
+#include "workspace/WorkspaceHost.h"
 
 namespace storvane::testing {
 

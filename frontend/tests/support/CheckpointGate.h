@@ -6,11 +6,11 @@
 // the checkpoint keeps the log's checkpoint lock meanwhile. Watches the
 // connections opened while the gate lives.
 
-#include "support/WatchedFiles.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "support/WatchedFiles.h"
 
 namespace storvane::testing {
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 

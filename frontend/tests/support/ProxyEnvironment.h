@@ -1,11 +1,11 @@
 #pragma once
 
-#include "http/Proxy.h"
-
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "http/Proxy.h"
 
 namespace storvane::testing {
 

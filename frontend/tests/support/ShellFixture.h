@@ -6,6 +6,12 @@
 // loopback service with one account per role, and a per-user key folder of
 // the test's own.
 
+#include <memory>
+#include <string>
+
+#include <boost/asio/thread_pool.hpp>
+#include <gtest/gtest.h>
+
 #include "auth/SessionTask.h"
 #include "database/Database.h"
 #include "database/LocalSchema.h"
@@ -16,11 +22,6 @@
 #include "support/SyncFixture.h"
 #include "support/TempDirectory.h"
 #include "support/TestService.h"
-
-#include <boost/asio/thread_pool.hpp>
-#include <gtest/gtest.h>
-#include <memory>
-#include <string>
 
 namespace storvane::testing {
 

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sqlite3.h>
 
 namespace storvane::testing {
 

@@ -1,5 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <gtest/gtest.h>
+
 #include "database/Database.h"
 #include "database/LocalSchema.h"
 #include "database/ProjectionEvents.h"
@@ -10,14 +19,6 @@
 #include "support/ScriptedInbox.h"
 #include "support/TempDirectory.h"
 #include "support/TestService.h"
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <chrono>
-#include <gtest/gtest.h>
-#include <memory>
-#include <optional>
 
 namespace storvane::testing {
 

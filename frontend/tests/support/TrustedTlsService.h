@@ -10,15 +10,16 @@
 //
 // The certificate names "localhost": address the service by that name.
 
-#include "support/TestService.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "support/TestService.h"
 
 namespace storvane::testing {
 

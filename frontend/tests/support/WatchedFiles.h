@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+
 #include <sqlite3.h>
 
 namespace storvane::testing {

@@ -4,19 +4,20 @@
 // locks, or it takes the file for unused and resets or deletes the log
 // under them.
 
-#include "support/ChildProcess.h"
-#include "support/ProcessLocks.h"
-#include "support/SqlRows.h"
-#include "support/SyncFixture.h"
+#include <fstream>
+#include <latch>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <fstream>
-#include <latch>
 #include <unistd.h>
+
 #include "base/Try.h"
+#include "support/ChildProcess.h"
+#include "support/ProcessLocks.h"
+#include "support/SqlRows.h"
+#include "support/SyncFixture.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -9,23 +9,24 @@
 // "write:N" before the N-th page written into the file, "sync" before the
 // file is flushed, "truncate" before the log is emptied.
 
-#include "database/Database.h"
-#include "database/LocalSchema.h"
-#include "database/Synchronization.h"
-#include "support/WatchedFiles.h"
-
 #include <atomic>
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <thread>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
-#include <csignal>
-#include <iostream>
 #include <sqlite3.h>
-#include <string>
-#include <thread>
+
+#include "database/Database.h"
+#include "database/LocalSchema.h"
+#include "database/Synchronization.h"
+#include "support/WatchedFiles.h"
 
 using namespace storvane;
 namespace net = boost::asio;

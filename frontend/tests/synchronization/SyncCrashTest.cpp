@@ -1,12 +1,12 @@
-#include "support/ChildProcess.h"
-#include "support/SqlRows.h"
-#include "support/SyncFixture.h"
-
 #include <chrono>
 #include <iostream>
 #include <optional>
 #include <random>
 #include <thread>
+
+#include "support/ChildProcess.h"
+#include "support/SqlRows.h"
+#include "support/SyncFixture.h"
 
 using namespace storvane;
 using namespace storvane::testing;

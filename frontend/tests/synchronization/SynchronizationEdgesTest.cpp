@@ -1,12 +1,12 @@
-#include "domain/Payloads.h"
-#include "support/InboxJson.h"
-#include "support/SqlRows.h"
-#include "support/SyncFixture.h"
-
 #include <algorithm>
 #include <deque>
 #include <mutex>
 #include <optional>
+
+#include "domain/Payloads.h"
+#include "support/InboxJson.h"
+#include "support/SqlRows.h"
+#include "support/SyncFixture.h"
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,11 +1,11 @@
 // The projection side of a pass over a scripted inbox.
 
+#include <map>
+#include <set>
+
 #include "domain/Payloads.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
-
-#include <map>
-#include <set>
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -1,15 +1,15 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
 #include "domain/Payloads.h"
 #include "support/InboxJson.h"
 #include "support/ReplyGate.h"
 #include "support/SqlRows.h"
 #include "support/SyncFixture.h"
 #include "workspace/PoolHold.h"
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <map>
-#include <thread>
 
 using namespace storvane;
 using namespace storvane::testing;

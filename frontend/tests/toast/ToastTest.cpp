@@ -1,13 +1,14 @@
 // Toasts on the in-memory host: ids, the stack's order and look, and the
 // removal of each toast after its own lifetime on the manual clock.
 
+#include <memory>
+
+#include <gtest/gtest.h>
+
 #include "toast/ToastManager.h"
 #include "toast/ToastViewport.h"
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
-
-#include <gtest/gtest.h>
-#include <memory>
 
 using namespace storvane;
 using namespace std::chrono_literals;

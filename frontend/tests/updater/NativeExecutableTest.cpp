@@ -3,8 +3,9 @@
 #include "updater/NativeExecutable.h"
 
 #include <cstring>
-#include <elf.h>
 #include <fstream>
+
+#include <elf.h>
 #include <gtest/gtest.h>
 
 using namespace storvane::updater;

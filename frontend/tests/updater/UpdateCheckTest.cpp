@@ -4,19 +4,20 @@
 
 #include "updater/UpdateCheck.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include "support/AsyncRunner.h"
 #include "support/TempDirectory.h"
 #include "support/TrustedTlsService.h"
 #include "updater/Digest.h"
 #include "updater/Installation.h"
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <thread>
 
 using namespace storvane;
 using namespace storvane::testing;

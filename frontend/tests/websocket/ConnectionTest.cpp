@@ -1,12 +1,12 @@
 #include "websocket/Connection.h"
 
+#include <boost/asio/ip/tcp.hpp>
+#include <gtest/gtest.h>
+
 #include "support/AsyncRunner.h"
 #include "support/ConnectProxy.h"
 #include "support/ProxyEnvironment.h"
 #include "support/TestService.h"
-
-#include <boost/asio/ip/tcp.hpp>
-#include <gtest/gtest.h>
 
 using namespace storvane;
 using namespace storvane::websocket;

@@ -3,10 +3,10 @@
 
 #include "workspace/ConversationCommands.h"
 
+#include <optional>
+
 #include "uuid/TimeOrdered.h"
 #include "workspace/WorkspaceHost.h"
-
-#include <optional>
 
 using namespace storvane;
 using namespace storvane::testing;

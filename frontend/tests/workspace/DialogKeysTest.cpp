@@ -4,15 +4,15 @@
 // that sends while it is open stays open, against Escape, its backdrop and
 // its close button, until the send has ended.
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "admin_workspace/AdminFixtures.h"
 #include "admin_workspace/AdminWorkspace.h"
 #include "conversations/ChatFixture.h"
 #include "provider_workspace/ProviderWorkspace.h"
 #include "workspace/ShellRoots.h"
-
-#include <functional>
-#include <memory>
-#include <optional>
 
 using namespace storvane;
 using namespace storvane::testing;

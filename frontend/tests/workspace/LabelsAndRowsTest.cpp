@@ -1,5 +1,9 @@
 // The texts, labels and list steps that every workspace shares.
 
+#include <limits>
+
+#include <gtest/gtest.h>
+
 #include "RenderedHtml.h"
 #include "database/ProjectionStore.h"
 #include "workspace/AccountFooter.h"
@@ -9,9 +13,6 @@
 #include "workspace/SharedRows.h"
 #include "workspace/TextInput.h"
 #include "workspace/TimeText.h"
-
-#include <gtest/gtest.h>
-#include <limits>
 
 using namespace storvane;
 using namespace storvane::workspace;

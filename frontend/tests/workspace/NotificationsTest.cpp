@@ -3,10 +3,10 @@
 
 #include "workspace/Notifications.h"
 
+#include <cstdio>
+
 #include "WorkspaceHost.h"
 #include "workspace/NotificationsPage.h"
-
-#include <cstdio>
 
 using namespace storvane;
 using namespace storvane::testing;

@@ -4,6 +4,14 @@
 // prepared are taken from the connection itself (sqlite_stmt), so a query
 // added to one of these reads is checked without being listed here.
 
+#include <functional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "database/BillingSummary.h"
 #include "database/ConversationQueries.h"
 #include "database/MemberQueries.h"
@@ -15,13 +23,6 @@
 #include "stores/StoreLoaders.h"
 #include "support/Expected.h"
 #include "workspace/Notifications.h"
-
-#include <functional>
-#include <gtest/gtest.h>
-#include <ostream>
-#include <regex>
-#include <string>
-#include <vector>
 
 using namespace storvane;
 using namespace storvane::testing;

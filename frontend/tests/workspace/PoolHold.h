@@ -4,11 +4,12 @@
 // to it meanwhile (the database's reads) waits: for looking at a page before
 // its first load has ended, without racing that load.
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <cstddef>
 #include <latch>
 #include <memory>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 namespace storvane::testing {
 

@@ -7,14 +7,15 @@
 // comes back to the UI while the answer is held). Released at the latest
 // when the gate goes; later posts are answered at once.
 
-#include "support/TestService.h"
-#include "ui/MemoryHost.h"
-
-#include <boost/asio/post.hpp>
 #include <latch>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/asio/post.hpp>
+
+#include "support/TestService.h"
+#include "ui/MemoryHost.h"
 
 namespace storvane::testing {
 

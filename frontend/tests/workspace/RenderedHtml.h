@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/MemoryHost.h"
-#include "ui/Ui.h"
-
 #include <functional>
 #include <string>
+
+#include "ui/MemoryHost.h"
+#include "ui/Ui.h"
 
 namespace storvane::testing {
 

@@ -6,15 +6,15 @@
 // service, the agent endpoint on any free port), a signed-in session and
 // the session coroutine's queue, whose actions the test can read.
 
-#include "auth/AuthAction.h"
-#include "auth/AuthState.h"
-#include "workspace/WorkspaceEnvironment.h"
-#include "workspace/WorkspaceHost.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "auth/AuthAction.h"
+#include "auth/AuthState.h"
+#include "workspace/WorkspaceEnvironment.h"
+#include "workspace/WorkspaceHost.h"
 
 namespace storvane::testing {
 

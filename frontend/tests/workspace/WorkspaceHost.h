@@ -6,6 +6,17 @@
 // tables, and a loopback service with a message client for the pages that
 // send commands.
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/thread_pool.hpp>
+#include <gtest/gtest.h>
+
 #include "database/Database.h"
 #include "database/ProjectionEvents.h"
 #include "database/ProjectionStore.h"
@@ -19,16 +30,6 @@
 #include "ui/MemoryHost.h"
 #include "ui/Ui.h"
 #include "workspace/PoolHold.h"
-
-#include <algorithm>
-#include <boost/asio/thread_pool.hpp>
-#include <chrono>
-#include <functional>
-#include <gtest/gtest.h>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace storvane::testing {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "domain/Kinds.h"
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "domain/Kinds.h"
+#include "json/Describe.h"
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
 
 // What a bill is for, what happened to it, and the bill as the local store
 // keeps it.

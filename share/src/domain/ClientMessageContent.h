@@ -1,18 +1,18 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "domain/Kinds.h"
 #include "domain/Order.h"
 #include "domain/Product.h"
 #include "domain/ProviderQualification.h"
 #include "domain/Store.h"
 #include "domain/StoreGroup.h"
-#include "uuid/Uuid.h"
-
 #include "json/Describe.h"
-#include <cstdint>
-#include <string>
-#include <variant>
-#include <vector>
+#include "uuid/Uuid.h"
 
 // The commands the program posts into conversations. They are only written;
 // their effect comes back as ordinary messages.

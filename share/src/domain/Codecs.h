@@ -12,7 +12,6 @@
 #include "domain/Notification.h"
 #include "domain/ProviderQualification.h"
 #include "domain/SubOrder.h"
-
 #include "json/Json.h"
 
 namespace storvane::json {

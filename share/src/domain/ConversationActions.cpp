@@ -9,7 +9,9 @@ namespace {
 
 using Role = ConversationMemberRole;
 
-template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> struct Overloaded : F... {
+    using F::operator()...;
+};
 
 // The conversations of one user's own account, notifications, bills and
 // products, and the broadcasts: no one writes text there.

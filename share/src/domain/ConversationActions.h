@@ -1,15 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
+
 #include "domain/ConversationInteraction.h"
 #include "domain/ConversationSubject.h"
 #include "domain/Membership.h"
 #include "domain/PlainEnums.h"
 #include "uuid/Uuid.h"
-
-#include <cstdint>
-#include <span>
-#include <variant>
-#include <vector>
 
 // What the viewer of a conversation may do there. The actions exist only in
 // memory; the commands built from them carry their data.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "domain/Kinds.h"
-#include "uuid/Uuid.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <variant>
 #include <vector>
+
+#include "domain/Kinds.h"
+#include "json/Describe.h"
+#include "uuid/Uuid.h"
 
 // The prompts that can be pending in a conversation, and the context that
 // keeps the open ones.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "domain/Kinds.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <variant>
+
+#include "domain/Kinds.h"
+#include "json/Describe.h"
 
 namespace storvane::domain {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "domain/ConversationInteraction.h"
-#include "uuid/Uuid.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "domain/ConversationInteraction.h"
+#include "uuid/Uuid.h"
 
 // The four rules by which a conversation's list of open prompts changes.
 // Each is one pass over the list, in place; kept entries keep their order.

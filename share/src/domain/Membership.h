@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/PlainEnums.h"
-
-#include "json/Describe.h"
 #include <vector>
+
+#include "domain/PlainEnums.h"
+#include "json/Describe.h"
 
 namespace storvane::domain {
 

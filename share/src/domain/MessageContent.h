@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "domain/Bill.h"
 #include "domain/ConversationSubject.h"
 #include "domain/Kinds.h"
@@ -13,13 +18,8 @@
 #include "domain/StoreGroup.h"
 #include "domain/SubOrder.h"
 #include "domain/UserProfile.h"
-#include "uuid/Uuid.h"
-
 #include "json/Describe.h"
-#include <cstdint>
-#include <string>
-#include <variant>
-#include <vector>
+#include "uuid/Uuid.h"
 
 namespace storvane::domain {
 

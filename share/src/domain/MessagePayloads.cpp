@@ -1,7 +1,6 @@
 // The entry points of the documents that hold tagged values.
 
 #include "domain/Payloads.h"
-
 #include "json/Json.h"
 
 namespace storvane::domain {

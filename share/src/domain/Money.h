@@ -1,9 +1,10 @@
 #pragma once
 
-#include "json/Describe.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "json/Describe.h"
 
 namespace storvane::domain {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "domain/Kinds.h"
-#include "domain/Money.h"
-#include "uuid/Uuid.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <string>
 #include <variant>
+
+#include "domain/Kinds.h"
+#include "domain/Money.h"
+#include "json/Describe.h"
+#include "uuid/Uuid.h"
 
 namespace storvane::domain {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "time/Timestamp.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "json/Describe.h"
+#include "time/Timestamp.h"
 
 // A merchant's order as it was placed on a sales platform.
 namespace storvane::domain {

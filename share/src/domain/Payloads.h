@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "domain/Bill.h"
 #include "domain/ClientMessageContent.h"
 #include "domain/Codecs.h"
@@ -15,12 +20,7 @@
 #include "domain/SubOrder.h"
 #include "domain/UserProfile.h"
 #include "domain/VisibleMessage.h"
-
 #include "json/JsonReadError.h"
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
 // The entry points through which whole JSON documents enter and leave the
 // domain: REST reply bodies and the JSON columns of the local store.

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "json/Describe.h"
 #include <cstdint>
+
+#include "json/Describe.h"
 
 // The enumerations of the service's vocabulary that carry no data. Each
 // enumerator is spelled as its wire name; declaration order is the order in

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "json/Describe.h"
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "json/Describe.h"
 
 // Suppliers' products and the service's product categories.
 namespace storvane::domain {

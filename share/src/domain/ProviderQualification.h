@@ -1,14 +1,14 @@
 #pragma once
 
-#include "domain/Kinds.h"
-#include "domain/PlainEnums.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "domain/Kinds.h"
+#include "domain/PlainEnums.h"
+#include "json/Describe.h"
 
 // The roles a provider can be certified for, and the application for one.
 namespace storvane::domain {

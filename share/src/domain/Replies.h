@@ -1,17 +1,17 @@
 #pragma once
 
-#include "domain/PlainEnums.h"
-#include "domain/Product.h"
-#include "domain/ProviderQualification.h"
-#include "domain/UserProfile.h"
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "domain/PlainEnums.h"
+#include "domain/Product.h"
+#include "domain/ProviderQualification.h"
+#include "domain/UserProfile.h"
+#include "json/Describe.h"
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
 
 // Bodies of the service's REST replies that are read into records of their
 // own. None of them is written by the program.

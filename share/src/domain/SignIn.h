@@ -1,10 +1,10 @@
 #pragma once
 
-#include "domain/PlainEnums.h"
-#include "time/Timestamp.h"
-
-#include "json/Describe.h"
 #include <string>
+
+#include "domain/PlainEnums.h"
+#include "json/Describe.h"
+#include "time/Timestamp.h"
 
 // The bodies of the sign-in and registration requests and the service's
 // answer to both.

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "domain/PlainEnums.h"
-#include "uuid/Uuid.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "domain/PlainEnums.h"
+#include "json/Describe.h"
+#include "uuid/Uuid.h"
 
 namespace storvane::domain {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "domain/PlainEnums.h"
-#include "uuid/Uuid.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "domain/PlainEnums.h"
+#include "json/Describe.h"
+#include "uuid/Uuid.h"
 
 namespace storvane::domain {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "domain/Kinds.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "domain/Kinds.h"
+#include "json/Describe.h"
 
 // The share of a merchant's order that one supplier fulfils.
 namespace storvane::domain {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "json/Describe.h"
 #include <optional>
 #include <string>
+
+#include "json/Describe.h"
 
 namespace storvane::domain {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "domain/MessageContent.h"
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
-
-#include "json/Describe.h"
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "domain/MessageContent.h"
+#include "json/Describe.h"
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
 
 // Synchronised messages: one message of the user's inbox, and one page of
 // them as the service sends it.

@@ -1,12 +1,5 @@
 #pragma once
 
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
-
-#include "json/Cursor.h"
-#include "json/ErrorText.h"
-#include "json/Value.h"
-#include "json/Writer.h"
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -15,7 +8,14 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
 #include "base/Try.h"
+#include "json/Cursor.h"
+#include "json/ErrorText.h"
+#include "json/Value.h"
+#include "json/Writer.h"
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
 
 namespace storvane::json {
 
@@ -93,7 +93,8 @@ template <std::integral T> Result<T> integer_from(Number const& n) {
 }
 
 template <std::integral T>
-requires(!std::same_as<T, bool> && !std::same_as<T, char>) struct Codec<T> {
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+struct Codec<T> {
     static void write(std::string& out, T value) {
         if constexpr (std::is_signed_v<T>)
             write_i64(out, value);

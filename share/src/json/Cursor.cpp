@@ -1,6 +1,5 @@
 #include "json/Cursor.h"
 
-#include "json/Utf8.h"
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -8,7 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+
 #include "base/Try.h"
+#include "json/Utf8.h"
 
 namespace storvane::json {
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "json/ErrorText.h"
 #include "json/JsonReadError.h"
 #include "json/Number.h"
 #include "json/Syntax.h"
-#include <cstddef>
-#include <string>
-#include <string_view>
 
 namespace storvane::json {
 

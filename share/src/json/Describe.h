@@ -1,8 +1,9 @@
 #pragma once
 
+#include <string_view>
+
 #include <boost/describe/class.hpp>
 #include <boost/describe/enum.hpp>
-#include <string_view>
 
 // Describes a record once: its name (for error texts) and its fields in
 // declaration order, which are the JSON keys. The JSON engine derives the

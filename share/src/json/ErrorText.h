@@ -1,10 +1,11 @@
 #pragma once
 
-#include "json/JsonReadError.h"
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "json/JsonReadError.h"
 
 namespace storvane::json {
 

@@ -1,4 +1,5 @@
 #include "json/Names.h"
+
 #include "base/Try.h"
 
 namespace storvane::json {

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "json/Cursor.h"
-#include "json/Value.h"
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "json/Cursor.h"
+#include "json/Value.h"
 
 namespace storvane::json {
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "json/ErrorText.h"
 #include <cstdint>
+
+#include "json/ErrorText.h"
 
 namespace storvane::json {
 

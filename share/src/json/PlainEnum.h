@@ -1,16 +1,18 @@
 #pragma once
 
-#include "json/Codec.h"
-#include "json/Describe.h"
-#include "json/Names.h"
-#include <boost/describe/enum.hpp>
-#include <boost/describe/enumerators.hpp>
-#include <boost/mp11/algorithm.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include <boost/describe/enum.hpp>
+#include <boost/describe/enumerators.hpp>
+#include <boost/mp11/algorithm.hpp>
+
 #include "base/Try.h"
+#include "json/Codec.h"
+#include "json/Describe.h"
+#include "json/Names.h"
 
 namespace storvane::json {
 

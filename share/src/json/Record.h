@@ -1,16 +1,18 @@
 #pragma once
 
-#include "json/Codec.h"
-#include "json/Describe.h"
 #include <array>
 #include <bitset>
-#include <boost/describe/members.hpp>
-#include <boost/mp11/algorithm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include <boost/describe/members.hpp>
+#include <boost/mp11/algorithm.hpp>
+
 #include "base/Try.h"
+#include "json/Codec.h"
+#include "json/Describe.h"
 
 namespace storvane::json {
 

@@ -1,18 +1,20 @@
 #pragma once
 
-#include "json/Codec.h"
-#include "json/Describe.h"
-#include "json/Names.h"
-#include "json/Record.h"
 #include <array>
-#include <boost/mp11/algorithm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include <boost/mp11/algorithm.hpp>
+
 #include "base/Try.h"
+#include "json/Codec.h"
+#include "json/Describe.h"
+#include "json/Names.h"
+#include "json/Record.h"
 
 namespace storvane::json {
 

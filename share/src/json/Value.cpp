@@ -1,7 +1,7 @@
 #include "json/Value.h"
 
-#include "json/Writer.h"
 #include "base/Try.h"
+#include "json/Writer.h"
 
 namespace storvane::json {
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "json/Cursor.h"
-#include "json/ErrorText.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "json/Cursor.h"
+#include "json/ErrorText.h"
 
 namespace storvane::json {
 

@@ -1,8 +1,9 @@
 #include "json/Writer.h"
 
-#include "json/ErrorText.h"
 #include <charconv>
 #include <cmath>
+
+#include "json/ErrorText.h"
 
 namespace storvane::json {
 

@@ -1,14 +1,15 @@
 // The rules of a conversation's list of open prompts, and the actions its
 // viewer is offered.
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "Fixtures.h"
 #include "domain/ConversationActions.h"
 #include "domain/InteractionList.h"
-
-#include <functional>
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 namespace storvane::domain::testing {
 namespace {

@@ -1,14 +1,15 @@
 // The entry points that read a whole reply body or column text, and the
 // column writers whose text they read back.
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "Fixtures.h"
 #include "Roads.h"
 #include "domain/Payloads.h"
-
-#include <functional>
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 namespace storvane::domain::testing {
 namespace {

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "time/Timestamp.h"
-#include "uuid/Uuid.h"
-
-#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "time/Timestamp.h"
+#include "uuid/Uuid.h"
 
 namespace storvane::domain::testing {
 

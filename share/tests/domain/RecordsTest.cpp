@@ -1,6 +1,10 @@
 // The records and plain enumerations of the service's vocabulary: their
 // written form, and what both readers accept and refuse, with the exact texts.
 
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "Fixtures.h"
 #include "Roads.h"
 #include "domain/Membership.h"
@@ -14,10 +18,7 @@
 #include "domain/StoreGroup.h"
 #include "domain/SubOrder.h"
 #include "domain/UserProfile.h"
-
 #include "json/Json.h"
-#include <gtest/gtest.h>
-#include <vector>
 
 namespace storvane::domain::testing {
 namespace {

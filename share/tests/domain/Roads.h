@@ -4,16 +4,17 @@
 // the text (the entry-point road, with the position suffix) and from a tree
 // parsed first (without one).
 
-#include "Fixtures.h"
-#include "domain/Codecs.h"
-
-#include "json/Json.h"
 #include <functional>
-#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "domain/Codecs.h"
+#include "json/Json.h"
 
 namespace storvane::domain::testing {
 

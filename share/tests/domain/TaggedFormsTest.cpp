@@ -1,18 +1,19 @@
 // Every kind of every tagged enumeration: its exact written form, and that
 // form read back, in every order and shape the readers accept, on both roads.
 
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "Fixtures.h"
 #include "Roads.h"
 #include "domain/ClientMessageContent.h"
 #include "domain/ConversationInteraction.h"
 #include "domain/Replies.h"
 #include "domain/VisibleMessage.h"
-
 #include "json/Json.h"
-#include <gtest/gtest.h>
-#include <set>
-#include <utility>
-#include <vector>
 
 namespace storvane::domain::testing {
 namespace {

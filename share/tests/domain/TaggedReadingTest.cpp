@@ -2,6 +2,11 @@
 // road by road: straight from the text (with the "type"-first and the
 // "data"-first orders) and from a tree, with the exact texts.
 
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "Roads.h"
 #include "domain/Bill.h"
 #include "domain/ConversationInteraction.h"
@@ -11,10 +16,6 @@
 #include "domain/Replies.h"
 #include "domain/SubOrder.h"
 #include "domain/VisibleMessage.h"
-
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 namespace storvane::domain::testing {
 namespace {

@@ -3,15 +3,17 @@
 // Small described types that drive the engine's generic paths in the tests,
 // and the two reading roads as one-line outcomes.
 
-#include "json/Json.h"
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "json/Json.h"
 
 namespace fixture {
 

@@ -1,7 +1,8 @@
-#include "Fixtures.h"
-
 #include <cmath>
+
 #include <gtest/gtest.h>
+
+#include "Fixtures.h"
 
 using namespace fixture;
 using storvane::json::Value;

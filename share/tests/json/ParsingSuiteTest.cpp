@@ -1,15 +1,16 @@
 // The string inputs of the JSONTestSuite, each read as a value and skipped
 // as an unknown one, with the text and position of each refusal.
 
-#include "Fixtures.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
 
 using namespace fixture;
 

@@ -1,7 +1,8 @@
-#include "Fixtures.h"
+#include <span>
 
 #include <gtest/gtest.h>
-#include <span>
+
+#include "Fixtures.h"
 
 using namespace fixture;
 namespace json = storvane::json;

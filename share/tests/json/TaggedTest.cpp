@@ -1,6 +1,6 @@
-#include "Fixtures.h"
-
 #include <gtest/gtest.h>
+
+#include "Fixtures.h"
 
 using namespace fixture;
 namespace json = storvane::json;

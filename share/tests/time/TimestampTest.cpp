@@ -1,7 +1,8 @@
 #include "time/Timestamp.h"
 
-#include "json/Json.h"
 #include <gtest/gtest.h>
+
+#include "json/Json.h"
 
 using namespace storvane::time;
 namespace json = storvane::json;

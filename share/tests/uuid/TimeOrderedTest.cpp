@@ -1,9 +1,10 @@
 #include "uuid/TimeOrdered.h"
 
 #include <chrono>
-#include <gtest/gtest.h>
 #include <set>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using namespace storvane::uuid;
 

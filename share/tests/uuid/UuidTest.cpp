@@ -1,7 +1,8 @@
 #include "uuid/Uuid.h"
 
-#include "json/Json.h"
 #include <gtest/gtest.h>
+
+#include "json/Json.h"
 
 using storvane::uuid::Uuid;
 namespace json = storvane::json;

@@ -1,20 +1,21 @@
 #include "desktop/DesktopWindow.h"
 
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
 #include "desktop/Navigation.h"
 #include "desktop/RestartLimit.h"
 #include "desktop/SchedulerSource.h"
 #include "page/PageFiles.h"
 #include "ui/Edit.h"
-
-#include <array>
-#include <cstdio>
-#include <deque>
-#include <gtk/gtk.h>
-#include <optional>
-#include <string_view>
-#include <unistd.h>
-#include <vector>
-#include <webkit2/webkit2.h>
 
 namespace storvane::desktop {
 

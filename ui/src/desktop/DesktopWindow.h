@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ui/Node.h"
-#include "ui/Runtime.h"
-#include "ui/Scheduler.h"
-
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "ui/Node.h"
+#include "ui/Runtime.h"
+#include "ui/Scheduler.h"
 
 namespace storvane::desktop {
 

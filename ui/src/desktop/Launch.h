@@ -1,10 +1,10 @@
 #pragma once
 
-#include "desktop/DesktopWindow.h"
-#include "ui/Node.h"
-
 #include <string_view>
 #include <utility>
+
+#include "desktop/DesktopWindow.h"
+#include "ui/Node.h"
 
 namespace storvane::desktop {
 

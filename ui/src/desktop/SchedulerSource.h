@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/Scheduler.h"
-
 #include <glib.h>
+
+#include "ui/Scheduler.h"
 
 namespace storvane::desktop {
 

@@ -1,9 +1,9 @@
 #include "page/PageFiles.h"
 
-#include "ui/Stylesheet.h"
-
 #include <fstream>
 #include <iterator>
+
+#include "ui/Stylesheet.h"
 
 namespace storvane::page {
 

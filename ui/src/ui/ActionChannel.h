@@ -1,12 +1,13 @@
 #pragma once
 
-#include "ui/Source.h"
-
-#include <boost/asio/awaitable.hpp>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ui/Source.h"
 
 namespace storvane::ui {
 

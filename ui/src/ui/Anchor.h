@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/Mounted.h"
-
 #include <cstddef>
 #include <optional>
+
+#include "ui/Mounted.h"
 
 namespace storvane::ui::detail {
 

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "ui/Source.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+
+#include "ui/Source.h"
 
 namespace storvane::ui {
 

@@ -22,8 +22,8 @@ template <class R, class... Args> class Callback<R(Args...)> {
     Callback() = default;
 
     template <class F>
-    requires(!std::same_as<std::remove_cvref_t<F>, Callback> && std::invocable<F&, Args...>) Callback(F f)
-        : target_(std::make_shared<std::move_only_function<R(Args...)>>(std::move(f))) {}
+        requires(!std::same_as<std::remove_cvref_t<F>, Callback> && std::invocable<F&, Args...>)
+    Callback(F f) : target_(std::make_shared<std::move_only_function<R(Args...)>>(std::move(f))) {}
 
     R operator()(Args... args) const { return (*target_)(std::forward<Args>(args)...); }
     explicit operator bool() const { return target_ && *target_; }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <boost/asio/associated_executor.hpp>
 #include <utility>
+
+#include <boost/asio/associated_executor.hpp>
 
 namespace storvane::ui::detail {
 

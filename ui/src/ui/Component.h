@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ui/Node.h"
-#include "ui/PropsPool.h"
-
 #include <concepts>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "ui/Node.h"
+#include "ui/PropsPool.h"
 
 namespace storvane::ui {
 
@@ -43,8 +43,12 @@ template <auto Fn> std::string_view component_name() {
 }
 
 template <class F> struct ComponentTraits;
-template <> struct ComponentTraits<Node (*)()> { using Props = void; };
-template <class P> struct ComponentTraits<Node (*)(P)> { using Props = std::remove_cvref_t<P>; };
+template <> struct ComponentTraits<Node (*)()> {
+    using Props = void;
+};
+template <class P> struct ComponentTraits<Node (*)(P)> {
+    using Props = std::remove_cvref_t<P>;
+};
 
 template <auto Fn, class Props> class PropsOf final : public ComponentProps {
   public:
@@ -82,13 +86,14 @@ template <auto Fn> using PropsType = typename ComponentTraits<decltype(Fn)>::Pro
 // read is written.
 //   component<Counter>({.start = 3})
 template <auto Fn>
-requires std::same_as < detail::PropsType<Fn>,
-void > Node component() {
+    requires std::same_as<detail::PropsType<Fn>, void>
+Node component() {
     return detail::NodeAccess::component(std::make_unique<detail::PropsOf<Fn, void>>());
 }
 
 template <auto Fn>
-requires(!std::same_as<detail::PropsType<Fn>, void>) Node component(detail::PropsType<Fn> props) {
+    requires(!std::same_as<detail::PropsType<Fn>, void>)
+Node component(detail::PropsType<Fn> props) {
     static_assert(std::equality_comparable<detail::PropsType<Fn>>,
                   "component props need == (= default) so that equal props skip the render");
     return detail::NodeAccess::component(

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/Node.h"
-
-#include "json/JsonReadError.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "json/JsonReadError.h"
+#include "ui/Node.h"
 
 namespace storvane::ui {
 

@@ -1,10 +1,10 @@
-#include "ui/Edit.h"
+#include <string_view>
 
+#include "base/Try.h"
 #include "json/Utf8.h"
 #include "json/Value.h"
 #include "json/Writer.h"
-#include <string_view>
-#include "base/Try.h"
+#include "ui/Edit.h"
 
 namespace storvane::ui {
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "ui/SchedulerCore.h"
+#include <memory>
+#include <utility>
 
 #include <boost/asio/execution/blocking.hpp>
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution/executor.hpp>
-#include <memory>
-#include <utility>
+
+#include "ui/SchedulerCore.h"
 
 namespace storvane::ui {
 

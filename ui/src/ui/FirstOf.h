@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ui/Source.h"
-
-#include <boost/asio/awaitable.hpp>
 #include <memory>
 #include <optional>
 #include <variant>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ui/Source.h"
 
 namespace storvane::ui {
 

@@ -1,6 +1,7 @@
 #include "ui/Hooks.h"
 
 #include <cstdlib>
+
 #include <cxxabi.h>
 
 namespace storvane::ui::detail {

@@ -1,5 +1,15 @@
 #pragma once
 
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
 #include "ui/ActionChannel.h"
 #include "ui/Callback.h"
 #include "ui/Fatal.h"
@@ -8,15 +18,6 @@
 #include "ui/Runtime.h"
 #include "ui/Signal.h"
 #include "ui/Tasks.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <concepts>
-#include <functional>
-#include <memory>
-#include <string>
-#include <type_traits>
-#include <typeinfo>
-#include <utility>
 
 namespace storvane::ui {
 
@@ -73,14 +74,15 @@ template <class T> class SignalHook final : public detail::HookBase {
 // A signal of this component, made from `initial` on the first render (or
 // from `init()` when given a function).
 template <class T>
-requires(!std::invocable<T>) Signal<T> use_signal(T initial) {
+    requires(!std::invocable<T>)
+Signal<T> use_signal(T initial) {
     return detail::next_hook<SignalHook<T>>(
                [&](detail::Instance&) { return std::make_unique<SignalHook<T>>(std::move(initial)); })
         .signal;
 }
 
 template <class F>
-requires std::invocable<F>
+    requires std::invocable<F>
 auto use_signal(F init) -> Signal<std::invoke_result_t<F>> {
     using T = std::invoke_result_t<F>;
     return detail::next_hook<SignalHook<T>>(

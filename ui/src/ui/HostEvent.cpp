@@ -1,9 +1,10 @@
 #include "ui/HostEvent.h"
 
-#include "json/Json.h"
 #include <algorithm>
 #include <cstdint>
+
 #include "base/Try.h"
+#include "json/Json.h"
 
 namespace storvane::ui {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/Event.h"
-#include "ui/Node.h"
-
-#include "json/JsonReadError.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "json/JsonReadError.h"
+#include "ui/Event.h"
+#include "ui/Node.h"
 
 namespace storvane::ui {
 

@@ -1,11 +1,11 @@
 #include "ui/Icon.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/Component.h"
 #include "ui/Fatal.h"
 #include "ui/IconSet.h"
-
-#include <algorithm>
-#include <vector>
 
 namespace storvane::ui {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/Node.h"
-
 #include <string>
 #include <string_view>
+
+#include "ui/Node.h"
 
 namespace storvane::ui {
 

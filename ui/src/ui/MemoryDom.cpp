@@ -1,9 +1,9 @@
 #include "ui/MemoryDom.h"
 
-#include "ui/Fatal.h"
-
 #include <algorithm>
 #include <array>
+
+#include "ui/Fatal.h"
 
 namespace storvane::ui {
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "ui/Edit.h"
-#include "ui/Node.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +7,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "ui/Edit.h"
+#include "ui/Node.h"
 
 namespace storvane::ui {
 

@@ -1,15 +1,15 @@
 #include "ui/MemoryHost.h"
 
-#include "ui/Fatal.h"
-#include "ui/Selector.h"
-#include "ui/WindowedList.h"
-
-#include "json/Writer.h"
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
 #include <utility>
+
+#include "json/Writer.h"
+#include "ui/Fatal.h"
+#include "ui/Selector.h"
+#include "ui/WindowedList.h"
 
 namespace storvane::ui {
 

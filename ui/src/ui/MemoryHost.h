@@ -1,11 +1,5 @@
 #pragma once
 
-#include "ui/Component.h"
-#include "ui/MemoryDom.h"
-#include "ui/Runtime.h"
-#include "ui/Scheduler.h"
-#include "ui/Tasks.h"
-
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -13,6 +7,12 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "ui/Component.h"
+#include "ui/MemoryDom.h"
+#include "ui/Runtime.h"
+#include "ui/Scheduler.h"
+#include "ui/Tasks.h"
 
 namespace storvane::ui {
 
@@ -42,10 +42,13 @@ class MemoryHost {
     // Mounts the root and settles.
     void render(Node root);
     template <auto Fn>
-    requires std::same_as < detail::PropsType<Fn>,
-    void > void render() { render(component<Fn>()); }
+        requires std::same_as<detail::PropsType<Fn>, void>
+    void render() {
+        render(component<Fn>());
+    }
     template <auto Fn>
-    requires(!std::same_as<detail::PropsType<Fn>, void>) void render(detail::PropsType<Fn> props) {
+        requires(!std::same_as<detail::PropsType<Fn>, void>)
+    void render(detail::PropsType<Fn> props) {
         render(component<Fn>(std::move(props)));
     }
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "ui/Component.h"
-#include "ui/Node.h"
-#include "ui/Signal.h"
-#include "ui/Tasks.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
+
+#include "ui/Component.h"
+#include "ui/Node.h"
+#include "ui/Signal.h"
+#include "ui/Tasks.h"
 
 namespace storvane::ui {
 

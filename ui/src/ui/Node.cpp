@@ -1,11 +1,11 @@
 #include "ui/Node.h"
 
+#include <algorithm>
+#include <string>
+
 #include "ui/Component.h"
 #include "ui/Fatal.h"
 #include "ui/Markup.h"
-
-#include <algorithm>
-#include <string>
 
 namespace storvane::ui {
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "ui/Event.h"
-#include "ui/Key.h"
-
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -13,6 +10,9 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "ui/Event.h"
+#include "ui/Key.h"
 
 namespace storvane::ui {
 

@@ -1,11 +1,11 @@
 // The keyed diff: brings the mounted tree in line with a new render and
 // records the DOM edits that do the same in the page.
 
-#include "ui/Anchor.h"
-#include "ui/Runtime.h"
-
 #include <algorithm>
 #include <unordered_map>
+
+#include "ui/Anchor.h"
+#include "ui/Runtime.h"
 
 namespace storvane::ui {
 

@@ -1,8 +1,8 @@
 #include "ui/RenderScope.h"
 
-#include "ui/Fatal.h"
-
 #include <string>
+
+#include "ui/Fatal.h"
 
 namespace storvane::ui::detail {
 

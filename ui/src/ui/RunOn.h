@@ -1,5 +1,10 @@
 #pragma once
 
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
@@ -11,18 +16,18 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <exception>
-#include <memory>
-#include <type_traits>
-#include <utility>
 
 namespace storvane::ui {
 
 namespace detail {
 
 // The completion of a coroutine of `T`, as co_spawn gives it.
-template <class T> struct SpawnSignature { using type = void(std::exception_ptr, T); };
-template <> struct SpawnSignature<void> { using type = void(std::exception_ptr); };
+template <class T> struct SpawnSignature {
+    using type = void(std::exception_ptr, T);
+};
+template <> struct SpawnSignature<void> {
+    using type = void(std::exception_ptr);
+};
 
 } // namespace detail
 

@@ -1,12 +1,12 @@
 #include "ui/Runtime.h"
 
+#include <algorithm>
+#include <string>
+
+#include "base/Try.h"
 #include "ui/Anchor.h"
 #include "ui/Fatal.h"
 #include "ui/RenderScope.h"
-
-#include <algorithm>
-#include <string>
-#include "base/Try.h"
 
 namespace storvane::ui {
 

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "ui/Edit.h"
-#include "ui/HostEvent.h"
-#include "ui/Mounted.h"
-#include "ui/Node.h"
-#include "ui/Scheduler.h"
-
-#include "json/JsonReadError.h"
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
+
+#include "json/JsonReadError.h"
+#include "ui/Edit.h"
+#include "ui/HostEvent.h"
+#include "ui/Mounted.h"
+#include "ui/Node.h"
+#include "ui/Scheduler.h"
 
 namespace storvane::ui {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/Executor.h"
-#include "ui/SchedulerCore.h"
-
 #include <cstddef>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+
+#include "ui/Executor.h"
+#include "ui/SchedulerCore.h"
 
 namespace storvane::ui {
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "ui/TaskControl.h"
-
-#include <boost/asio/execution_context.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +10,10 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include <boost/asio/execution_context.hpp>
+
+#include "ui/TaskControl.h"
 
 namespace storvane::ui {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/MemoryDom.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "ui/MemoryDom.h"
 
 namespace storvane::ui {
 

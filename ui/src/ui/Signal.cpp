@@ -1,10 +1,10 @@
 #include "ui/Signal.h"
 
+#include <algorithm>
+
 #include "ui/Mounted.h"
 #include "ui/RenderScope.h"
 #include "ui/Runtime.h"
-
-#include <algorithm>
 
 namespace storvane::ui::detail {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/Fatal.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "ui/Fatal.h"
 
 namespace storvane::ui {
 

@@ -1,14 +1,14 @@
 #include "ui/Sleep.h"
 
-#include "ui/Completion.h"
-#include "ui/Executor.h"
-#include "ui/Fatal.h"
-
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "ui/Completion.h"
+#include "ui/Executor.h"
+#include "ui/Fatal.h"
 
 namespace storvane::ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/SchedulerCore.h"
-
 #include <boost/asio/awaitable.hpp>
+
+#include "ui/SchedulerCore.h"
 
 namespace storvane::ui {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/WaitPoint.h"
-
 #include <concepts>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "ui/WaitPoint.h"
 
 namespace storvane::ui {
 

@@ -1,11 +1,12 @@
 #include "ui/Tasks.h"
 
-#include "ui/Executor.h"
-
 #include <algorithm>
-#include <boost/asio/co_spawn.hpp>
 #include <cstdio>
 #include <exception>
+
+#include <boost/asio/co_spawn.hpp>
+
+#include "ui/Executor.h"
 
 namespace storvane::ui {
 

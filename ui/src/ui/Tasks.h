@@ -1,14 +1,15 @@
 #pragma once
 
-#include "ui/SchedulerCore.h"
-
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+
+#include "ui/SchedulerCore.h"
 
 namespace storvane::ui {
 
@@ -47,8 +48,10 @@ class TaskScope {
     // `body()` must return boost::asio::awaitable<void>. False, and nothing
     // runs, when the owner is gone.
     template <class F>
-    requires std::same_as<std::invoke_result_t<F&>, boost::asio::awaitable<void>>
-    bool spawn(F body) const { return detail::start_task(set_, TaskBody(std::move(body))); }
+        requires std::same_as<std::invoke_result_t<F&>, boost::asio::awaitable<void>>
+    bool spawn(F body) const {
+        return detail::start_task(set_, TaskBody(std::move(body)));
+    }
 
   private:
     std::weak_ptr<detail::TaskSetState> set_;

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "ui/Completion.h"
-#include "ui/Executor.h"
-#include "ui/Fatal.h"
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <memory>
-#include <optional>
-#include <utility>
+
+#include "ui/Completion.h"
+#include "ui/Executor.h"
+#include "ui/Fatal.h"
 
 namespace storvane::ui::detail {
 

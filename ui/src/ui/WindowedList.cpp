@@ -1,11 +1,11 @@
 #include "ui/WindowedList.h"
 
-#include "ui/Hooks.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <unordered_map>
+
+#include "ui/Hooks.h"
 
 namespace storvane::ui::detail {
 

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "ui/Component.h"
-#include "ui/Key.h"
-#include "ui/Node.h"
-
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -11,6 +7,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "ui/Component.h"
+#include "ui/Key.h"
+#include "ui/Node.h"
 
 namespace storvane::ui {
 

@@ -1,10 +1,13 @@
 #include "BrowserHost.h"
 
-#include "page/PageFiles.h"
-#include "support/Loopback.h"
-#include "ui/Edit.h"
-#include "ui/Runtime.h"
-#include "ui/Scheduler.h"
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -23,14 +26,12 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/stream.hpp>
-#include <csignal>
-#include <cstdio>
-#include <deque>
-#include <memory>
-#include <optional>
-#include <random>
-#include <string>
-#include <string_view>
+
+#include "page/PageFiles.h"
+#include "support/Loopback.h"
+#include "ui/Edit.h"
+#include "ui/Runtime.h"
+#include "ui/Scheduler.h"
 
 namespace storvane::browser_host {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/Node.h"
-#include "ui/Runtime.h"
-
 #include <filesystem>
 #include <functional>
+
+#include "ui/Node.h"
+#include "ui/Runtime.h"
 
 namespace storvane::browser_host {
 

@@ -1,11 +1,12 @@
 // storvane_browser_host <directory of app.css>
+#include <csignal>
+#include <cstdio>
+
+#include <sys/prctl.h>
+
 #include "BrowserHost.h"
 #include "DemoTree.h"
 #include "ui/Component.h"
-
-#include <csignal>
-#include <cstdio>
-#include <sys/prctl.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,13 +1,13 @@
 #include "DemoTree.h"
 
-#include "ui/Icon.h"
-#include "ui/Stylesheet.h"
-#include "ui/Ui.h"
-
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/Icon.h"
+#include "ui/Stylesheet.h"
+#include "ui/Ui.h"
 
 namespace storvane::demo {
 

@@ -5,15 +5,16 @@
 // the tree, "count N" for each counter click, "navigation refused" for
 // each address the view would not load and "tree unmounted" when the tree
 // goes, and closes the window on SIGTERM as its close button would.
+#include <csignal>
+#include <cstdio>
+
+#include <glib-unix.h>
+#include <sys/prctl.h>
+
 #include "DemoTree.h"
 #include "desktop/DesktopWindow.h"
 #include "ui/Component.h"
 #include "ui/Hooks.h"
-
-#include <csignal>
-#include <cstdio>
-#include <glib-unix.h>
-#include <sys/prctl.h>
 
 namespace {
 

@@ -2,13 +2,14 @@
 
 #include "desktop/Launch.h"
 
-#include "ui/Component.h"
-#include "ui/Hooks.h"
-
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "ui/Component.h"
+#include "ui/Hooks.h"
 
 using namespace storvane;
 

@@ -3,8 +3,9 @@
 
 #include "desktop/RestartLimit.h"
 
-#include <gtest/gtest.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using namespace storvane::desktop;
 using namespace std::chrono_literals;

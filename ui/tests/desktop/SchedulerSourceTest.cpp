@@ -2,16 +2,17 @@
 
 #include "desktop/SchedulerSource.h"
 
-#include "ui/Sleep.h"
-#include "ui/Tasks.h"
-
 #include <atomic>
-#include <boost/asio/post.hpp>
 #include <chrono>
 #include <functional>
+#include <thread>
+
+#include <boost/asio/post.hpp>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
-#include <thread>
+
+#include "ui/Sleep.h"
+#include "ui/Tasks.h"
 
 using namespace storvane;
 using namespace std::chrono_literals;
