@@ -18,12 +18,20 @@ const selectedRow = () => list().locator(":scope > button.bg-emerald-50\\/70");
 const scroller = () => content().locator("aside");
 const rowCount = async () => Number(await list().getAttribute("data-windowed"));
 
+// Every conversation of the store, as the world holds them: the list is
+// whole once it counts them all, and rows stop coming in above the last.
+const storeConversations = () => {
+  const store = world.stores.find((entry) => entry.name === "Juniper & Clay");
+  return world.conversations.filter((entry) => entry.subject.store_id === store.store_id).length;
+};
+
 test("the busy store's conversation list draws the rows near its view", async () => {
   await journey.signIn(page, world.account);
   await journey.openStoreArea(page, "Juniper & Clay", "Conversations");
   await rows().first().waitFor();
-  const count = await journey.eventually(async () => ((await rowCount()) > 150 ? rowCount() : undefined),
-    "the busy year's conversations listed");
+  const whole = storeConversations();
+  const count = await journey.eventually(async () => ((await rowCount()) === whole ? whole : undefined),
+    "every conversation of the busy year listed");
   assert.equal(await rows().first().getAttribute("aria-setsize"), String(count));
   assert.ok((await rows().count()) < 40, "only the rows near the view are in the page");
 });

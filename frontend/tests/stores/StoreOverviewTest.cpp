@@ -183,7 +183,10 @@ TEST_F(StoreOverviewTest, ADoubleClickOnDeleteDeletesOneGroup) {
     // as when the first card has gone from under the pointer.
     fixture.host.click(*deletes()[0], 1);
     fixture.host.click(*deletes()[1], 2);
-    // A command sent afterwards marks the end of what the clicks sent.
+    EXPECT_TRUE(posted(R"("content":{"type":"delete_store_group","data":{"group_id":101}})"));
+    // A command sent afterwards marks the end of what the clicks sent. The
+    // sends go out side by side, so either may reach the service first:
+    // both are waited for before the deletions are counted.
     fixture.host.type(*fixture.host.find_by_role("textbox", "Group name"), "Kiln");
     fixture.click("Add");
     EXPECT_TRUE(posted(R"("content":{"type":"create_store_group","data":{"name":"Kiln"}})"));
@@ -192,7 +195,6 @@ TEST_F(StoreOverviewTest, ADoubleClickOnDeleteDeletesOneGroup) {
         return body.find(R"("type":"delete_store_group")") != std::string::npos;
     });
     EXPECT_EQ(deletions, 1);
-    EXPECT_TRUE(posted(R"("content":{"type":"delete_store_group","data":{"group_id":101}})"));
 }
 
 TEST_F(StoreOverviewTest, AllocationsAreSavedOnlyWhenTheyMakeOneHundredPercent) {
