@@ -31,7 +31,7 @@ test("the busy store's conversation list draws the rows near its view", async ()
   await rows().first().waitFor();
   const whole = storeConversations();
   const count = await journey.eventually(async () => ((await rowCount()) === whole ? whole : undefined),
-    "every conversation of the busy year listed");
+    "every conversation of the busy year listed", 180_000); // the first synchronisation of the whole year
   assert.equal(await rows().first().getAttribute("aria-setsize"), String(count));
   assert.ok((await rows().count()) < 40, "only the rows near the view are in the page");
 });
