@@ -508,20 +508,28 @@
     const row = rowHolding(list, active);
     if (row === null) return;
     const back = event.shiftKey;
-    const inRow = [row, ...row.querySelectorAll(FOCUSABLE)].filter((element) =>
-      element.matches(FOCUSABLE) && !element.disabled && element.tabIndex >= 0);
-    if (inRow[back ? 0 : inRow.length - 1] !== active) return;
-    const beside = back ? row.previousElementSibling : row.nextElementSibling;
-    if (beside === null || !beside.hasAttribute("data-rows")) return;
     let index = -1;
-    for (const [drawn, at] of drawnRows(list)) if (drawn === row) index = at;
-    if (pendingFocus !== null && pendingFocus.list === list) index = pendingFocus.index;
+    if (pendingFocus !== null && pendingFocus.list === list) {
+      // A row is waiting for the focus: this key counts on from it, even
+      // where the rows drawn meanwhile would let the browser move the
+      // focus by itself from the row that still holds it.
+      index = pendingFocus.index;
+    } else {
+      const inRow = [row, ...row.querySelectorAll(FOCUSABLE)].filter((element) =>
+        element.matches(FOCUSABLE) && !element.disabled && element.tabIndex >= 0);
+      if (inRow[back ? 0 : inRow.length - 1] !== active) return;
+      const beside = back ? row.previousElementSibling : row.nextElementSibling;
+      if (beside === null || !beside.hasAttribute("data-rows")) return;
+      for (const [drawn, at] of drawnRows(list)) if (drawn === row) index = at;
+    }
     const next = back ? index - 1 : index + 1;
     if (next < 0 || next >= Number(list.getAttribute(WINDOWED))) return;
     event.preventDefault();
     pendingFocus = { list, index: next, back };
     const scroller = scrollerOf(list);
     scroller.scrollTop += (back ? -1 : 1) * row.getBoundingClientRect().height;
+    // The row may be drawn already; otherwise the next batch brings it.
+    focusPending();
     reportView(list);
   });
 
