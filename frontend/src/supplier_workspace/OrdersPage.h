@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,8 +12,10 @@
 namespace storvane::supplier_workspace {
 
 // One card per sub-order, in list order, keyed by the sub-order id; its
-// button calls `on_open_order` with that id.
-std::vector<ui::Node> render_sub_order_row(std::span<SubOrderProjection const> sub_orders,
+// button calls `on_open_order` with that id. The cards are those from place
+// `first` on of a list of `count`, which each card says.
+std::vector<ui::Node> render_sub_order_row(std::span<SubOrderProjection const> sub_orders, std::size_t first,
+                                           std::size_t count,
                                            ui::Callback<void(std::int64_t)> const& on_open_order);
 
 // The supplier's sub-orders as cards, from SupplierDomainContext.

@@ -2,6 +2,7 @@
 // supplier's loader and action coroutine behind them.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "SupplierHost.h"
 #include "supplier_workspace/OrderConversationPage.h"
@@ -58,6 +59,12 @@ class SubOrdersTest : public SupplierFixture {
             found.push_back(node->text_content());
         return found;
     }
+    // The drawn card whose first line is `heading`.
+    ui::DomNode const* card(std::string const& heading) {
+        for (auto const* article : fixture.host.find_all("article"))
+            if (article->text_content().starts_with(heading + "Juniper & Clay")) return article;
+        return nullptr;
+    }
     bool disabled(std::string_view name) { return fixture.button(name).attribute("disabled").has_value(); }
 };
 
@@ -99,6 +106,58 @@ TEST_F(SubOrdersTest, TheOrdersPageShowsOneCardPerSubOrderLatestFirst) {
     fixture.host.settle();
     EXPECT_NE(fixture.host.find_by_text("Loading orders…"), nullptr);
     EXPECT_EQ(fixture.host.find("article"), nullptr);
+}
+
+TEST_F(SubOrdersTest, ALongListDrawsTheCardsNearTheViewAndTabReachesItsLastCard) {
+    // Updated one a minute, listed latest first: #300 down to #1, two cards
+    // to a row of the grid.
+    for (int k = 1; k <= 300; ++k) {
+        char at[32];
+        std::snprintf(at, sizeof at, "2024-04-01T%02d:%02d:00+00:00", k / 60, k % 60);
+        add_sub_order(k, "pending", R"({"type":"none"})", lines_json, "null", at);
+    }
+    std::vector<std::int64_t> opened;
+    render([&](auto const&) {
+        return ui::component<supplier_workspace::OrdersPage>(
+            {ui::Callback<void(std::int64_t)>([&](std::int64_t id) { opened.push_back(id); })});
+    });
+    ASSERT_TRUE(loaded());
+    auto const* list = fixture.host.find("[data-windowed]");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->attribute("data-windowed"), "150");
+    EXPECT_EQ(list->attribute("role"), "feed");
+    auto const* first = fixture.host.find("[data-windowed] > div > article");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->attribute("aria-posinset"), "1");
+    EXPECT_EQ(first->attribute("aria-setsize"), "300");
+    EXPECT_LE(fixture.host.find_all("article").size(), 30u);
+    EXPECT_EQ(card("Sub-order #1 · Order #100"), nullptr);
+
+    // The end of the grid, and its last card opens.
+    fixture.host.scroll(*list, 150 * 236 - 600);
+    EXPECT_LE(fixture.host.find_all("article").size(), 30u);
+    auto const* last = card("Sub-order #1 · Order #100");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->attribute("aria-posinset"), "300");
+    fixture.host.click(*last->children().back());
+    EXPECT_EQ(opened, std::vector<std::int64_t>{1});
+
+    // From the top, Tab walks every card's button in list order, the grid
+    // following the focus; the focused card stays drawn once scrolled away.
+    fixture.host.scroll(*fixture.host.find("[data-windowed]"), 0);
+    fixture.host.blur();
+    for (int k = 300; k >= 1; --k) {
+        fixture.host.press("Tab");
+        auto const* focused = fixture.host.focused();
+        ASSERT_NE(focused, nullptr) << k;
+        ASSERT_EQ(focused->text_content(), "Open order conversation");
+        ASSERT_EQ(focused->parent(),
+                  card("Sub-order #" + std::to_string(k) + " · Order #" + std::to_string(k * 100)));
+        ASSERT_LE(fixture.host.find_all("article").size(), 30u);
+    }
+    fixture.host.scroll(*fixture.host.find("[data-windowed]"), 0);
+    EXPECT_NE(card("Sub-order #1 · Order #100"), nullptr);
+    EXPECT_NE(card("Sub-order #300 · Order #30000"), nullptr);
 }
 
 TEST_F(SubOrdersTest, UnitsBeyondWhatACountHoldsAreSaidSo) {

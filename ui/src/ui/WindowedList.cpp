@@ -184,6 +184,7 @@ Node WindowedList(WindowedListProps const& props) {
         .on(EventType::view, std::move(on_view));
     if (frame.measured) list.attr("data-measured", "true");
     if (!frame.label.empty()) list.attr("aria-label", frame.label);
+    if (!frame.role.empty()) list.attr("role", frame.role);
     return std::move(list)(std::move(children));
 }
 

@@ -40,6 +40,7 @@ struct ListFrame {
     std::string tag = "div"; // a "ul" or "ol" gets "li" spacers, a "tbody" "tr" spacers
     std::string classes;
     std::string label;     // aria-label, when not empty
+    std::string role;      // when not empty, the list's role: the page then leaves its rows' roles alone
     int row_height = 48;   // pixels: every row's height, or the estimate of one not yet measured
     bool measured = false; // the rows differ in height: the page measures the rows it draws
     int overscan = 8;
