@@ -4,10 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace storvane::page;
@@ -82,6 +86,44 @@ TEST(PageFiles, TheStylesheetAndTheFontsAreReadFromTheAssetDirectory) {
     EXPECT_EQ(read_page_file(PageFile::kana_font, directory), kana);
     EXPECT_EQ(read_page_file(PageFile::font, directory), woff2);
     EXPECT_EQ(content_type_of(PageFile::kana_font), "font/woff2");
+    std::filesystem::remove_all(directory);
+}
+
+// The descriptor other than `besides` open on `file`, found in /proc/self/fd.
+std::optional<int> descriptor_of(std::filesystem::path const& file, int besides) {
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        int const descriptor = std::stoi(entry.path().filename());
+        if (descriptor != besides && std::filesystem::read_symlink(entry.path(), ignored) == file)
+            return descriptor;
+    }
+    return std::nullopt;
+}
+
+// A web process started while a font is being read must not inherit it. The
+// font is a pipe here, so the read stays open until the test has looked at
+// its descriptor's flags.
+TEST(PageFiles, AFileIsReadThroughADescriptorClosedAtExec) {
+    auto directory = std::filesystem::temp_directory_path() /
+                     ("storvane-page-files-exec-test-" + std::to_string(getpid()));
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    auto const font = directory / "inter.woff2";
+    ASSERT_EQ(::mkfifo(font.c_str(), 0600), 0);
+
+    auto reading = std::async(std::launch::async, [&] { return read_page_file(PageFile::font, directory); });
+    int const writer = ::open(font.c_str(), O_WRONLY | O_CLOEXEC); // returns once the read has opened it
+    ASSERT_GE(writer, 0);
+    std::optional<int> descriptor;
+    while (!(descriptor = descriptor_of(font, writer)))
+        std::this_thread::yield();
+    int const flags = ::fcntl(*descriptor, F_GETFD);
+    std::string const woff2("wOF2\0\5", 6);
+    EXPECT_EQ(::write(writer, woff2.data(), woff2.size()), static_cast<ssize_t>(woff2.size()));
+    ::close(writer);
+
+    EXPECT_EQ(reading.get(), woff2);
+    EXPECT_TRUE(flags & FD_CLOEXEC);
     std::filesystem::remove_all(directory);
 }
 

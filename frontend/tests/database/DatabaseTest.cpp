@@ -25,6 +25,7 @@
 #include "sqlite/Transaction.h"
 #include "support/CheckpointGate.h"
 #include "support/Expected.h"
+#include "support/ReaderWait.h"
 #include "support/TempDirectory.h"
 
 namespace asio = boost::asio;
@@ -476,6 +477,7 @@ TEST(DatabaseLog, WritesThatMakeTheLogLongWaitForItToBeCopiedAndThenStartItOver)
 // end, so that the next write starts the log over, and the log is cut back
 // on disk instead of keeping the length it grew to.
 TEST(DatabaseLog, AReaderOfTheLogDoesNotKeepItFromStartingOver) {
+    storvane::testing::ReaderWait reader_wait;
     LoggedFile file;
     auto& [directory, path, workers, io, database, running, io_thread] = file;
     auto reader = ok(sqlite::Connection::open(path));
@@ -487,8 +489,8 @@ TEST(DatabaseLog, AReaderOfTheLogDoesNotKeepItFromStartingOver) {
     // turn before the fifth's, which begins once the fourth has returned.
     EXPECT_TRUE(asio::co_spawn(io, write_page_rows(database, 4), asio::use_future).get());
     auto fifth = asio::co_spawn(io, write_page_rows(database, 5), asio::use_future);
-    // Well within the busy time-out of the copy that waits for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Ends well within the busy time-out of the copy that waits for it.
+    EXPECT_TRUE(reader_wait.wait_until_waiting()) << "no checkpoint waited for the reader";
     ok(reader.execute_script("COMMIT"));
     EXPECT_TRUE(fifth.get());
     running.reset();

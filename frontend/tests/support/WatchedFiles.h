@@ -53,9 +53,10 @@ class WatchedFiles {
 
   private:
     // The default file system gives files method tables of their own; each
-    // gets one copy.
+    // gets one copy for each watch installed in the process's life.
     struct Methods {
         sqlite3_io_methods const* real;
+        void (*watch)(sqlite3_io_methods&);
         sqlite3_io_methods watched;
     };
 
@@ -63,9 +64,10 @@ class WatchedFiles {
         int rc = real_->xOpen(real_, name, file, flags, out_flags);
         if (rc != SQLITE_OK || file->pMethods == nullptr) return rc;
         std::lock_guard lock(mutex_);
-        auto known = std::ranges::find(methods_, file->pMethods, &Methods::real);
+        auto known = std::ranges::find_if(
+            methods_, [&](Methods const& m) { return m.real == file->pMethods && m.watch == watch_; });
         if (known == methods_.end()) {
-            auto& added = methods_.emplace_back(Methods{file->pMethods, *file->pMethods});
+            auto& added = methods_.emplace_back(Methods{file->pMethods, watch_, *file->pMethods});
             watch_(added.watched);
             added.watched.xClose = &close;
             known = std::prev(methods_.end());

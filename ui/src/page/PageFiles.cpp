@@ -1,7 +1,7 @@
 #include "page/PageFiles.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 
 #include "ui/Stylesheet.h"
 
@@ -52,10 +52,18 @@ std::expected<std::string, std::string> read_page_file(PageFile file,
             std::string(stylesheet ? "unable to read the stylesheet " : "unable to read the font ") +
             path.string());
     };
-    std::ifstream in(path, std::ios::binary);
+    // "e": closed at exec, so that a web process started while a file is
+    // being read does not inherit it.
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rbe"), &std::fclose);
     if (!in) return failure();
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return failure();
+    std::string bytes;
+    char piece[1 << 14];
+    for (;;) {
+        auto const got = std::fread(piece, 1, sizeof piece, in.get());
+        bytes.append(piece, got);
+        if (got < sizeof piece) break;
+    }
+    if (std::ferror(in.get())) return failure();
     return bytes;
 }
 
