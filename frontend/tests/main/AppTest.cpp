@@ -279,7 +279,10 @@ TEST_F(AppTest, EachRoleSignsInToItsOwnWorkspaceWithTheSessionToken) {
         ASSERT_TRUE(wait_for_text("Welcome back")) << "back to the card in the mode last selected";
         EXPECT_EQ(host.find("input[type=email]")->value(), "") << "a fresh form";
     }
-    EXPECT_EQ(requests_to("/api/v3/auth/logout").size(), 4u);
+    // The service hears of each sign-out after the card is back, so the
+    // last may still be on its way.
+    EXPECT_TRUE(wait_for([&] { return requests_to("/api/v3/auth/logout").size() == 4u; }))
+        << requests_to("/api/v3/auth/logout").size();
     EXPECT_TRUE(toasts().empty());
 }
 
