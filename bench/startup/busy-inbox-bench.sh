@@ -140,6 +140,8 @@ type_sign_in "$email" "$password"
     size=$(stat -c %s "$work/run/stov-local.db-wal" 2>/dev/null || echo 0)
     ((size > longest)) && longest=$size
     printf '%s\n' "$longest" >"$work/log-longest"
+    # The sampling interval itself: a log that grows and starts over
+    # between two looks is not seen, so the looks come often.
     sleep 0.02
   done
 ) &
@@ -156,7 +158,8 @@ longest_log_mb=$(awk '{ printf "%.1f", $1 / 1048576 }' "$work/log-longest")
 # The busy store's conversations: its menu opened, then the click on
 # "Conversations" until the first row's icon is drawn.
 xdotool mousemove "${store_chevron[@]}" click 1
-sleep 1
+# The menu is drawn once the program has gone quiet after the click.
+wait_until_idle >/dev/null
 listing=$(now_ns)
 xdotool mousemove "${conversations_entry[@]}" click 1
 # shellcheck disable=SC2086
