@@ -12,6 +12,16 @@
 // conversations, and growing no faster than the conversations (the time
 // per_conversation about the same at 1,000, 10,000 and 50,000).
 //
+// The store loader's pass on an inbox of --messages=N messages (20,000
+// unless told), as a merchant's: a conversation for about every hundred
+// messages, each with the viewer, one of a few customers and on every
+// other one an operations manager as members, a sixth of the messages the
+// viewer's own and half the conversations read up to their middle. The pass
+// reads the conversation list and the contacts beside it, as the store's
+// workspace does at every change of the conversations; pass_ms is its
+// median, which should follow the conversations and members, not the
+// messages.
+//
 // And the notifications read on a file of --messages=N messages taken out
 // of the page cache, as at a start: open to the list read (cold_read_ms),
 // and the same read again once the file is in memory (warm_read_ms), as
@@ -35,6 +45,7 @@
 #include "common/Sizes.h"
 #include "common/TempDatabase.h"
 #include "database/ConversationQueries.h"
+#include "database/MemberQueries.h"
 #include "database/SyncedMessages.h"
 #include "domain/Payloads.h"
 #include "messaging/MessageClient.h"
@@ -306,6 +317,111 @@ void BM_ReadNotificationsFromColdFile(benchmark::State& state) {
     state.counters["warm_read_ms"] = warm[warm.size() / 2];
 }
 BENCHMARK(BM_ReadNotificationsFromColdFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The merchant's inbox of the store loader's pass, made once per run.
+struct MerchantInbox {
+    bench::TempDatabase file;
+    std::int64_t conversations = 0;
+    std::int64_t member_rows = 0;
+};
+
+uuid::Uuid numbered_user(std::uint8_t kind, std::int64_t n) {
+    uuid::Uuid id;
+    id.bytes[0] = kind;
+    id.bytes[15] = static_cast<std::uint8_t>(n);
+    return id;
+}
+
+void add_merchant_inbox(MerchantInbox& made, std::int64_t message_count) {
+    constexpr std::int64_t customers = 20;
+    constexpr std::int64_t managers = 3;
+    auto connection = sqlite::Connection::open(made.file.file());
+    check(connection);
+    auto transaction = sqlite::Transaction::begin_immediate(*connection);
+    check(transaction);
+    auto const viewer = numbered_user(1, 1);
+    auto const context = domain::conversation_context_to_json(domain::ConversationContext{});
+    auto const metadata =
+        domain::membership_metadata_to_json({domain::ConversationMemberRole::owner, {}, {}});
+    auto member = [&](std::int64_t conversation_id, uuid::Uuid const& user, std::string const& name) {
+        check(connection->execute(
+            "INSERT INTO conversation_member_projection (conversation_id, user_id, metadata_json, "
+            "profile_json) VALUES (?1, ?2, ?3, ?4)",
+            conversation_id, user.to_string(), metadata,
+            domain::user_profile_to_json({name, name + "@mail.example", "https://avatars.example/" + name})));
+        ++made.member_rows;
+    };
+    check(connection->execute(
+        "INSERT INTO conversation_projection (conversation_id, subject_json, context_json) VALUES (1, ?1, "
+        "?2)",
+        domain::conversation_subject_to_json(domain::conversation_subject::UserConfig{}), context));
+    member(1, viewer, "Mia");
+    made.conversations = std::max<std::int64_t>(message_count / 100, 1);
+    auto const first = std::int64_t{5'000'000};
+    for (std::int64_t k = 0; k < made.conversations; ++k) {
+        check(connection->execute(
+            "INSERT INTO conversation_projection (conversation_id, subject_json, context_json) VALUES (?1, "
+            "?2, ?3)",
+            first + k,
+            domain::conversation_subject_to_json(domain::conversation_subject::StoreOrders{7'000 + k}),
+            context));
+        member(first + k, viewer, "Mia");
+        member(first + k, numbered_user(2, k % customers), "customer" + std::to_string(k % customers));
+        if (k % 2 == 0)
+            member(first + k, numbered_user(3, k % managers), "manager" + std::to_string(k % managers));
+    }
+    // Message i goes to conversation (i - 1) mod conversations.
+    std::string const text(200, 'x');
+    for (std::int64_t inbox_id = 1; inbox_id <= message_count; ++inbox_id) {
+        auto const k = (inbox_id - 1) % made.conversations;
+        auto const author = inbox_id % 6 == 0 ? viewer : numbered_user(2, k % customers);
+        check(database::insert_synced_message(
+            *connection, database::synced_message_row(text_message(inbox_id, first + k, author, text))));
+    }
+    auto const per_conversation = message_count / made.conversations;
+    for (std::int64_t k = 0; k < made.conversations; k += 2)
+        check(connection->execute(
+            "INSERT INTO conversation_read_state (conversation_id, last_read_inbox_id) VALUES (?1, ?2)",
+            first + k, k + 1 + made.conversations * (per_conversation / 2)));
+    check(transaction->commit());
+}
+
+MerchantInbox& merchant_inbox() {
+    static MerchantInbox made;
+    [[maybe_unused]] static bool const filled =
+        (add_merchant_inbox(made, static_cast<std::int64_t>(bench::sizes().messages)), true);
+    return made;
+}
+
+void BM_StoreConversationsPass(benchmark::State& state) {
+    std::vector<double> passes;
+    std::size_t contacts = 0;
+    try {
+        auto& made = merchant_inbox();
+        auto connection = sqlite::Connection::open(made.file.file());
+        check(connection);
+        for (auto _ : state) {
+            auto const start = std::chrono::steady_clock::now();
+            auto summaries = database::load_conversation_summaries(*connection);
+            check(summaries);
+            auto list = database::load_conversation_contacts(*connection, *summaries);
+            check(list);
+            passes.push_back(milliseconds_since(start));
+            if (summaries->size() != static_cast<std::size_t>(made.conversations + 1))
+                throw std::runtime_error("the pass does not read every conversation");
+            contacts = list->size();
+        }
+        state.counters["conversations"] = static_cast<double>(made.conversations);
+        state.counters["member_rows"] = static_cast<double>(made.member_rows);
+    } catch (std::exception const& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    std::ranges::sort(passes);
+    state.counters["contacts"] = static_cast<double>(contacts);
+    state.counters["pass_ms"] = passes[passes.size() / 2];
+}
+BENCHMARK(BM_StoreConversationsPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -18,9 +18,10 @@ namespace {
 // the previous account's records to the next one, and the rebuild would
 // meet their ids again. The product categories are the same for every
 // account and stay, with their revision.
-constexpr std::array<std::string_view, 13> account_data_deletes{
+constexpr std::array<std::string_view, 14> account_data_deletes{
     "DELETE FROM synced_messages",
     "DELETE FROM conversation_activity",
+    "DELETE FROM conversation_unread_by_author",
     "DELETE FROM conversation_projection",
     "DELETE FROM conversation_member_projection",
     "DELETE FROM conversation_read_state",

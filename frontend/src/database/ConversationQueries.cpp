@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "base/Try.h"
 #include "database/ColumnValues.h"
@@ -94,45 +95,38 @@ StoreResult<time::Timestamp> latest_activity(sqlite::Connection& connection, sql
 }
 
 // Every conversation with displayed messages, from the activity kept per
-// conversation and the index of displayed messages by author (see
+// conversation and, beside it, per conversation and author (see
 // LocalSchema.cpp): no message is read, unless a creation time is not kept
-// beside the message (see SyncedMessages.h). The unread messages of the
-// conversations with a read position are counted in the same statement,
-// each in the index of messages by conversation from its position on, so
-// that the list costs a statement, not one per conversation.
+// beside the message (see SyncedMessages.h). A conversation's unread
+// messages are the others' after its read position, summed over its
+// authors but the viewer. Both tables are read in the order of their keys
+// and met side by side, so that the list costs two walks of rows kept per
+// conversation: neither a search per conversation nor the viewer's
+// messages.
 StoreResult<std::vector<ConversationActivity>>
 load_conversation_activity(sqlite::Connection& connection, std::optional<uuid::Uuid> const& viewer) {
-    std::unordered_map<std::int64_t, std::int64_t> own_counts;
+    std::vector<std::pair<std::int64_t, std::int64_t>> unread;
     {
-        auto query =
-            SV_TRY(connection.prepare("SELECT conversation_id, count(*) FROM synced_messages WHERE "
-                                      "author_user_id IS ?1 AND displayed = 1 AND inbox_id > 0 GROUP BY "
-                                      "conversation_id",
-                                      author_text(viewer)));
+        // Messages without an author are kept under the empty text.
+        auto query = SV_TRY(connection.prepare(
+            "SELECT conversation_id, sum(after_read_count) FROM conversation_unread_by_author WHERE "
+            "author_user_id <> coalesce(?1, '') GROUP BY conversation_id ORDER BY conversation_id",
+            author_text(viewer)));
         while (SV_TRY(query.step()))
-            own_counts[SV_TRY(query.column_int64(0))] = SV_TRY(query.column_int64(1));
+            unread.emplace_back(SV_TRY(query.column_int64(0)), SV_TRY(query.column_int64(1)));
     }
-    auto query = SV_TRY(connection.prepare(
-        "SELECT a.conversation_id, a.latest_created_at_ns, a.untimed_count, a.inbox_count, CASE WHEN "
-        "r.last_read_inbox_id IS NOT NULL THEN (SELECT count(*) FROM synced_messages m WHERE "
-        "m.conversation_id "
-        "= a.conversation_id AND m.inbox_id > r.last_read_inbox_id AND m.displayed = 1 AND m.author_user_id "
-        "IS NOT ?1) END FROM conversation_activity a LEFT JOIN conversation_read_state r ON "
-        "r.conversation_id "
-        "= a.conversation_id",
-        author_text(viewer)));
+    auto query = SV_TRY(connection.prepare("SELECT conversation_id, latest_created_at_ns, untimed_count FROM "
+                                           "conversation_activity ORDER BY conversation_id"));
     std::vector<ConversationActivity> activities;
+    auto next_unread = unread.begin();
     while (SV_TRY(query.step())) {
         ConversationActivity activity;
         activity.conversation_id = SV_TRY(query.column_int64(0));
         activity.latest = SV_TRY(latest_activity(connection, query, activity.conversation_id));
-        if (auto const after_read = SV_TRY(query.column_optional_int64(4))) {
-            activity.unread = static_cast<std::uint64_t>(*after_read);
-        } else {
-            auto const own = own_counts.find(activity.conversation_id);
-            activity.unread = static_cast<std::uint64_t>(SV_TRY(query.column_int64(3)) -
-                                                         (own == own_counts.end() ? 0 : own->second));
-        }
+        while (next_unread != unread.end() && next_unread->first < activity.conversation_id)
+            ++next_unread;
+        if (next_unread != unread.end() && next_unread->first == activity.conversation_id)
+            activity.unread = static_cast<std::uint64_t>(next_unread->second);
         activities.push_back(activity);
     }
     return activities;

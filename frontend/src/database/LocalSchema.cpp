@@ -1,6 +1,8 @@
 #include "database/LocalSchema.h"
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Try.h"
@@ -31,6 +33,7 @@ DROP TABLE IF EXISTS store_group_projection;
 DROP TABLE IF EXISTS projection_meta;
 DROP TABLE IF EXISTS message_sync_progress;
 DROP TABLE IF EXISTS conversation_activity;
+DROP TABLE IF EXISTS conversation_unread_by_author;
 DROP TABLE IF EXISTS synced_messages;
 DROP TABLE IF EXISTS sync_cursor;
 DROP TABLE IF EXISTS local_session;
@@ -164,8 +167,12 @@ namespace {
 //   every insert, in the insert's own transaction; it is worked out again
 //   from the messages whenever rows are filled in, as a build that did not
 //   keep it may have written them. Which messages are the viewer's own is
-//   known only when the list is read: an index of the displayed messages by
-//   author gives those, without the others';
+//   known only when the list is read: the activity keeps, per conversation
+//   and author, the displayed messages after the conversation's read
+//   position (after inbox id 0 while it has none), so that the unread
+//   counts cost the conversations, not their messages. Triggers keep them
+//   with every insert of a message and every move of a read position, and
+//   they are worked out again with the activity;
 // - an index of the member rows that have no profile yet, by user: the
 //   synchronisation looks for them, and a fetched profile goes into every
 //   row of its user, whatever the conversation.
@@ -233,17 +240,93 @@ constexpr std::string_view fill_activity_sql =
     "conversation_id, count(*) FILTER (WHERE inbox_id > 0), count(*) - count(created_at_ns), "
     "max(created_at_ns) "
     "FROM synced_messages WHERE displayed = 1 AND conversation_id IS NOT NULL GROUP BY conversation_id";
-constexpr std::string_view index_own_messages_sql =
-    "CREATE INDEX IF NOT EXISTS synced_messages_by_author ON synced_messages (author_user_id, "
-    "conversation_id, "
-    "displayed, inbox_id) WHERE displayed = 1 AND inbox_id > 0";
+// A message without an author is kept under the empty text, which no user
+// id is: a key of the table cannot hold NULL as one value.
+constexpr std::string_view unread_table_sql = R"sql(CREATE TABLE IF NOT EXISTS conversation_unread_by_author (
+    conversation_id INTEGER NOT NULL,
+    author_user_id TEXT NOT NULL,
+    after_read_count INTEGER NOT NULL,
+    PRIMARY KEY (conversation_id, author_user_id)
+) WITHOUT ROWID)sql";
+constexpr std::string_view unread_message_trigger_sql =
+    R"sql(CREATE TRIGGER IF NOT EXISTS conversation_unread_of_inserted_message AFTER INSERT ON synced_messages
+WHEN NEW.displayed = 1 AND NEW.conversation_id IS NOT NULL AND NEW.inbox_id > coalesce(
+    (SELECT last_read_inbox_id FROM conversation_read_state WHERE conversation_id = NEW.conversation_id), 0)
+BEGIN
+    INSERT INTO conversation_unread_by_author (conversation_id, author_user_id, after_read_count)
+    VALUES (NEW.conversation_id, coalesce(NEW.author_user_id, ''), 1)
+    ON CONFLICT (conversation_id, author_user_id) DO UPDATE SET after_read_count = after_read_count + 1;
+END)sql";
+// A read position that comes, moves or goes counts its conversation's
+// messages after it again, in the index of messages by conversation: a
+// position moves to the latest message, so those are few. `when` keeps a
+// recount from running where it has nothing to do.
+struct Recount {
+    std::string_view conversation;
+    std::string_view position;
+    std::string_view when = "1";
+};
+
+std::string recount_unread_sql(Recount const& recount) {
+    auto const conversation = std::string(recount.conversation);
+    auto const when = std::string(recount.when);
+    return "DELETE FROM conversation_unread_by_author WHERE conversation_id = " + conversation + " AND " +
+           when +
+           ";\nINSERT INTO conversation_unread_by_author (conversation_id, author_user_id, after_read_count) "
+           "SELECT conversation_id, coalesce(author_user_id, ''), count(*) FROM synced_messages WHERE "
+           "conversation_id = " +
+           conversation + " AND inbox_id > " + std::string(recount.position) + " AND displayed = 1 AND " +
+           when + " GROUP BY coalesce(author_user_id, '');\n";
+}
+
+struct ReadMarkTrigger {
+    std::string_view name;
+    std::string_view event;
+    std::vector<Recount> recounts;
+};
+
+std::vector<ReadMarkTrigger> const& read_mark_triggers() {
+    static std::vector<ReadMarkTrigger> const triggers{
+        {"conversation_unread_of_inserted_read_mark",
+         "INSERT",
+         {{"NEW.conversation_id", "NEW.last_read_inbox_id"}}},
+        {"conversation_unread_of_moved_read_mark",
+         "UPDATE",
+         {{"OLD.conversation_id", "0", "OLD.conversation_id IS NOT NEW.conversation_id"},
+          {"NEW.conversation_id", "NEW.last_read_inbox_id"}}},
+        {"conversation_unread_of_deleted_read_mark", "DELETE", {{"OLD.conversation_id", "0"}}},
+    };
+    return triggers;
+}
+
+std::string read_mark_trigger_sql(ReadMarkTrigger const& trigger) {
+    auto sql = "CREATE TRIGGER IF NOT EXISTS " + std::string(trigger.name) + " AFTER " +
+               std::string(trigger.event) + " ON conversation_read_state BEGIN\n";
+    for (auto const& recount : trigger.recounts)
+        sql += recount_unread_sql(recount);
+    return sql + "END";
+}
+
+// Kept by a build that counted the viewer's messages from the messages.
+constexpr std::string_view drop_own_messages_index_sql = "DROP INDEX IF EXISTS synced_messages_by_author";
+constexpr std::string_view clear_unread_sql = "DELETE FROM conversation_unread_by_author";
+constexpr std::string_view fill_unread_sql =
+    "INSERT INTO conversation_unread_by_author (conversation_id, author_user_id, after_read_count) "
+    "SELECT m.conversation_id, coalesce(m.author_user_id, ''), count(*) FROM synced_messages m "
+    "LEFT JOIN conversation_read_state r ON r.conversation_id = m.conversation_id "
+    "WHERE m.displayed = 1 AND m.conversation_id IS NOT NULL "
+    "AND m.inbox_id > coalesce(r.last_read_inbox_id, 0) "
+    "GROUP BY m.conversation_id, coalesce(m.author_user_id, '')";
 
 // What the version query reads: the version and whether everything above is
 // in place. It names the columns, so it does not prepare on a file without
 // them, which then needs the upgrade anyway.
 constexpr std::string_view version_and_layout_sql =
     "SELECT user_version, EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND name = "
-    "'conversation_activity_of_inserted_message') AND NOT EXISTS (SELECT 1 FROM synced_messages WHERE "
+    "'conversation_activity_of_inserted_message') AND (SELECT count(*) FROM sqlite_schema WHERE type = "
+    "'trigger' AND name IN ('conversation_unread_of_inserted_message', "
+    "'conversation_unread_of_inserted_read_mark', 'conversation_unread_of_moved_read_mark', "
+    "'conversation_unread_of_deleted_read_mark')) = 4 AND NOT EXISTS (SELECT 1 FROM synced_messages WHERE "
     "conversation_id IS NULL AND displayed IS NULL) FROM pragma_user_version";
 constexpr std::string_view version_sql = "PRAGMA user_version";
 
@@ -307,7 +390,13 @@ sqlite::Status add_to_layout(sqlite::Connection& connection) {
     SV_CHECK(connection.execute(activity_trigger_sql));
     SV_CHECK(connection.execute(clear_activity_sql));
     SV_CHECK(connection.execute(fill_activity_sql));
-    SV_CHECK(connection.execute(index_own_messages_sql));
+    SV_CHECK(connection.execute(unread_table_sql));
+    SV_CHECK(connection.execute(unread_message_trigger_sql));
+    for (auto const& trigger : read_mark_triggers())
+        SV_CHECK(connection.execute(read_mark_trigger_sql(trigger)));
+    SV_CHECK(connection.execute(clear_unread_sql));
+    SV_CHECK(connection.execute(fill_unread_sql));
+    SV_CHECK(connection.execute(drop_own_messages_index_sql));
     SV_CHECK(connection.execute(index_members_sql));
     return transaction.commit();
 }

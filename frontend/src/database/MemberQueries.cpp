@@ -1,8 +1,12 @@
 #include "database/MemberQueries.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "base/Try.h"
 #include "database/ColumnValues.h"
@@ -25,11 +29,26 @@ StoreResult<std::optional<domain::UserProfile>> read_profile_column(sqlite::Stat
 struct MemberRow {
     std::int64_t conversation_id = 0;
     uuid::Uuid user_id;
-    std::optional<domain::UserProfile> profile;
+    // In MemberRows::profiles.
+    std::optional<std::size_t> profile;
 };
 
-StoreResult<std::vector<MemberRow>> load_member_rows(sqlite::Connection& connection) {
+// Every member row, with the profiles they hold parsed once per distinct
+// text: a user's profile is the same in each of their conversations, so the
+// rows are many and the texts few.
+struct MemberRows {
     std::vector<MemberRow> rows;
+    std::vector<domain::UserProfile> profiles;
+};
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+StoreResult<MemberRows> load_member_rows(sqlite::Connection& connection) {
+    MemberRows read;
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> parsed;
     auto query = SV_TRY(connection.prepare(
         "SELECT conversation_id, user_id, profile_json FROM conversation_member_projection"));
     while (SV_TRY(query.step())) {
@@ -38,10 +57,18 @@ StoreResult<std::vector<MemberRow>> load_member_rows(sqlite::Connection& connect
         auto user_id = parse_user_id_column(SV_TRY(query.column_text_view(1)));
         if (!user_id) return refuse("invalid conversation member id: " + user_id.error().message);
         row.user_id = *user_id;
-        row.profile = SV_TRY(read_profile_column(query, 2));
-        rows.push_back(std::move(row));
+        if (!SV_TRY(query.column_is_null(2))) {
+            auto const text = SV_TRY(query.column_text_view(2));
+            auto found = parsed.find(text);
+            if (found == parsed.end()) {
+                read.profiles.push_back(SV_TRY(domain::parse_user_profile_column(text)));
+                found = parsed.emplace(std::string(text), read.profiles.size() - 1).first;
+            }
+            row.profile = found->second;
+        }
+        read.rows.push_back(row);
     }
-    return rows;
+    return read;
 }
 
 } // namespace
@@ -76,7 +103,7 @@ load_conversation_contacts(sqlite::Connection& connection, std::span<Conversatio
     std::unordered_map<std::int64_t, domain::ConversationSubject const*> subjects;
     for (auto const& summary : summaries)
         subjects.emplace(summary.conversation_id, &summary.subject);
-    auto rows = SV_TRY(load_member_rows(connection));
+    auto const [rows, parsed] = SV_TRY(load_member_rows(connection));
 
     // The user is a member of their own configuration conversation, and is
     // never their own contact.
@@ -87,16 +114,21 @@ load_conversation_contacts(sqlite::Connection& connection, std::span<Conversatio
             excluded.insert(row.user_id);
     }
 
-    MemberProfiles profiles;
-    for (auto& row : rows) {
+    // A contact's profile is that of their last row.
+    std::map<uuid::Uuid, std::pair<std::size_t, std::set<std::int64_t>>> gathered;
+    for (auto const& row : rows) {
         auto found = subjects.find(row.conversation_id);
         if (!row.profile || found == subjects.end() || excluded.contains(row.user_id) ||
             !is_contact_subject(*found->second))
             continue;
-        auto& contact = profiles[row.user_id];
-        contact.profile = std::move(*row.profile);
-        contact.conversation_ids.insert(row.conversation_id);
+        auto& contact = gathered[row.user_id];
+        contact.first = *row.profile;
+        contact.second.insert(row.conversation_id);
     }
+    MemberProfiles profiles;
+    for (auto& [user_id, contact] : gathered)
+        profiles.emplace_hint(profiles.end(), user_id,
+                              MemberProfile{parsed[contact.first], std::move(contact.second)});
 
     auto contacts = collect_member_profiles(std::move(profiles));
     sort_conversation_contacts(contacts);

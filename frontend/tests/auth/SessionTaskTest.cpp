@@ -25,11 +25,11 @@ using domain::UserRole;
 namespace {
 
 constexpr std::string_view account_tables[] = {
-    "synced_messages",         "conversation_projection",  "conversation_member_projection",
-    "conversation_read_state", "current_user_projection",  "notification_projection",
-    "store_projection",        "pending_store_projection", "bill_projection",
-    "store_group_projection",  "sub_order_projection",     "supplier_product_projection",
-    "conversation_activity",
+    "synced_messages",         "conversation_projection",       "conversation_member_projection",
+    "conversation_read_state", "current_user_projection",       "notification_projection",
+    "store_projection",        "pending_store_projection",      "bill_projection",
+    "store_group_projection",  "sub_order_projection",          "supplier_product_projection",
+    "conversation_activity",   "conversation_unread_by_author",
 };
 
 // The message that fill_account_data stores.
@@ -78,7 +78,7 @@ class SessionTaskTest : public ShellFixture {
             INSERT INTO synced_messages (inbox_id, message_id, message_json, conversation_id, displayed) VALUES (1, '0190a4b2-0000-7000-8000-000000000001', '{}', 7, 1);
             INSERT INTO conversation_projection VALUES (7, '{}', '{}', 0);
             INSERT INTO conversation_member_projection VALUES (7, 'u', '{}', NULL);
-            INSERT INTO conversation_read_state VALUES (7, 1);
+            INSERT INTO conversation_read_state VALUES (8, 1);
             INSERT INTO current_user_projection (slot, role, profile_json) VALUES (1, 'merchant', '{}');
             INSERT INTO notification_projection VALUES ('m', '{}', 't', 0);
             INSERT INTO store_projection VALUES (3, '{}', 'active', '[]', 7);
@@ -92,6 +92,8 @@ class SessionTaskTest : public ShellFixture {
             UPDATE message_sync_progress SET last_inbox_id = 99;
         )sql"));
         ASSERT_EQ(count("SELECT COUNT(*) FROM conversation_activity"), 1) << "the message left no activity";
+        ASSERT_EQ(count("SELECT COUNT(*) FROM conversation_unread_by_author"), 1)
+            << "the message is not unread";
     }
 
     // Whether the write-ahead log still holds `text`.

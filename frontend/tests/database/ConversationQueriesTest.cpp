@@ -1,5 +1,6 @@
 #include "database/ConversationQueries.h"
 
+#include <functional>
 #include <future>
 #include <map>
 
@@ -153,6 +154,114 @@ TEST_F(ConversationQueries, TheViewerIsTheLowestMemberOfTheConfigurationConversa
     auto summaries = ok(database::load_conversation_summaries(store.connection()));
     ASSERT_EQ(summaries[0].conversation_id, 7);
     EXPECT_EQ(summaries[0].unread_count, 1u);
+}
+
+// The unread counts of every conversation with displayed messages, worked
+// out from the messages one by one: after the read position where there is
+// one, else every message from the inbox less the viewer's own. The viewer
+// is the lowest member of the configuration conversation 1.
+std::map<std::int64_t, std::uint64_t> unread_counted_one_by_one(sqlite::Connection& connection) {
+    std::optional<std::string> viewer;
+    {
+        auto query = ok(connection.prepare(
+            "SELECT min(user_id) FROM conversation_member_projection WHERE conversation_id = 1"));
+        if (ok(query.step())) viewer = ok(query.column_optional_text(0));
+    }
+    std::map<std::int64_t, std::uint64_t> counts;
+    auto query = ok(connection.prepare(
+        "SELECT a.conversation_id, CASE WHEN r.last_read_inbox_id IS NOT NULL THEN (SELECT count(*) FROM "
+        "synced_messages m WHERE m.conversation_id = a.conversation_id AND m.displayed = 1 AND m.inbox_id > "
+        "r.last_read_inbox_id AND m.author_user_id IS NOT ?1) ELSE (SELECT count(*) FROM synced_messages m "
+        "WHERE m.conversation_id = a.conversation_id AND m.displayed = 1 AND m.inbox_id > 0) - (SELECT "
+        "count(*) FROM synced_messages m WHERE m.conversation_id = a.conversation_id AND m.displayed = 1 AND "
+        "m.inbox_id > 0 AND m.author_user_id IS ?1) END FROM conversation_activity a LEFT JOIN "
+        "conversation_read_state r ON r.conversation_id = a.conversation_id",
+        viewer));
+    while (ok(query.step()))
+        counts[ok(query.column_int64(0))] = static_cast<std::uint64_t>(ok(query.column_int64(1)));
+    return counts;
+}
+
+// The counts kept beside the activity stay those of the messages through a
+// history of arrivals, read marks and viewers, checked after every step.
+TEST_F(ConversationQueries, KeptUnreadCountsAreThoseOfTheMessagesAfterEveryStep) {
+    viewer_1();
+    store.add_conversation(7, store_subject("store_orders", 5));
+    store.add_conversation(9, store_subject("store_default", 5));
+    store.add_conversation(11, store_subject("store_orders", 6));
+    store.add_conversation(13, store_subject("store_orders", 7));
+    auto& connection = store.connection();
+    auto mark_read = [&](std::int64_t conversation_id) {
+        ok(database::mark_conversation_read(connection, database::ProjectionEvents(), conversation_id));
+    };
+    struct Step {
+        char const* name;
+        std::function<void()> apply;
+    };
+    Step const steps[] = {
+        {"messages arrive before any read mark",
+         [&] {
+             store.add_message(text(7, 10, 2, 0));
+             store.add_message(text(7, 11, 1, 1));
+             store.add_message(text(9, 12, std::nullopt, 2));
+             store.add_message(text(9, 13, 3, 3));
+         }},
+        {"a conversation is read", [&] { mark_read(7); }},
+        {"messages arrive after the read mark",
+         [&] {
+             store.add_message(text(7, 14, 2, 4));
+             store.add_message(text(7, 15, 1, 5));
+             store.add_message(text(7, 16, std::nullopt, 6));
+         }},
+        {"a message arrives out of order, before the read mark",
+         [&] { store.add_message(text(7, 5, 2, 7)); }},
+        {"the read mark moves", [&] { mark_read(7); }},
+        {"a read mark is stored where there was none", [&] { store.add_read_state(9, 12); }},
+        {"a message that is not shown arrives after the mark",
+         [&] { store.add_message(member_added(7, 20, 8)); }},
+        {"messages of inbox id 0 or below arrive",
+         [&] {
+             store.add_message(text(11, 0, 2, 9));
+             store.add_message(text(11, -4, 2, 10));
+             store.add_message(text(9, -1, 2, 11));
+             store.add_message(text(11, 21, 2, 12));
+         }},
+        {"a conversation of messages below the inbox is read at its position",
+         [&] {
+             store.add_message(text(13, -7, 2, 13));
+             mark_read(13);
+             store.add_message(text(13, -6, 2, 14));
+             store.add_message(text(13, 22, 1, 15));
+         }},
+        {"a message of a conversation that is not projected arrives",
+         [&] { store.add_message(text(12, 23, 2, 16)); }},
+        {"the viewer changes",
+         [&] {
+             ok(connection.execute("DELETE FROM conversation_member_projection WHERE conversation_id = 1"));
+             store.add_member(1, 2);
+         }},
+        {"there is no viewer",
+         [&] {
+             ok(connection.execute("DELETE FROM conversation_member_projection WHERE conversation_id = 1"));
+         }},
+        {"a read mark is deleted",
+         [&] {
+             store.add_member(1, 1);
+             ok(connection.execute("DELETE FROM conversation_read_state WHERE conversation_id = 7"));
+         }},
+    };
+    for (auto const& step : steps) {
+        step.apply();
+        auto const counted = unread_counted_one_by_one(connection);
+        std::map<std::int64_t, std::uint64_t> kept;
+        std::map<std::int64_t, std::uint64_t> expected;
+        for (auto const& summary : ok(database::load_conversation_summaries(connection))) {
+            kept[summary.conversation_id] = summary.unread_count;
+            auto const found = counted.find(summary.conversation_id);
+            expected[summary.conversation_id] = found == counted.end() ? 0 : found->second;
+        }
+        EXPECT_EQ(kept, expected) << step.name;
+    }
 }
 
 TEST_F(ConversationQueries, AViewerIdThatIsNoUuidFailsTheSummaries) {

@@ -23,6 +23,7 @@ constexpr char const* current_tables = "bill_projection\n"
                                        "conversation_member_projection\n"
                                        "conversation_projection\n"
                                        "conversation_read_state\n"
+                                       "conversation_unread_by_author\n"
                                        "current_user_projection\n"
                                        "local_session\n"
                                        "message_sync_progress\n"
@@ -152,8 +153,7 @@ TEST_P(LocalSchemaKept, AFileAtTheCurrentVersionOrAboveIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, LocalSchemaKept, ::testing::Values(22, 23));
 
-std::string const added_indexes =
-    "conversation_members_without_profile\nsynced_messages_by_author\nsynced_messages_by_conversation\n";
+std::string const added_indexes = "conversation_members_without_profile\nsynced_messages_by_conversation\n";
 
 std::string plan_of(std::string const& query) {
     return "EXPLAIN QUERY PLAN " + query;
@@ -168,16 +168,19 @@ TEST_F(LocalSchema, TheListTheReadMarkerAndTheProfilesAreServedByIndexes) {
     struct Served {
         char const* query;
         char const* plan;
+        // The recount after a moved read position groups the few messages
+        // after it.
+        bool sorts = false;
     };
     Served const served[] = {
-        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS 'u' AND displayed = "
-         "1 AND "
-         "inbox_id > 0 GROUP BY conversation_id;",
-         "SEARCH synced_messages USING COVERING INDEX synced_messages_by_author (author_user_id=?)"},
-        {"SELECT conversation_id, count(*) FROM synced_messages WHERE author_user_id IS NULL AND displayed = "
-         "1 AND "
-         "inbox_id > 0 GROUP BY conversation_id;",
-         "SEARCH synced_messages USING COVERING INDEX synced_messages_by_author (author_user_id=?)"},
+        {"SELECT conversation_id, sum(after_read_count) FROM conversation_unread_by_author WHERE "
+         "author_user_id <> coalesce('u', '') GROUP BY conversation_id ORDER BY conversation_id;",
+         "SCAN conversation_unread_by_author"},
+        {"SELECT conversation_id, coalesce(author_user_id, ''), count(*) FROM synced_messages WHERE "
+         "conversation_id = 7 AND inbox_id > 40 AND displayed = 1 GROUP BY coalesce(author_user_id, '');",
+         "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=? AND "
+         "inbox_id>?)",
+         true},
         {"SELECT max(inbox_id) FROM synced_messages WHERE conversation_id = 7 AND displayed = 1;",
          "SEARCH synced_messages USING COVERING INDEX synced_messages_by_conversation (conversation_id=?)"},
         {"SELECT count(*), max(inbox_id) FROM synced_messages WHERE (conversation_id = 7 AND (displayed = 1 "
@@ -191,10 +194,12 @@ TEST_F(LocalSchema, TheListTheReadMarkerAndTheProfilesAreServedByIndexes) {
          "IS NULL;",
          "USING INDEX conversation_members_without_profile (user_id=?)"},
     };
-    for (auto const& [query, expected] : served) {
+    for (auto const& [query, expected, sorts] : served) {
         auto const plan = sqlite3_tool(plan_of(query));
         EXPECT_NE(plan.find(expected), std::string::npos) << query << '\n' << plan;
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << '\n' << plan;
+        if (!sorts) {
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << '\n' << plan;
+        }
     }
 }
 
@@ -224,6 +229,8 @@ TEST_F(LocalSchema, AFileAtTheCurrentVersionGetsWhatThisBuildAddsAndKeepsItsData
     EXPECT_EQ(sqlite3_tool("SELECT conversation_id, inbox_count, untimed_count, latest_created_at_ns "
                            "FROM conversation_activity;"),
               "7|1|0|1714557600500000000\n");
+    EXPECT_EQ(sqlite3_tool("SELECT * FROM conversation_unread_by_author;"),
+              "7|" + storvane::testing::id_text(3) + "|1\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA user_version;"), "22\n");
     EXPECT_EQ(current_session_token(), "kept-token\n");
     EXPECT_EQ(sqlite3_tool("PRAGMA integrity_check;"), "ok\n");
@@ -253,6 +260,57 @@ class HeldWrite {
   private:
     sqlite3* db_ = nullptr;
 };
+
+// A file of the build before the unread counts were kept beside the
+// activity: the activity and its trigger, the index of the viewer's
+// messages, and neither the counts nor their triggers. Opened, it gets them,
+// counted from its messages and read marks, and loses the index.
+TEST_F(LocalSchema, AFileWithTheActivityButNotTheUnreadCountsGetsThemCounted) {
+    {
+        auto connection = open();
+        ok(database::prepare_local_schema(connection));
+        ok(connection.execute_script(
+            "DROP TABLE conversation_unread_by_author;"
+            "DROP TRIGGER conversation_unread_of_inserted_message;"
+            "DROP TRIGGER conversation_unread_of_inserted_read_mark;"
+            "DROP TRIGGER conversation_unread_of_moved_read_mark;"
+            "DROP TRIGGER conversation_unread_of_deleted_read_mark;"
+            "CREATE INDEX synced_messages_by_author ON synced_messages (author_user_id, conversation_id, "
+            "displayed, inbox_id) WHERE displayed = 1 AND inbox_id > 0;"));
+        auto add = [&](std::int64_t inbox_id, std::int64_t conversation_id, int author) {
+            auto message = storvane::testing::message(conversation_id,
+                                                      domain::message_content::ConversationTextSent{"hi"},
+                                                      author, static_cast<int>(100 + inbox_id), inbox_id);
+            ok(database::insert_synced_message(connection, database::synced_message_row(message)));
+        };
+        // Conversation 7 read up to 2; conversation 9 never read, with a
+        // message from before the inbox.
+        add(1, 7, 3);
+        add(2, 7, 4);
+        add(3, 7, 3);
+        add(4, 7, 4);
+        add(5, 7, 4);
+        add(-1, 9, 3);
+        add(6, 9, 3);
+        ok(connection.execute("INSERT INTO conversation_read_state VALUES (7, 2)"));
+    }
+    store_session();
+
+    auto connection = open();
+    ok(database::prepare_local_schema(connection));
+
+    using storvane::testing::id_text;
+    EXPECT_EQ(sqlite3_tool("SELECT * FROM conversation_unread_by_author ORDER BY 1, 2;"),
+              "7|" + id_text(3) + "|1\n7|" + id_text(4) + "|2\n9|" + id_text(3) + "|1\n");
+    EXPECT_EQ(index_names(), added_indexes);
+    EXPECT_EQ(current_session_token(), "kept-token\n");
+    EXPECT_EQ(sqlite3_tool("PRAGMA integrity_check;"), "ok\n");
+
+    // Complete now: the next opening writes nothing.
+    HeldWrite const writer(path);
+    auto again = open();
+    ok(database::prepare_local_schema(again));
+}
 
 // A prepared file is opened without a write: while another connection holds
 // the write lock, it opens at once, messages, activity and session kept.

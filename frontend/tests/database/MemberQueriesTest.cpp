@@ -97,6 +97,23 @@ TEST_F(MemberQueries, AContactIdThatIsNoUuidFailsTheList) {
               "invalid conversation member id: " + uuid::Uuid::parse("someone").error());
 }
 
+// Profiles are read once per distinct text: a user whose rows differ (one
+// fetched again before the others) keeps the last row's, and a text that
+// does not read fails the list wherever it stands.
+TEST_F(MemberQueries, AContactHasTheProfileOfTheirLastRowAndAnUnreadableOneFailsTheList) {
+    store.add_conversation(7, store_subject("store_orders", 5));
+    store.add_conversation(9, store_subject("store_orders", 6));
+    store.add_member(7, 2, profile_json("Old"));
+    store.add_member(7, 3, profile_json("Old"));
+    store.add_member(9, 2, profile_json("New"));
+    std::vector<ConversationContact> const expected = {{id(2), profile("New"), {7, 9}},
+                                                       {id(3), profile("Old"), {7}}};
+    EXPECT_EQ(ok(database::load_all_conversation_members(store.connection())), expected);
+
+    store.add_member(9, 4, "{\"display_name\":");
+    EXPECT_FALSE(database::load_all_conversation_members(store.connection()));
+}
+
 TEST(ContactSubjects, AreTheBusinessConversations) {
     namespace subject = domain::conversation_subject;
     EXPECT_TRUE(database::is_contact_subject(subject::SupplierProducts{}));

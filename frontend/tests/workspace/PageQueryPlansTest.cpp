@@ -232,9 +232,9 @@ std::vector<std::pair<std::string, std::int64_t>> statement_runs(sqlite::Connect
     return runs;
 }
 
-// The conversations, the read marks' owner, the viewer's messages, the
-// activity with the unread counts, and the latest time of the one
-// conversation whose time is not kept: not one per conversation. The
+// The conversations, the read marks' owner, the unread counts kept per
+// author, the activity, and the latest time of the one conversation whose
+// time is not kept: not one per conversation. The
 // contacts need the subjects and the members alone.
 TEST(ListReads, RunAFewStatementsWhateverTheConversationsAndReadMarks) {
     struct Case {
