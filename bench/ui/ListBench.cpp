@@ -151,6 +151,17 @@ void one_row_update(benchmark::State& state) {
 }
 BENCHMARK(one_row_update)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// A message arrives in one conversation, which moves to the top with its
+// count changed: plain keyed children.
+void one_row_to_top(benchmark::State& state) {
+    time_updates<Table>(state, [](std::vector<Entry>& all, std::size_t turn, std::size_t count) {
+        auto at = all.begin() + static_cast<long>((turn * 7919) % count);
+        at->unread += 1;
+        std::rotate(all.begin(), at, at + 1);
+    });
+}
+BENCHMARK(one_row_to_top)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // What any keyed update of the list costs at least: the rows' props built
 // again from the data and compared with the last ones.
 void one_row_floor(benchmark::State& state) {
