@@ -78,6 +78,12 @@ bool keep_output(Instance& instance, Node& node) {
     return true;
 }
 
+// The same for any node: a component with unchanged props needs nothing
+// more, and is settled here without the general patch.
+bool kept_as_is(Mounted& mounted, Node& node) {
+    return mounted.kind == NodeKind::component && keep_output(static_cast<Instance&>(mounted), node);
+}
+
 // How many rows ahead of the comparison of a long list its memory is asked
 // for: the props of both nodes that far, the mounted node twice as far (its
 // props pointer is read when they are asked for). The list then waits for
@@ -85,15 +91,11 @@ bool keep_output(Instance& instance, Node& node) {
 // update's time was that wait.
 constexpr std::size_t fetch_distance = 24;
 
-void fetch_ahead(Mounted const* far, Mounted const* near, Node const* near_new) {
-    if (far) {
-        __builtin_prefetch(far);
-        __builtin_prefetch(reinterpret_cast<char const*>(far) + 64);
-    }
-    if (near && near->kind == NodeKind::component)
-        __builtin_prefetch(static_cast<Instance const*>(near)->props.get());
-    if (near_new && near_new->kind() == NodeKind::component)
-        __builtin_prefetch(&NodeAccess::props(*near_new));
+void fetch_ahead(Mounted const& far, Mounted const& near, Node const& near_new) {
+    __builtin_prefetch(&far);
+    __builtin_prefetch(reinterpret_cast<char const*>(&far) + 64);
+    if (near.kind == NodeKind::component) __builtin_prefetch(static_cast<Instance const&>(near).props.get());
+    if (near_new.kind() == NodeKind::component) __builtin_prefetch(&NodeAccess::props(near_new));
 }
 
 std::uint8_t wire_flags(Listener const& listener) {
@@ -453,13 +455,6 @@ void Runtime::reconcile(Mounted& parent, std::vector<Node>&& next, Instance* own
     std::size_t old_end = old.size();
     std::size_t new_end = next.size();
 
-    // Past either end (an index that wrapped below zero included): nothing.
-    auto at = []<class T>(std::vector<T> const& list, std::size_t k, std::size_t from, std::size_t to) {
-        if constexpr (std::same_as<T, Node>)
-            return k >= from && k < to ? &list[k] : nullptr;
-        else
-            return k >= from && k < to ? list[k].get() : nullptr;
-    };
     std::size_t const near = fetch_distance;
     std::size_t const far = 2 * fetch_distance;
     // Common head and tail: patched where they stand (a component whose props
@@ -468,16 +463,18 @@ void Runtime::reconcile(Mounted& parent, std::vector<Node>&& next, Instance* own
     // it has been compared, while it is still in the cache: a later pass over
     // a long list would fetch every one of them from memory again.
     while (i < old_end && i < new_end && same(*old[i], next[i])) {
-        fetch_ahead(at(old, i + far, i, old_end), at(old, i + near, i, old_end),
-                    at(next, i + near, i, new_end));
-        patch(*old[i], std::move(next[i]), owner, Anchor::in_list(old, i + 1, end));
+        if (i + far < old_end && i + near < new_end)
+            fetch_ahead(*old[i + far], *old[i + near], next[i + near]);
+        if (!kept_as_is(*old[i], next[i]))
+            patch(*old[i], std::move(next[i]), owner, Anchor::in_list(old, i + 1, end));
         next[i].clear();
         ++i;
     }
     while (i < old_end && i < new_end && same(*old[old_end - 1], next[new_end - 1])) {
-        fetch_ahead(at(old, old_end - 1 - far, i, old_end), at(old, old_end - 1 - near, i, old_end),
-                    at(next, new_end - 1 - near, i, new_end));
-        patch(*old[old_end - 1], std::move(next[new_end - 1]), owner, Anchor::in_list(old, old_end, end));
+        if (old_end > i + far && new_end > i + near)
+            fetch_ahead(*old[old_end - 1 - far], *old[old_end - 1 - near], next[new_end - 1 - near]);
+        if (!kept_as_is(*old[old_end - 1], next[new_end - 1]))
+            patch(*old[old_end - 1], std::move(next[new_end - 1]), owner, Anchor::in_list(old, old_end, end));
         next[new_end - 1].clear();
         --old_end;
         --new_end;
