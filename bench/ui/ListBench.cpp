@@ -151,6 +151,20 @@ void one_row_update(benchmark::State& state) {
 }
 BENCHMARK(one_row_update)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// A message arrives in one conversation, which moves to the top with its
+// count changed.
+void message_to_top(std::vector<Entry>& all, std::size_t turn, std::size_t count) {
+    auto at = all.begin() + static_cast<long>((turn * 7919) % count);
+    at->unread += 1;
+    std::rotate(all.begin(), at, at + 1);
+}
+
+// The same with plain keyed children.
+void one_row_to_top(benchmark::State& state) {
+    time_updates<Table>(state, message_to_top);
+}
+BENCHMARK(one_row_to_top)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // What any keyed update of the list costs at least: the rows' props built
 // again from the data and compared with the last ones.
 void one_row_floor(benchmark::State& state) {
@@ -179,11 +193,7 @@ BENCHMARK(one_row_floor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 // The windowed table: a message arrives in one conversation, which moves to
 // the top with its count changed.
 void one_row_update_windowed(benchmark::State& state) {
-    time_updates<WindowedTable>(state, [](std::vector<Entry>& all, std::size_t turn, std::size_t count) {
-        auto at = all.begin() + static_cast<long>((turn * 7919) % count);
-        at->unread += 1;
-        std::rotate(all.begin(), at, at + 1);
-    });
+    time_updates<WindowedTable>(state, message_to_top);
 }
 BENCHMARK(one_row_update_windowed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

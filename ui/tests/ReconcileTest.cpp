@@ -139,6 +139,136 @@ TEST(UiReconcile, RandomKeyedUpdatesMatchTheListAndKeepEachRowsInstance) {
     }
 }
 
+// Each row's id, suffix and instance mark as the page shows them, in order.
+struct Shown {
+    std::uint64_t id;
+    std::string mark;
+    std::string suffix;
+};
+
+std::vector<Shown> shown_rows(std::string const& html) {
+    std::vector<Shown> out;
+    for (std::size_t at = 0; at < html.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(html[at]))) {
+            ++at;
+            continue;
+        }
+        auto hash = html.find_first_not_of("0123456789", at);
+        if (hash == std::string::npos || html[hash] != '#') {
+            at = hash == std::string::npos ? html.size() : hash;
+            continue;
+        }
+        auto mark_end = html.find_first_not_of("0123456789", hash + 1);
+        Shown row{std::stoull(html.substr(at, hash - at)), html.substr(hash + 1, mark_end - hash - 1), ""};
+        if (mark_end < html.size() && html[mark_end] == '.') row.suffix = html.substr(mark_end, 2);
+        out.push_back(row);
+        at = mark_end + row.suffix.size();
+    }
+    return out;
+}
+
+TEST(UiReconcile, ReorderingsKeepEachRowsInstanceAndMoveOnlyWhatMoved) {
+    // Rows 1..8 of every shape, those that render nothing among them.
+    std::vector<Shaped> const start{{1, 2}, {2, 0}, {3, 1}, {4, 3}, {5, 4}, {6, 0}, {7, 1}, {8, 2}};
+    using Order = std::vector<Shaped>;
+    struct Case {
+        char const* name;
+        Order next;
+        long edits; // the edits the change sends, -1 where any number will do
+    };
+    auto rows_of = [&](std::initializer_list<std::uint64_t> ids) {
+        Order out;
+        for (auto id : ids)
+            out.push_back(*std::ranges::find(start, id, &Shaped::id));
+        return out;
+    };
+    std::vector<Case> const cases{
+        {"last to the front (renders nothing)", rows_of({8, 1, 2, 3, 4, 5, 6, 7}), 0},
+        {"one to the front", rows_of({7, 1, 2, 3, 4, 5, 6, 8}), 2},
+        {"one from the middle to the front", rows_of({4, 1, 2, 3, 5, 6, 7, 8}), 1},
+        {"first to the back", rows_of({2, 3, 4, 5, 6, 7, 8, 1}), 0},
+        {"one to the back", rows_of({1, 3, 4, 5, 6, 7, 8, 2}), 1},
+        {"one from the middle to the back", rows_of({1, 2, 4, 5, 6, 7, 8, 3}), 2},
+        {"to the front behind a row that renders nothing", rows_of({1, 6, 2, 3, 4, 5, 7, 8}), 1},
+        {"swap of the ends", rows_of({8, 2, 3, 4, 5, 6, 7, 1}), -1},
+        {"swap of neighbours", rows_of({1, 2, 4, 3, 5, 6, 7, 8}), -1},
+        {"swap in the middle", rows_of({1, 2, 6, 4, 5, 3, 7, 8}), -1},
+        {"reversed", rows_of({8, 7, 6, 5, 4, 3, 2, 1}), -1},
+        {"rotated by three", rows_of({4, 5, 6, 7, 8, 1, 2, 3}), -1},
+        {"first removed", rows_of({2, 3, 4, 5, 6, 7, 8}), 0},
+        {"one removed", rows_of({1, 2, 3, 5, 6, 7, 8}), 1},
+        {"last two removed", rows_of({1, 2, 3, 4, 5, 6}), 2},
+        {"moved and one removed", rows_of({6, 1, 2, 3, 5, 7, 8}), 2},
+        {"inserted at the front",
+         [&] {
+             auto out = start;
+             out.insert(out.begin(), {20, 0});
+             return out;
+         }(),
+         4},
+        {"inserted in the middle",
+         [&] {
+             auto out = start;
+             out.insert(out.begin() + 4, {20, 1});
+             return out;
+         }(),
+         8},
+        {"inserted at the end",
+         [&] {
+             auto out = start;
+             out.push_back({20, 4});
+             return out;
+         }(),
+         2},
+        {"moved to the front with a new shape",
+         [&] {
+             auto out = rows_of({5, 1, 2, 3, 4, 6, 7, 8});
+             out[0].shape = 0;
+             return out;
+         }(),
+         -1},
+        {"all removed", {}, -1},
+        {"a key twice", rows_of({1, 2, 3, 3, 4, 5, 6, 7, 8}), -1},
+    };
+    for (auto const& c : cases) {
+        MemoryHost host;
+        Rows rows(start);
+        host.provide_root(rows);
+        host.render<ShapedList>();
+        std::map<std::uint64_t, std::string> mark_of;
+        for (auto const& row : shown_rows(host.html()))
+            mark_of[row.id] = row.mark;
+
+        auto const before = host.edit_count();
+        rows.set(c.next);
+        host.settle();
+
+        std::vector<Shown> expected;
+        for (auto const& row : c.next)
+            for (auto const& suffix : suffixes(row.shape))
+                expected.push_back({row.id, "", suffix});
+        auto const shown = shown_rows(host.html());
+        ASSERT_EQ(shown.size(), expected.size()) << c.name << ": " << host.html();
+        bool const doubled = std::string_view(c.name) == "a key twice";
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_EQ(shown[k].id, expected[k].id) << c.name << " at " << k;
+            EXPECT_EQ(shown[k].suffix, expected[k].suffix) << c.name << " at " << k;
+            auto const kept = mark_of.find(shown[k].id);
+            // Every row that was there keeps its instance (of a doubled key,
+            // one of the two does).
+            if (kept != mark_of.end() && !(doubled && shown[k].id == 3)) {
+                EXPECT_EQ(shown[k].mark, kept->second) << c.name << ": row " << shown[k].id;
+            }
+        }
+        EXPECT_TRUE(host.html().starts_with("<ul><li>head</li>") &&
+                    host.html().ends_with("<li>tail</li></ul>"))
+            << c.name << ": " << host.html();
+        if (c.edits >= 0) {
+            EXPECT_EQ(static_cast<long>(host.edit_count() - before), c.edits) << c.name;
+        }
+    }
+}
+
 // ---- props, keys and identity ---------------------------------------------------
 
 struct Renders {

@@ -83,7 +83,10 @@ template <auto Fn> using PropsType = typename ComponentTraits<decltype(Fn)>::Pro
 // props) that renders its output from its props, hooks and signals. It is
 // rendered again when its props differ from the last ones (by their ==:
 // values by value, signals and callbacks by identity) or when a signal it
-// read is written.
+// read is written. Given equal props, the component keeps its output but
+// holds the new props object in place of the old one: handlers, effects
+// and tasks take what they need from the props by value, never by
+// reference.
 //   component<Counter>({.start = 3})
 template <auto Fn>
     requires std::same_as<detail::PropsType<Fn>, void>

@@ -108,6 +108,11 @@ Node NodeAccess::component(std::unique_ptr<ComponentProps> props) {
     return node;
 }
 
+void NodeAccess::swap_props(Node& node, std::unique_ptr<ComponentProps>& props) {
+    ComponentProps* given = props.release();
+    props.reset(std::exchange(node.component_, given));
+}
+
 std::string component_name_from(std::string_view pretty_function) {
     // "... [with auto Fn = Counter]" or "... = ns::Counter; ...]"
     auto start = pretty_function.find("Fn = ");

@@ -130,6 +130,10 @@ namespace detail {
 
 struct NodeAccess {
     static Node component(std::unique_ptr<ComponentProps> props);
+    static ComponentProps const& props(Node const& node) { return *node.component_; }
+    static Key const& key(Node const& node) { return node.key_; }
+    // Exchanges a component node's props with `props`.
+    static void swap_props(Node& node, std::unique_ptr<ComponentProps>& props);
 };
 
 template <class> inline constexpr bool unsupported_child = false;

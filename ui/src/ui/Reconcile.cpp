@@ -67,6 +67,37 @@ std::vector<bool> longest_increasing(std::vector<long> const& sources) {
     return keep;
 }
 
+// A component given props equal to its own keeps its output. It takes the
+// new props object all the same, and the old one goes with the node: the
+// props of one render of a list were made one after the other and lie side
+// by side, where those of its first mount are spread through the whole tree,
+// so the next comparison of a long list reads memory in order.
+bool keep_output(Instance& instance, Node& node) {
+    if (instance.dirty || !instance.props->equals(NodeAccess::props(node))) return false;
+    NodeAccess::swap_props(node, instance.props);
+    return true;
+}
+
+// The same for any node: a component with unchanged props needs nothing
+// more, and is settled here without the general patch.
+bool kept_as_is(Mounted& mounted, Node& node) {
+    return mounted.kind == NodeKind::component && keep_output(static_cast<Instance&>(mounted), node);
+}
+
+// How many rows ahead of the comparison of a long list its memory is asked
+// for: the props of both nodes that far, the mounted node twice as far (its
+// props pointer is read when they are asked for). The list then waits for
+// memory once for many rows, not once per row: at 100,000 rows most of an
+// update's time was that wait.
+constexpr std::size_t fetch_distance = 24;
+
+void fetch_ahead(Mounted const& far, Mounted const& near, Node const& near_new) {
+    __builtin_prefetch(&far);
+    __builtin_prefetch(reinterpret_cast<char const*>(&far) + 64);
+    if (near.kind == NodeKind::component) __builtin_prefetch(static_cast<Instance const&>(near).props.get());
+    if (near_new.kind() == NodeKind::component) __builtin_prefetch(&NodeAccess::props(near_new));
+}
+
 std::uint8_t wire_flags(Listener const& listener) {
     auto bits = static_cast<std::uint8_t>(listener.flags);
     return listener.handler ? bits : static_cast<std::uint8_t>(bits | report_nothing);
@@ -119,6 +150,77 @@ void rebuild(Mounted const& node, DomId dom_parent, EditList& out) {
         for (auto const& child : node.children)
             rebuild(*child, dom_parent, out);
         break;
+    }
+}
+
+// Whether the middle of a list (old[i, old_end) against next[i, new_end),
+// its common head and tail set aside) differs by one node taken from one end
+// and put at the other: a row that moves to the top or the bottom. Found in
+// one pass, without a map of the keys or the longest run of the whole list;
+// fills `sources` (the old position of each new node) and `keep` (all but
+// the moved node stay where they are).
+template <class Same>
+bool one_moved(Children const& old, std::size_t i, std::size_t old_end, std::vector<Node> const& next,
+               std::size_t new_end, Same const& same, std::vector<long>& sources, std::vector<bool>& keep) {
+    std::size_t const count = old_end - i;
+    if (count < 2 || count != new_end - i) return false;
+    auto shifted = [&](std::size_t moved_from, std::size_t moved_to, long shift) {
+        if (!same(*old[i + moved_from], next[i + moved_to])) return false;
+        for (std::size_t k = 0; k < count; ++k)
+            if (k != moved_to &&
+                !same(*old[static_cast<std::size_t>(static_cast<long>(i + k) + shift)], next[i + k]))
+                return false;
+        for (std::size_t k = 0; k < count; ++k)
+            sources[k] = static_cast<long>(
+                k == moved_to ? i + moved_from : static_cast<std::size_t>(static_cast<long>(i + k) + shift));
+        keep.assign(count, true);
+        keep[moved_to] = false;
+        return true;
+    };
+    return shifted(count - 1, 0, -1) || shifted(0, count - 1, +1);
+}
+
+// Matches the rest of a list in general: keyed nodes by key, unkeyed ones in
+// order by type. `sources` gets the old position of each new node, -1 for
+// one to be made.
+template <class Same>
+void match_rest(Children const& old, std::size_t i, std::size_t old_end, std::vector<Node> const& next,
+                std::size_t new_end, Same const& same, std::vector<long>& sources) {
+    struct KeyHash {
+        std::size_t operator()(Key const* key) const { return key->hash(); }
+    };
+    struct KeyEqual {
+        bool operator()(Key const* a, Key const* b) const { return *a == *b; }
+    };
+    std::unordered_map<Key const*, std::size_t, KeyHash, KeyEqual> keyed;
+    std::vector<std::size_t> unkeyed;
+    for (std::size_t k = i; k < old_end; ++k) {
+        if (old[k]->key.empty())
+            unkeyed.push_back(k);
+        else
+            keyed.emplace(&old[k]->key, k);
+    }
+    std::vector<bool> used(old_end - i, false);
+    std::size_t cursor = 0;
+    for (std::size_t j = i; j < new_end; ++j) {
+        Node const& node = next[j];
+        if (Key const& key = NodeAccess::key(node); !key.empty()) {
+            auto found = keyed.find(&key);
+            if (found != keyed.end() && !used[found->second - i] && same(*old[found->second], node)) {
+                used[found->second - i] = true;
+                sources[j - i] = static_cast<long>(found->second);
+            }
+            continue;
+        }
+        for (std::size_t c = cursor; c < unkeyed.size(); ++c) {
+            std::size_t k = unkeyed[c];
+            if (!used[k - i] && same(*old[k], node)) {
+                used[k - i] = true;
+                sources[j - i] = static_cast<long>(k);
+                cursor = c + 1;
+                break;
+            }
+        }
     }
 }
 
@@ -248,7 +350,7 @@ void Runtime::patch(Mounted& mounted, Node&& node, Instance* owner, Anchor const
         break;
     case NodeKind::component: {
         auto& instance = static_cast<Instance&>(mounted);
-        if (!instance.dirty && instance.props->equals(*node.component_)) break;
+        if (keep_output(instance, node)) break;
         instance.props = node.take_component();
         render(instance, anchor);
         break;
@@ -353,26 +455,27 @@ void Runtime::reconcile(Mounted& parent, std::vector<Node>&& next, Instance* own
     std::size_t old_end = old.size();
     std::size_t new_end = next.size();
 
-    // A component whose props are unchanged needs nothing: the common case of
-    // a long list rendered again for the change of one row.
-    auto unchanged = [](Mounted const& m, Node const& n) {
-        return n.kind_ == NodeKind::component && !static_cast<Instance const&>(m).dirty &&
-               static_cast<Instance const&>(m).props->equals(*n.component_);
-    };
-
-    // Common head and tail: patched where they stand.
+    std::size_t const near = fetch_distance;
+    std::size_t const far = 2 * fetch_distance;
+    // Common head and tail: patched where they stand (a component whose props
+    // are unchanged needs nothing: the common case of a long list rendered
+    // again for the change of one row). Each new node is dropped as soon as
+    // it has been compared, while it is still in the cache: a later pass over
+    // a long list would fetch every one of them from memory again.
     while (i < old_end && i < new_end && same(*old[i], next[i])) {
-        if (!unchanged(*old[i], next[i])) {
-            auto anchor = Anchor::in_list(old, i + 1, end);
-            patch(*old[i], std::move(next[i]), owner, anchor);
-        }
+        if (i + far < old_end && i + near < new_end)
+            fetch_ahead(*old[i + far], *old[i + near], next[i + near]);
+        if (!kept_as_is(*old[i], next[i]))
+            patch(*old[i], std::move(next[i]), owner, Anchor::in_list(old, i + 1, end));
+        next[i].clear();
         ++i;
     }
     while (i < old_end && i < new_end && same(*old[old_end - 1], next[new_end - 1])) {
-        if (!unchanged(*old[old_end - 1], next[new_end - 1])) {
-            auto anchor = Anchor::in_list(old, old_end, end);
-            patch(*old[old_end - 1], std::move(next[new_end - 1]), owner, anchor);
-        }
+        if (old_end > i + far && new_end > i + near)
+            fetch_ahead(*old[old_end - 1 - far], *old[old_end - 1 - near], next[new_end - 1 - near]);
+        if (!kept_as_is(*old[old_end - 1], next[new_end - 1]))
+            patch(*old[old_end - 1], std::move(next[new_end - 1]), owner, Anchor::in_list(old, old_end, end));
+        next[new_end - 1].clear();
         --old_end;
         --new_end;
     }
@@ -387,65 +490,43 @@ void Runtime::reconcile(Mounted& parent, std::vector<Node>&& next, Instance* own
         for (std::size_t k = i; k < old_end; ++k)
             unmount(*old[k], true);
     } else {
-        // Match the rest: keyed nodes by key, unkeyed ones in order by type.
-        struct KeyHash {
-            std::size_t operator()(Key const* key) const { return key->hash(); }
-        };
-        struct KeyEqual {
-            bool operator()(Key const* a, Key const* b) const { return *a == *b; }
-        };
-        std::unordered_map<Key const*, std::size_t, KeyHash, KeyEqual> keyed;
-        std::vector<std::size_t> unkeyed;
-        for (std::size_t k = i; k < old_end; ++k) {
-            if (old[k]->key.empty())
-                unkeyed.push_back(k);
-            else
-                keyed.emplace(&old[k]->key, k);
-        }
-        std::vector<bool> used(old_end - i, false);
         std::vector<long> sources(new_end - i, -1);
-        std::size_t cursor = 0;
-        for (std::size_t j = i; j < new_end; ++j) {
-            Node const& node = next[j];
-            if (!node.key_.empty()) {
-                auto found = keyed.find(&node.key_);
-                if (found != keyed.end() && !used[found->second - i] && same(*old[found->second], node)) {
-                    used[found->second - i] = true;
-                    sources[j - i] = static_cast<long>(found->second);
-                }
-                continue;
-            }
-            for (std::size_t c = cursor; c < unkeyed.size(); ++c) {
-                std::size_t k = unkeyed[c];
-                if (!used[k - i] && same(*old[k], node)) {
-                    used[k - i] = true;
-                    sources[j - i] = static_cast<long>(k);
-                    cursor = c + 1;
-                    break;
-                }
-            }
+        std::vector<bool> keep;
+        if (!one_moved(old, i, old_end, next, new_end, same, sources, keep)) {
+            match_rest(old, i, old_end, next, new_end, same, sources);
+            std::vector<bool> used(old_end - i, false);
+            for (long source : sources)
+                if (source >= 0) used[static_cast<std::size_t>(source) - i] = true;
+            for (std::size_t k = i; k < old_end; ++k)
+                if (!used[k - i]) unmount(*old[k], true);
+            // Nodes on the longest run of unchanged order stay where they are.
+            keep = longest_increasing(sources);
         }
-        for (std::size_t k = i; k < old_end; ++k)
-            if (!used[k - i]) unmount(*old[k], true);
 
-        // From the back: each node goes before the one placed after it; nodes
-        // on the longest run of unchanged order stay where they are.
-        auto keep = longest_increasing(sources);
-        DomId before = Anchor::in_list(old, old_end, end).resolve();
+        // From the back: each node goes before the one placed after it, found
+        // only for a node that is moved or made (a row that stays in its
+        // place costs its comparison and nothing more).
+        auto const after_middle = Anchor::in_list(old, old_end, end);
         for (std::size_t j = new_end; j-- > i;) {
             std::size_t at = j - i;
+            auto const anchor = Anchor::in_list(middle, at + 1, after_middle);
             if (sources[at] < 0) {
-                middle[at] = mount_node(std::move(next[j]), &parent, owner, dom_parent, svg, before);
+                middle[at] =
+                    mount_node(std::move(next[j]), &parent, owner, dom_parent, svg, anchor.resolve());
             } else {
                 auto& moved = old[static_cast<std::size_t>(sources[at])];
-                patch(*moved, std::move(next[j]), owner, Anchor::before(before));
-                if (!keep[at]) move_dom(*moved, dom_parent, before);
+                patch(*moved, std::move(next[j]), owner, anchor);
+                if (!keep[at]) move_dom(*moved, dom_parent, anchor.resolve());
                 middle[at] = std::move(moved);
             }
-            if (DomId first = first_dom(*middle[at])) before = first;
+            next[j].clear();
         }
     }
 
+    if (middle.size() == old_end - i) {
+        std::ranges::move(middle, old.begin() + static_cast<long>(i));
+        return;
+    }
     Children result;
     result.reserve(i + middle.size() + (old.size() - old_end));
     for (std::size_t k = 0; k < i; ++k)
