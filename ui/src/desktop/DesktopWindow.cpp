@@ -361,6 +361,14 @@ std::expected<std::unique_ptr<DesktopWindow>, std::string> DesktopWindow::open(D
     s->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s->context,
                                            "user-content-manager", content, nullptr));
     g_object_unref(content);
+    // The pages are boxes and text with no video, canvas or 3D: painted on
+    // the processor, a change repaints only the boxes it touches. Composited
+    // through GL, every change is painted as GL textures and the whole window
+    // composited again, which without a graphics card (software GL: virtual
+    // displays, many virtual machines) cost a row moved in a list 45-60 ms
+    // of the web process's time against 5-10 ms painted directly.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(s->view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(s->view, "decide-policy", G_CALLBACK(State::on_decide_policy), s);
     g_signal_connect(s->view, "context-menu", G_CALLBACK(State::on_context_menu), s);
     g_signal_connect(s->view, "web-process-terminated", G_CALLBACK(State::on_web_process_terminated), s);
