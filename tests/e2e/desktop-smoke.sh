@@ -25,11 +25,7 @@ moss="53,83,63"
 
 pid=""
 cleanup() {
-  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-  fi
+  [[ -n $pid ]] && stop_process "$pid"
   stop_virtual_display
 }
 trap cleanup EXIT
@@ -64,8 +60,7 @@ shows() {
 }
 
 wait_for "first render" 60
-window=$(visible_window "$pid" 60 Storvane) || fail "no window named Storvane"
-eval "$(xdotool getwindowgeometry --shell "$window")"
+place_window "$pid"
 # The counter fills the left half of the top 8rem, the link the right half.
 counter_x=$((X + WIDTH / 4))
 link_x=$((X + 3 * WIDTH / 4))
@@ -116,23 +111,17 @@ wait_for "dialog closed 2" 15
 # web_process: the pid of the window's web process, once there is one
 # other than <pid> (a new one after that one ended).
 web_process() {
-  found_web=""
-  until_seen "a web process (other than ${1:-none})" 60 new_web_process "${1:-0}"
-  echo "$found_web"
-}
-new_web_process() {
-  found_web=$(pgrep -P "$pid" -f WebKitWebProcess | grep -vx -- "$1" | head -n 1 || true)
-  [[ -n $found_web ]]
+  until_seen "a web process (other than ${1:-none})" 60 other_web_process "$pid" "${1:-0}"
+  echo "$web"
 }
 
 # wait_for_count <line> <count> <seconds>: until the window has printed the
 # line <count> times.
 wait_for_count() { until_seen "\"$1\" $2 times" "$3" printed "$1" "$2"; }
-restarted="storvane desktop: the page started again and got its content anew"
 
 # end_process <pid>: kills it. A web process may end by itself between the
 # look and the kill; whether the window saw an end is what the counts of
-# "$restarted" say, not kill's status.
+# "$page_started_again" say, not kill's status.
 end_process() {
   kill -KILL "$1" 2>/dev/null || true
 }
@@ -141,7 +130,7 @@ end_process() {
 # and the counter goes on from 2.
 web=$(web_process)
 end_process "$web"
-wait_for_count "$restarted" 1 60
+wait_for_count "$page_started_again" 1 60
 xdotool mousemove --sync "$counter_x" "$row_y" click 1
 wait_for "count 3" 15
 grep -qx "count 1" <(sed -n '/started again/,$p' "$log") && fail "the counter started over"
@@ -166,13 +155,12 @@ log="$out/desktop-smoke-ends.log"
 NO_AT_BRIDGE=1 "$binary" "$assets" >"$log" 2>&1 &
 pid=$!
 wait_for "first render" 60
-window=$(visible_window "$pid" 60 Storvane) || fail "no window named Storvane"
-eval "$(xdotool getwindowgeometry --shell "$window")"
+place_window "$pid"
 web=""
 for round in 1 2 3; do
   web=$(web_process "$web")
   end_process "$web"
-  ((round < 3)) && wait_for_count "$restarted" "$round" 60
+  ((round < 3)) && wait_for_count "$page_started_again" "$round" 60
 done
 wait_for "storvane desktop: the web view's process ended too often: the window says so: The workspace cannot \
 be shown: the part of Storvane that draws this window stopped three times within a minute." 60

@@ -23,11 +23,7 @@ source "$(dirname "$0")/program.sh"
 program=$1
 service=$2
 out=$3
-mkdir -p "$out"
-rm -f "$out"/hands-*.png "$out"/hands-*.log
-
-work=$(mktemp -d)
-trap clean_up EXIT
+begin_run "$out" hands
 
 role=""
 fail() {
@@ -50,8 +46,6 @@ region_has() {
 }
 region_lacks() { ! region_has "$@"; }
 
-click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
-
 # The service's command posts, one JSON body a line.
 commands() {
   curl -sf "http://127.0.0.1:$port/control/commands" |
@@ -59,15 +53,7 @@ commands() {
 }
 command_sent() { commands | grep -qF -- "$1"; }
 
-sign_in() {
-  start_world_service "$service" "$role" "$work/$role-service.out" "$out/hands-$role-service.log"
-  start_program "$program" "$work/$role" "$port" "$out/hands-$role-program.log"
-  wait_for_window
-  wait_for "the sign-in card" 60 point_is "$moss" $((X + 8)) $((Y + HEIGHT / 2 + 60))
-  type_sign_in "$email" "$password"
-  xdotool key Return
-  wait_for "the workspace's sidebar" 60 point_is "$sidebar" $((X + 8)) $((Y + HEIGHT / 2 + 60))
-}
+sign_in() { sign_in_world "$service" "$role" "$program" "$work/$role" "$out/hands-$role"; }
 
 start_virtual_display 1280x800x24 || fail "no virtual display"
 

@@ -43,13 +43,7 @@ point_is() {
 stop_processes() {
   local pid
   for pid in "$program_pid" "$service_pid"; do
-    [[ -n $pid ]] || continue
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
+    [[ -n $pid ]] && stop_process "$pid"
   done
   program_pid=""
   service_pid=""
@@ -72,22 +66,43 @@ start_world_service() {
 # server takes any free port, as other tests or the user's own program may
 # hold its usual one.
 start_program() {
-  mkdir -p "$2"
-  (cd "$2" && exec env XDG_DATA_HOME="$2/data" STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$3/api/v3" \
-    STORVANE_TEST_AGENT_PORT=0 "$1") >"$4" 2>&1 &
+  run_program "$1" "$2" "$3" >"$4" 2>&1 &
   program_pid=$!
+}
+# run_program <storvane_for_tests> <working folder> <service port>: becomes
+# the program as start_program starts it. Called in a process of its own
+# (`run_program ... &`), whose pid is then the program's.
+run_program() {
+  mkdir -p "$2"
+  cd "$2" && exec env XDG_DATA_HOME="$2/data" STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$3/api/v3" \
+    STORVANE_TEST_AGENT_PORT=0 "$1"
 }
 
 # Waits for the program's window and sets X, Y, WIDTH and HEIGHT to its
 # place on the display.
-wait_for_window() {
-  local window
-  window=$(visible_window "$program_pid" 60 Storvane) || {
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window opened"
-    fail "no window named Storvane"
-  }
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+wait_for_window() { place_window "$program_pid"; }
+
+# open_window <storvane_for_tests> <working folder> <service port> <log>:
+# start_program, and its window (wait_for_window). Sets panel_x, panel_y to
+# a point of the sign-in card's brand panel, clear of its texts, which the
+# workspace's sidebar covers later, and page_x, page_y to a point at the
+# window's right edge, on the workspace's light page.
+open_window() {
+  start_program "$@"
+  wait_for_window
+  panel_x=$((X + 8))
+  panel_y=$((Y + HEIGHT / 2 + 60))
+  page_x=$((X + WIDTH - 8))
+  page_y=$((Y + HEIGHT / 2))
 }
+card_shown() { point_is "$moss" "$panel_x" "$panel_y"; }
+sidebar_shown() { point_is "$sidebar" "$panel_x" "$panel_y"; }
+page_shown() { point_is "$workspace_page" "$page_x" "$page_y"; }
+# The workspace: its sidebar at the left and its light page at the right
+# edge (the restoring screen is dark all over).
+workspace_shown() { sidebar_shown && page_shown; }
+
+click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
 
 # The sign-in card's e-mail field, from the window's top left corner: a
 # point inside it, and a point of its frame, which is light stone
@@ -123,6 +138,48 @@ type_sign_in() {
   xdotool type --delay 20 "$1"
   xdotool key Tab
   xdotool type --delay 20 "$2"
+}
+
+# submit_sign_in <email> <password>: type_sign_in, and Return.
+submit_sign_in() {
+  type_sign_in "$1" "$2"
+  xdotool key Return
+}
+
+# sign_in_world <test service> <role> <storvane_for_tests> <working folder>
+# <log prefix>: the role's world at the test service (start_world_service),
+# the program in the folder (open_window), signed in through its card with
+# the keyboard, up to its workspace's sidebar. The service's output goes to
+# <working folder>-service.out, the logs to <log prefix>-service.log and
+# <log prefix>-program.log.
+sign_in_world() {
+  start_world_service "$1" "$2" "$4-service.out" "$5-service.log"
+  open_window "$3" "$4" "$port" "$5-program.log"
+  wait_for "the sign-in card" 60 card_shown
+  submit_sign_in "$email" "$password"
+  wait_for "the workspace's sidebar" 60 sidebar_shown
+}
+
+# end_web_process <log>: kills the program's web process, and waits for the
+# page to start again, which the program says in <log>. The process's pid
+# stays in ended_web.
+end_web_process() {
+  wait_for "a web process of the program" 30 other_web_process "$program_pid" 0
+  ended_web=$web
+  # It may end by itself between the look and the kill: the page starting
+  # again is what is checked, not kill's status.
+  kill -KILL "$ended_web" 2>/dev/null || true
+  wait_for "the page to start again" 60 grep -qF -- "$page_started_again" "$1"
+}
+
+# begin_run <output directory> <name>: the output directory, rid of an
+# earlier run's screenshots and logs (<name>-*), and a fresh working folder
+# in work, which the EXIT trap (clean_up) removes.
+begin_run() {
+  mkdir -p "$1"
+  rm -f "$1/$2"-*.png "$1/$2"-*.log
+  work=$(mktemp -d)
+  trap clean_up EXIT
 }
 
 # The EXIT trap: the processes, the virtual display and the working folder

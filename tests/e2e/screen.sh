@@ -87,6 +87,39 @@ visible_window() {
   return 1
 }
 
+# place_window <pid>: waits for the visible window named Storvane of
+# process <pid> and sets X, Y, WIDTH and HEIGHT to its place on the display;
+# calls the script's own `fail` when the process ends first or none comes.
+place_window() {
+  local window
+  window=$(visible_window "$1" 60 Storvane) || {
+    kill -0 "$1" 2>/dev/null || fail "the program ended before its window opened"
+    fail "no window named Storvane"
+  }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# other_web_process <pid> <web pid>: whether process <pid> has a web view
+# process other than <web pid> (0 for any), its pid in web.
+other_web_process() {
+  web=$(pgrep -P "$1" -f WebKitWebProcess | grep -vx -- "$2" | head -n 1 || true)
+  [[ -n $web ]]
+}
+
+# What a window prints once its page has started again after its web
+# process ended.
+page_started_again="storvane desktop: the page started again and got its content anew"
+
+# stop_process <pid>: TERM, and KILL after five seconds.
+stop_process() {
+  if kill -0 "$1" 2>/dev/null; then
+    kill -TERM "$1" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
+  fi
+  wait "$1" 2>/dev/null || true
+}
+
 # start_virtual_display [<screen>]: starts a virtual X server on a display
 # number that the server picks itself (-displayfd), so that runs in
 # parallel never race for one as `xvfb-run -a` can, and exports DISPLAY.

@@ -15,23 +15,13 @@ source "$(dirname "$0")/program.sh"
 program=$1
 service=$2
 out=$3
-mkdir -p "$out"
-
-rm -f "$out"/sign-in-*.png "$out"/sign-in-*.log
-
-work=$(mktemp -d)
+begin_run "$out" sign-in
 email="merchant@example.com"
 password="correct horse battery"
 token="e2e-session-token"
 
-trap clean_up EXIT
-
 fail() {
-  echo "sign-in e2e: $*" >&2
-  for log in "$out"/sign-in-*.log; do
-    echo "---- $log ----" >&2
-    cat "$log" >&2
-  done
+  report_failure "sign-in e2e: $*" "$out/sign-in-failed.png" "$out"/sign-in-*.log
   exit 1
 }
 
@@ -58,15 +48,10 @@ port=${first_lines[0]}
 start_virtual_display 1280x800x24 || fail "no virtual display"
 
 # The program keeps its per-user key in the data folder of this run.
-start_program "$program" "$work" "$port" "$out/sign-in-program.log"
-wait_for_window
+open_window "$program" "$work" "$port" "$out/sign-in-program.log"
 # A point of the brand panel on the card's left, clear of its texts; the
-# workspace's sidebar covers it later. A point at the window's right edge,
-# beside the workspace's cards.
+# workspace's sidebar covers it later.
 panel_x=$((X + 24))
-panel_y=$((Y + HEIGHT / 2 + 60))
-page_x=$((X + WIDTH - 8))
-page_y=$((Y + HEIGHT / 2))
 
 wait_for_colour card "$moss" "$panel_x" "$panel_y" 60
 grep -q "^Automatic update check failed: the release service rejected the update check" "$out/sign-in-program.log" ||
@@ -87,8 +72,8 @@ stored=$(sqlite3 "$work/stov-local.db" "SELECT role || ' ' || token FROM local_s
 # A start without the service (a laptop on a train): nobody listens at its
 # address any more.
 stop_processes
-start_program "$program" "$work" "$port" "$out/sign-in-offline-program.log"
-wait_for_window
+open_window "$program" "$work" "$port" "$out/sign-in-offline-program.log"
+panel_x=$((X + 24))
 wait_for_colour offline-workspace "$sidebar" "$panel_x" "$panel_y" 60
 wait_for_colour offline-page "$workspace_page" "$page_x" "$page_y" 30
 after=$(sqlite3 "$work/stov-local.db" "SELECT role || ' ' || token FROM local_session WHERE slot = 1")

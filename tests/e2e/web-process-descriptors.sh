@@ -21,35 +21,14 @@ service=$2
 node=$3
 out=$4
 root=$(cd "$(dirname "$0")/../.." && pwd)
-mkdir -p "$out"
-rm -f "$out"/descriptors-*.png "$out"/descriptors-*.log
-
-work=$(mktemp -d)
+begin_run "$out" descriptors
 second_pid=""
 trap 'kill -KILL $second_pid 2>/dev/null || true; clean_up' EXIT
 
 log="$out/descriptors-program.log"
 fail() {
-  echo "web process descriptors e2e: $*" >&2
-  [[ -n ${DISPLAY:-} ]] && import -window root "$out/descriptors-failed.png" 2>/dev/null || true
-  for each in "$out"/descriptors-*.log; do
-    echo "---- $each ----" >&2
-    cat "$each" >&2
-  done
+  report_failure "web process descriptors e2e: $*" "$out/descriptors-failed.png" "$out"/descriptors-*.log
   exit 1
-}
-
-wait_for() { wait_until "$1" "$2" "$program_pid" "${@:3}"; }
-
-point_is() {
-  import -window root "$work/point.png"
-  close_to "$(pixel "$work/point.png" "$2" "$3")" "$1"
-}
-
-# The workspace: its sidebar at the left and its light page at the right
-# edge (the restoring screen is dark all over).
-workspace_shown() {
-  point_is "$sidebar" "$panel_x" "$panel_y" && point_is "$workspace_page" $((X + WIDTH - 8)) $((Y + HEIGHT / 2))
 }
 
 # The test service's control routes: hold <path> holds the next reply to
@@ -89,13 +68,6 @@ reach_agent() {
   [[ $tools =~ ^[1-9][0-9]*$ ]] || fail "the agent server listed no tools: \"$tools\""
 }
 
-# web_process_other_than <pid>: whether the program has a web process other
-# than <pid>, its pid in web.
-web_process_other_than() {
-  web=$(pgrep -P "$program_pid" -f WebKitWebProcess | grep -vx -- "$1" | head -n 1 || true)
-  [[ -n $web ]]
-}
-
 # check_descriptors <pid>: the process holds no TCP socket and no file of
 # the local database. A web process has its own sockets to the window (Unix
 # socket pairs); a TCP one can only be the program's.
@@ -120,29 +92,18 @@ check_descriptors() {
 }
 
 start_virtual_display 1280x800x24 || fail "no virtual display"
-start_world_service "$service" merchant "$work/service.out" "$out/descriptors-service.log"
 folder="$work/merchant"
-start_program "$program" "$folder" "$port" "$log"
-wait_for_window
-panel_x=$((X + 8))
-panel_y=$((Y + HEIGHT / 2 + 60))
+sign_in_world "$service" merchant "$program" "$folder" "$out/descriptors"
+wait_for "the workspace's page" 30 page_shown
 # The sidebar's last control, "Sign out", at its foot.
 sign_out_x=$((X + 60))
 sign_out_y=$((Y + HEIGHT - 28))
-
-wait_for "the sign-in card" 60 point_is "$moss" "$panel_x" "$panel_y"
-type_sign_in "$email" "$password"
-xdotool key Return
-wait_for "the workspace's sidebar" 60 workspace_shown
 wait_for "the agent server" 30 agent_listening
 reach_agent
 
 # The web process ends and comes back.
-wait_for "a web process of the program" 30 web_process_other_than 0
-first_web=$web
-kill -KILL "$first_web" 2>/dev/null || true
-wait_for "the page to start again" 60 grep -qF -- "storvane desktop: the page started again and got its content anew" "$log"
-wait_for "a new web process" 30 web_process_other_than "$first_web"
+end_web_process "$log"
+wait_for "a new web process" 30 other_web_process "$program_pid" "$ended_web"
 wait_for "the workspace's sidebar again" 60 workspace_shown
 import -window root "$out/descriptors-restarted.png"
 check_descriptors "$web"
@@ -150,11 +111,10 @@ check_descriptors "$web"
 # A sign-out that the service holds: the card all the same.
 logout_hold=$(hold /api/v3/auth/logout)
 xdotool mousemove --sync "$sign_out_x" "$sign_out_y" click 1
-wait_for "the sign-in card after signing out" 30 point_is "$moss" "$panel_x" "$panel_y"
+wait_for "the sign-in card after signing out" 30 card_shown
 import -window root "$out/descriptors-signed-out.png"
 wait_for "the logout at the service" 30 hold_reached "$logout_hold"
-type_sign_in "$email" "$password"
-xdotool key Return
+submit_sign_in "$email" "$password"
 wait_for "the workspace's sidebar after signing in again" 60 workspace_shown
 wait_for "the agent server again" 30 agent_listening
 reach_agent
@@ -162,8 +122,7 @@ check_descriptors "$web"
 grep -F "could not start" "$log" && fail "the agent server did not start again"
 
 # A second copy in the folder in use.
-(cd "$folder" && exec env XDG_DATA_HOME="$folder/data" STORVANE_TEST_SERVICE_URL="http://127.0.0.1:$port/api/v3" \
-  STORVANE_TEST_AGENT_PORT=0 "$program") >"$out/descriptors-second.log" 2>&1 &
+run_program "$program" "$folder" "$port" >"$out/descriptors-second.log" 2>&1 &
 second_pid=$!
 status=0
 wait "$second_pid" || status=$?
@@ -179,8 +138,7 @@ reach_agent
 stop_processes
 start_world_service "$service" merchant "$work/service-again.out" "$out/descriptors-service-again.log"
 check_hold=$(hold /api/v3/auth/session)
-start_program "$program" "$folder" "$port" "$out/descriptors-held-check.log"
-wait_for_window
+open_window "$program" "$folder" "$port" "$out/descriptors-held-check.log"
 wait_for "the session check at the service" 30 hold_reached "$check_hold"
 wait_for "the workspace with the check unanswered" 60 workspace_shown
 import -window root "$out/descriptors-held-check.png"

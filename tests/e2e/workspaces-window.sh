@@ -19,11 +19,7 @@ source "$(dirname "$0")/program.sh"
 program=$1
 service=$2
 out=$3
-mkdir -p "$out"
-rm -f "$out"/window-*.png "$out"/window-*.log
-
-work=$(mktemp -d)
-trap clean_up EXIT
+begin_run "$out" window
 
 role=""
 fail() {
@@ -105,10 +101,6 @@ certifications_entry=(130 118)
 filter_pill=(412 102)
 approve_button=(1100 20)
 
-click_at() {
-  xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
-}
-
 # With a review open, a click on the active entry returns to the list.
 check_active_entry() {
   click_at "${under_review[@]}"
@@ -122,24 +114,12 @@ check_active_entry() {
   return 0
 }
 
-# web_process_found: whether the program has a web process, its pid in web.
-web_process_found() {
-  web=$(pgrep -P "$program_pid" -f WebKitWebProcess | head -n 1 || true)
-  [[ -n $web ]]
-}
-
 # The web process ends under the window: the page starts again and the
 # workspace is drawn again.
 check_web_process_restart() {
-  local web="" restarted="storvane desktop: the page started again and got its content anew"
-  local log="$out/window-$role-program.log"
-  wait_for "a web process of the program" 30 web_process_found
-  # It may end by itself between the look and the kill: the page starting
-  # again is what is checked, not kill's status.
-  kill -KILL "$web" 2>/dev/null || true
-  wait_for "the page to start again" 60 grep -qF -- "$restarted" "$log"
-  wait_for "the workspace's sidebar again" 60 point_is "$sidebar" "$panel_x" "$panel_y"
-  wait_for "the workspace's page again" 30 point_is "$workspace_page" $((X + WIDTH - 8)) $((Y + HEIGHT / 2))
+  end_web_process "$out/window-$role-program.log"
+  wait_for "the workspace's sidebar again" 60 sidebar_shown
+  wait_for "the workspace's page again" 30 page_shown
   wait_for "the page's texts again" 30 texts_drawn
   shot restarted
   return 0
@@ -148,19 +128,8 @@ check_web_process_restart() {
 start_virtual_display 1280x800x24 || fail "no virtual display"
 
 for role in merchant provider supplier admin; do
-  start_world_service "$service" "$role" "$work/$role-service.out" "$out/window-$role-service.log"
-  start_program "$program" "$work/$role" "$port" "$out/window-$role-program.log"
-  wait_for_window
-  # In the card's brand panel, later in the sidebar's padding.
-  panel_x=$((X + 8))
-  panel_y=$((Y + HEIGHT / 2 + 60))
-
-  wait_for "the sign-in card" 60 point_is "$moss" "$panel_x" "$panel_y"
-  type_sign_in "$email" "$password"
-  xdotool key Return
-
-  wait_for "the workspace's sidebar" 60 point_is "$sidebar" "$panel_x" "$panel_y"
-  wait_for "the workspace's page" 30 point_is "$workspace_page" $((X + WIDTH - 8)) $((Y + HEIGHT / 2))
+  sign_in_world "$service" "$role" "$program" "$work/$role" "$out/window-$role"
+  wait_for "the workspace's page" 30 page_shown
   wait_for "the page's texts" 30 texts_drawn
   [[ $role == merchant ]] && check_chevron
   shot workspace

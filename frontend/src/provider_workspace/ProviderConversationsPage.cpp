@@ -85,13 +85,9 @@ ui::Node ProviderConversationsPage(ProviderConversationsPageProps const& props) 
                         ? "Use the button above to add your first contact."
                         : "Certification reviews, contacts, and store collaboration will appear here."));
     } else {
-        std::vector<workspace::ConversationListRowProps> rows;
-        rows.reserve(listed.size());
-        for (auto it = listed.begin(); it != listed.end(); ++it)
-            rows.push_back(workspace::conversation_list_row(
-                *it, contacts, std::string(kind_label(it->subject)), it == selected,
-                workspace::ConversationRowIcon::badge, selected_conversation_id));
-        side = workspace::conversation_list({}, std::move(rows));
+        side = workspace::conversation_list(listed, contacts, kind_label,
+                                            selected != listed.end() ? &*selected : nullptr,
+                                            workspace::ConversationRowIcon::badge, selected_conversation_id);
     }
 
     ui::Node chat;

@@ -45,13 +45,10 @@ ui::Node StoreConversationsPage(StoreConversationsPageProps const& props) {
                 ui::el("p").cls("mt-1 text-xs leading-5 text-stone-400")(
                     "Store setup and later team conversations will appear here."));
     } else {
-        std::vector<workspace::ConversationListRowProps> rows;
-        rows.reserve(store_conversations.size());
-        for (auto it = store_conversations.begin(); it != store_conversations.end(); ++it)
-            rows.push_back(workspace::conversation_list_row(
-                *it, props.contacts, std::string(kind_label(it->subject)), it == selected,
-                workspace::ConversationRowIcon::messages, selected_conversation_id));
-        side = workspace::conversation_list({}, std::move(rows));
+        side =
+            workspace::conversation_list(store_conversations, props.contacts, kind_label,
+                                         selected != store_conversations.end() ? &*selected : nullptr,
+                                         workspace::ConversationRowIcon::messages, selected_conversation_id);
     }
 
     ui::Node main;

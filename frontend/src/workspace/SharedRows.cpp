@@ -210,28 +210,29 @@ ui::Node ConversationListRow(ConversationListRowProps const& props) {
             ui::icon("chevron-right", 16, "text-stone-300"));
 }
 
-ConversationListRowProps conversation_list_row(database::ConversationSummary const& summary,
-                                               std::span<database::ConversationContact const> contacts,
-                                               std::string kind, bool selected, ConversationRowIcon icon,
-                                               ui::Signal<std::optional<std::int64_t>> select) {
-    return {.conversation_id = summary.conversation_id,
-            .title = conversation_display_title(summary, contacts),
-            .kind = std::move(kind),
-            .unread_count = summary.unread_count,
-            .closed = summary.is_closed,
-            .selected = selected,
-            .icon = icon,
-            .select = std::move(select)};
-}
-
-ui::Node conversation_list(std::string label, std::vector<ConversationListRowProps> rows) {
-    auto const selected = std::ranges::find(rows, true, &ConversationListRowProps::selected);
+ui::Node conversation_list(std::span<database::ConversationSummary const> conversations,
+                           std::span<database::ConversationContact const> contacts,
+                           std::string_view (*kind_label)(domain::ConversationSubject const&),
+                           database::ConversationSummary const* selected, ConversationRowIcon icon,
+                           ui::Signal<std::optional<std::int64_t>> select) {
+    std::vector<ConversationListRowProps> rows;
+    rows.reserve(conversations.size());
     std::optional<std::size_t> selected_index;
-    if (selected != rows.end()) selected_index = static_cast<std::size_t>(selected - rows.begin());
+    for (auto const& summary : conversations) {
+        if (&summary == selected) selected_index = rows.size();
+        rows.push_back({.conversation_id = summary.conversation_id,
+                        .title = conversation_display_title(summary, contacts),
+                        .kind = std::string(kind_label(summary.subject)),
+                        .unread_count = summary.unread_count,
+                        .closed = summary.is_closed,
+                        .selected = &summary == selected,
+                        .icon = icon,
+                        .select = select});
+    }
     // A row is 75 pixels tall with a one-line title; longer titles wrap, so
     // the page measures the rows it draws.
     return ui::windowed_list<ConversationListRow>(
-        {.label = std::move(label), .row_height = 75, .measured = true}, std::move(rows),
+        {.label = {}, .row_height = 75, .measured = true}, std::move(rows),
         [](ConversationListRowProps const& row) { return row.conversation_id; }, selected_index);
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/ConversationQueries.h"
@@ -54,16 +55,16 @@ struct ConversationListRowProps {
 };
 ui::Node ConversationListRow(ConversationListRowProps const& props);
 
-// The row of one conversation: its display title, `kind` below it, its
-// unread count and closed state; a click sets `select` to it.
-ConversationListRowProps conversation_list_row(database::ConversationSummary const& summary,
-                                               std::span<database::ConversationContact const> contacts,
-                                               std::string kind, bool selected, ConversationRowIcon icon,
-                                               ui::Signal<std::optional<std::int64_t>> select);
-
-// The rows of a conversation list, drawn near the view only (a list grows
-// with the user's history); the selected row stays drawn.
-ui::Node conversation_list(std::string label, std::vector<ConversationListRowProps> rows);
+// The list of `conversations` in their order, drawn near the view only (a
+// list grows with the user's history): each row has its display title, its
+// subject's `kind_label` below it, its unread count and closed state. The
+// row of `selected` (an element of `conversations`, or none) is selected and
+// stays drawn; a click on a row sets `select` to its conversation.
+ui::Node conversation_list(std::span<database::ConversationSummary const> conversations,
+                           std::span<database::ConversationContact const> contacts,
+                           std::string_view (*kind_label)(domain::ConversationSubject const&),
+                           database::ConversationSummary const* selected, ConversationRowIcon icon,
+                           ui::Signal<std::optional<std::int64_t>> select);
 
 // A conversations page: the list in `side` on the left, the open
 // conversation (or a hint) in `main`.
