@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <optional>
+
 #include "ui/Awaited.h"
 #include "ui/FirstOf.h"
 #include "ui/Hooks.h"
@@ -40,18 +43,33 @@ boost::asio::awaitable<void> run_notification_actions(NotificationsContext conte
             reload = true;
             continue;
         }
-        if (auto const* mark = std::get_if<notification_action::MarkRead>(next.first())) {
+        auto const* mark = std::get_if<notification_action::MarkRead>(next.first());
+        // Shown read at once, in the frame of the click that marked it,
+        // rather than a write and a read later; a failed write reads the
+        // list anew, which shows it unread again.
+        auto const marked_now = [id = mark ? std::optional(mark->message_id)
+                                           : std::nullopt](NotificationEntry const& entry) {
+            return !entry.is_read && (!id || entry.message_id == *id);
+        };
+        if (std::ranges::any_of(context.notifications.peek(), marked_now))
+            context.notifications.update([&](std::vector<NotificationEntry>& entries) {
+                for (auto& entry : entries)
+                    if (marked_now(entry)) entry.is_read = true;
+            });
+        if (mark) {
             auto work = [events, id = mark->message_id](sqlite::Connection& connection) {
                 return mark_notification_read(connection, events, id);
             };
             auto marked = co_await database.write(std::move(work));
             if (!marked) toasts->push("Unable to mark the notification as read: " + marked.error().message);
+            reload = !marked;
         } else {
             auto work = [events](sqlite::Connection& connection) {
                 return mark_all_notifications_read(connection, events);
             };
             auto marked = co_await database.write(std::move(work));
             if (!marked) toasts->push("Unable to mark all notifications as read: " + marked.error().message);
+            reload = !marked;
         }
     }
 }
