@@ -13,6 +13,18 @@ NotificationsContext new_notifications_context() {
     return {ui::use_signal(std::vector<NotificationEntry>()), ui::use_signal(true)};
 }
 
+void show_read(ui::Signal<std::vector<NotificationEntry>> const& notifications,
+               std::optional<uuid::Uuid> const& message_id) {
+    auto const shown_read = [&](NotificationEntry const& entry) {
+        return !entry.is_read && (!message_id || entry.message_id == *message_id);
+    };
+    if (!std::ranges::any_of(notifications.peek(), shown_read)) return;
+    notifications.update([&](std::vector<NotificationEntry>& entries) {
+        for (auto& entry : entries)
+            if (shown_read(entry)) entry.is_read = true;
+    });
+}
+
 boost::asio::awaitable<void> run_notification_actions(NotificationsContext context,
                                                       database::Database database,
                                                       database::ProjectionEvents events,
@@ -45,17 +57,8 @@ boost::asio::awaitable<void> run_notification_actions(NotificationsContext conte
         }
         auto const* mark = std::get_if<notification_action::MarkRead>(next.first());
         // Shown read at once, in the frame of the click that marked it,
-        // rather than a write and a read later; a failed write reads the
-        // list anew, which shows it unread again.
-        auto const marked_now = [id = mark ? std::optional(mark->message_id)
-                                           : std::nullopt](NotificationEntry const& entry) {
-            return !entry.is_read && (!id || entry.message_id == *id);
-        };
-        if (std::ranges::any_of(context.notifications.peek(), marked_now))
-            context.notifications.update([&](std::vector<NotificationEntry>& entries) {
-                for (auto& entry : entries)
-                    if (marked_now(entry)) entry.is_read = true;
-            });
+        // rather than after the write and a read of the list.
+        show_read(context.notifications, mark ? std::optional(mark->message_id) : std::nullopt);
         if (mark) {
             auto work = [events, id = mark->message_id](sqlite::Connection& connection) {
                 return mark_notification_read(connection, events, id);
