@@ -16,8 +16,8 @@
 #     the top, with the web process's memory after them,
 #   - a start signed in with the file out of the page cache, to the
 #     notifications' unread count in the sidebar (the median of three
-#     starts, and the size of the write-ahead log that the program, ended
-#     by a signal, left beside the file),
+#     starts, and the first of them, which alone reads the write-ahead log
+#     that the program, ended by a signal, left beside the file),
 #   - the first notification clicked, which marks it read, to the sidebar's
 #     count drawn one lower (goal 50 ms),
 #   - start to the sign-in card again, now with the file of N messages (the
@@ -189,7 +189,8 @@ program_pid=""
 # program ended without closing its file, as at a logout or a crash, and
 # what it left in the write-ahead log is read at the start.
 # One start varies by a tenth of a second on a busy machine: three are
-# made, and their median is the figure.
+# made, and their median is the figure. The first is printed beside it: it
+# alone reads what the ended program left in the log.
 log_left_mb=$(stat -c %s "$work/run/stov-local.db-wal" 2>/dev/null | awk '{ printf "%.1f", $1 / 1048576 }')
 cold_ms=()
 for start in 1 2 3; do
@@ -247,8 +248,9 @@ printf "  sign-in to populated workspace        %8d ms\n" "$(ms "$signing_in" "$
 printf "  click to the store's conversations    %8d ms\n" "$(ms "$listing" "$listed")"
 printf "  a message to its row at the top      %8d ms\n" "$(ms "$arriving" "$arrived")"
 printf "  web process memory after              %8d MB\n" $((web_memory_kb / 1024))
-printf "  cold start to the unread count        %8d ms   (median of 3: %s ms; the log left at %s MB)\n" \
-  "$cold_median" "$cold_range" "${log_left_mb:-0.0}"
+printf "  cold start to the unread count        %8d ms   (median of 3: %s ms)\n" "$cold_median" "$cold_range"
+printf "  the first of them                     %8d ms   (the log left at %s MB)\n" "${cold_ms[0]}" \
+  "${log_left_mb:-0.0}"
 printf "  a notification marked read to the count %6d ms\n" "$(ms "$marking" "$marked")"
 printf "  first synchronisation, dashboard open %8d ms   (%s msg/s)\n" "$pass_ms" \
   "$(awk -v n="$messages" -v t="$pass_ms" 'BEGIN { printf "%.0f", n * 1000 / t }')"
