@@ -15,7 +15,11 @@
 #     (by the service) to the list's last conversation to its row drawn at
 #     the top, with the web process's memory after them,
 #   - a start signed in with the file out of the page cache, to the
-#     notifications' unread count in the sidebar,
+#     notifications' unread count in the sidebar (the median of three
+#     starts, and the first of them, which alone reads the write-ahead log
+#     that the program, ended by a signal, left beside the file),
+#   - the first notification clicked, which marks it read, to the sidebar's
+#     count drawn one lower (goal 50 ms),
 #   - start to the sign-in card again, now with the file of N messages (the
 #     session removed from it, as after signing out),
 # and beside them, from the benchmarks at the same size, what the window
@@ -181,12 +185,39 @@ kill -TERM "$program_pid" 2>/dev/null || true
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
 
-# Signed in still, the file out of the page cache: to the unread count.
-evict_from_page_cache "$work/run"/stov-local.db*
-cold=$(now_ns)
-start_program "$program" "$work/run" "$port" "$work/program.log"
-# shellcheck disable=SC2086
-cold_count=$("$pixel_wait" ${badge_point[merchant]} "${badge_colour[merchant]}" 120) || fail "no unread count"
+# Signed in still, the file out of the page cache: to the unread count. The
+# program ended without closing its file, as at a logout or a crash, and
+# what it left in the write-ahead log is read at the start.
+# One start varies by a tenth of a second on a busy machine: three are
+# made, and their median is the figure. The first is printed beside it: it
+# alone reads what the ended program left in the log.
+log_left_mb=$(stat -c %s "$work/run/stov-local.db-wal" 2>/dev/null | awk '{ printf "%.1f", $1 / 1048576 }')
+cold_ms=()
+for start in 1 2 3; do
+  ((start == 1)) || stop_program_only
+  evict_from_page_cache "$work/run"/stov-local.db*
+  cold=$(now_ns)
+  start_program "$program" "$work/run" "$port" "$work/program.log"
+  # shellcheck disable=SC2086
+  cold_count=$("$pixel_wait" ${badge_point[merchant]} "${badge_colour[merchant]}" 120) || fail "no unread count"
+  cold_ms+=("$(ms "$cold" "$cold_count")")
+done
+read -r cold_median cold_range < <(printf '%s\n' "${cold_ms[@]}" | sort -n | paste -sd ' ' |
+  awk '{ printf "%d %d-%d\n", $2, $1, $3 }')
+
+# The notifications opened, and the first (unread) one clicked, which marks
+# it read: from the button's release, on which the page takes the click, to
+# the sidebar's count drawn one lower. Pressed and released apart, since
+# xdotool's click sleeps a tenth of a second after the release, longer than
+# the repaint measured here, and pixel_wait would only look after it.
+wait_until_idle >/dev/null
+xdotool mousemove "${notifications_entry[@]}" click 1
+"$pixel_wait" "${first_notification_dot[@]}" "$unread_dot_colour" 60 >/dev/null || fail "no unread notification listed"
+wait_until_idle >/dev/null
+xdotool mousemove "${first_notification[@]}" mousedown 1
+marking=$(now_ns)
+xdotool mouseup 1
+marked=$("$pixel_wait" "${badge_count_six[@]}" "$badge_text_colour" 60) || fail "the unread count did not drop"
 stop_program_only
 
 # The same folder, signed out: to the card with the file.
@@ -217,7 +248,10 @@ printf "  sign-in to populated workspace        %8d ms\n" "$(ms "$signing_in" "$
 printf "  click to the store's conversations    %8d ms\n" "$(ms "$listing" "$listed")"
 printf "  a message to its row at the top      %8d ms\n" "$(ms "$arriving" "$arrived")"
 printf "  web process memory after              %8d MB\n" $((web_memory_kb / 1024))
-printf "  cold start to the unread count        %8d ms\n" "$(ms "$cold" "$cold_count")"
+printf "  cold start to the unread count        %8d ms   (median of 3: %s ms)\n" "$cold_median" "$cold_range"
+printf "  the first of them                     %8d ms   (the log left at %s MB)\n" "${cold_ms[0]}" \
+  "${log_left_mb:-0.0}"
+printf "  a notification marked read to the count %6d ms\n" "$(ms "$marking" "$marked")"
 printf "  first synchronisation, dashboard open %8d ms   (%s msg/s)\n" "$pass_ms" \
   "$(awk -v n="$messages" -v t="$pass_ms" 'BEGIN { printf "%.0f", n * 1000 / t }')"
 printf "  longest log during that pass         %8s MB\n" "$longest_log_mb"
@@ -243,9 +277,11 @@ list_ms=$(ms "$listing" "$listed")
 arrival_ms=$(ms "$arriving" "$arrived")
 ((list_ms <= list_goal)) || missed+=("the conversation list after $list_ms ms (goal $list_goal ms)")
 ((arrival_ms <= arrival_goal)) || missed+=("a new message in the list after $arrival_ms ms (goal $arrival_goal ms)")
+marked_ms=$(ms "$marking" "$marked")
+((marked_ms <= 50)) || missed+=("the count after a notification marked read at $marked_ms ms (goal 50 ms)")
 if ((${#missed[@]})); then
   printf "goals missed:\n"
   printf "  %s\n" "${missed[@]}"
 else
-  printf "goals met: the card with the file within 1.1x, the conversation within 2x its indexed read, the pass with a chat open within 1.1x, the conversation list within %d ms and a new message in it within %d ms\n" "$list_goal" "$arrival_goal"
+  printf "goals met: the card with the file within 1.1x, the conversation within 2x its indexed read, the pass with a chat open within 1.1x, the conversation list within %d ms, a new message in it within %d ms and the count of a notification marked read within 50 ms\n" "$list_goal" "$arrival_goal"
 fi

@@ -22,3 +22,15 @@ first_row_icon=(311 110)
 row_icon_colour="208,250,229"
 first_row_border_moved=(600 136)
 row_border_colour="231,229,228"
+
+# The merchant's notifications: the sidebar's "Notifications" entry, a point
+# of the first row, the first row's unread dot (emerald-600), and a point
+# that the badge's count draws in its text colour once the world's seven
+# unread notifications are six (inside the lower loop of the 6, where the 7
+# leaves the badge's light green).
+notifications_entry=(100 160)
+first_notification=(450 130)
+first_notification_dot=(594 90)
+unread_dot_colour="0,153,102"
+badge_count_six=(249 163)
+badge_text_colour="23,63,48"

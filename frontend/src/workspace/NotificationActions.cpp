@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <optional>
+
 #include "ui/Awaited.h"
 #include "ui/FirstOf.h"
 #include "ui/Hooks.h"
@@ -8,6 +11,18 @@ namespace storvane::workspace {
 
 NotificationsContext new_notifications_context() {
     return {ui::use_signal(std::vector<NotificationEntry>()), ui::use_signal(true)};
+}
+
+void show_read(ui::Signal<std::vector<NotificationEntry>> const& notifications,
+               std::optional<uuid::Uuid> const& message_id) {
+    auto const shown_read = [&](NotificationEntry const& entry) {
+        return !entry.is_read && (!message_id || entry.message_id == *message_id);
+    };
+    if (!std::ranges::any_of(notifications.peek(), shown_read)) return;
+    notifications.update([&](std::vector<NotificationEntry>& entries) {
+        for (auto& entry : entries)
+            if (shown_read(entry)) entry.is_read = true;
+    });
 }
 
 boost::asio::awaitable<void> run_notification_actions(NotificationsContext context,
@@ -40,18 +55,24 @@ boost::asio::awaitable<void> run_notification_actions(NotificationsContext conte
             reload = true;
             continue;
         }
-        if (auto const* mark = std::get_if<notification_action::MarkRead>(next.first())) {
+        auto const* mark = std::get_if<notification_action::MarkRead>(next.first());
+        // Shown read at once, in the frame of the click that marked it,
+        // rather than after the write and a read of the list.
+        show_read(context.notifications, mark ? std::optional(mark->message_id) : std::nullopt);
+        if (mark) {
             auto work = [events, id = mark->message_id](sqlite::Connection& connection) {
                 return mark_notification_read(connection, events, id);
             };
             auto marked = co_await database.write(std::move(work));
             if (!marked) toasts->push("Unable to mark the notification as read: " + marked.error().message);
+            reload = !marked;
         } else {
             auto work = [events](sqlite::Connection& connection) {
                 return mark_all_notifications_read(connection, events);
             };
             auto marked = co_await database.write(std::move(work));
             if (!marked) toasts->push("Unable to mark all notifications as read: " + marked.error().message);
+            reload = !marked;
         }
     }
 }

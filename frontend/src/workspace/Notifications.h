@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -57,6 +58,13 @@ using NotificationAction = std::variant<notification_action::MarkRead, notificat
 // Every notification whose publishing message is stored, newest message
 // first. One row that does not read fails the whole load.
 database::StoreResult<std::vector<NotificationEntry>> load_notifications(sqlite::Connection& connection);
+
+// Shows the entry with `message_id` (every entry, when none is named) read
+// in the list kept in `notifications`, at once and without writing it: the
+// read action that follows writes it, and a failed write reads the list
+// anew. Leaves the signal untouched when nothing was unread.
+void show_read(ui::Signal<std::vector<NotificationEntry>> const& notifications,
+               std::optional<uuid::Uuid> const& message_id);
 
 // Marks one notification read; publishes the notifications topic when a row
 // changed. Already read, or unknown: success, nothing published.

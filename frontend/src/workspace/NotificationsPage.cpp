@@ -23,13 +23,14 @@ namespace {
 
 struct NotificationRowProps {
     NotificationEntry entry;
+    ui::Signal<std::vector<NotificationEntry>> notifications;
     ui::Signal<std::optional<uuid::Uuid>> selected;
     ui::Coroutine<NotificationAction> actions;
     friend bool operator==(NotificationRowProps const&, NotificationRowProps const&) = default;
 };
 
 ui::Node NotificationRow(NotificationRowProps const& props) {
-    return render_notification_row(props.entry, props.selected, props.actions);
+    return render_notification_row(props.entry, props.notifications, props.selected, props.actions);
 }
 
 ui::Element row_button(bool selected, bool read) {
@@ -42,6 +43,7 @@ ui::Element row_button(bool selected, bool read) {
 }
 
 ui::Node notification_list(std::vector<NotificationEntry> const& visible, bool loading, bool unread_only,
+                           ui::Signal<std::vector<NotificationEntry>> notifications,
                            ui::Signal<std::optional<uuid::Uuid>> selected,
                            ui::Coroutine<NotificationAction> const& actions) {
     if (loading) return ui::el("p").cls("p-6 text-sm text-stone-400")("Loading notifications…");
@@ -51,7 +53,7 @@ ui::Node notification_list(std::vector<NotificationEntry> const& visible, bool l
         std::optional<std::size_t> chosen;
         for (auto const& entry : visible) {
             if (selected.peek() == entry.message_id) chosen = rows.size();
-            rows.push_back({entry, selected, actions});
+            rows.push_back({entry, notifications, selected, actions});
         }
         // A row is 121 pixels tall with a one-line summary; the page
         // measures the rows it draws.
@@ -95,6 +97,7 @@ ui::Node notification_detail(NotificationEntry const* entry) {
 } // namespace
 
 ui::Node render_notification_row(NotificationEntry const& entry,
+                                 ui::Signal<std::vector<NotificationEntry>> notifications,
                                  ui::Signal<std::optional<uuid::Uuid>> selected,
                                  ui::Coroutine<NotificationAction> actions) {
     auto const presentation = notification_presentation(entry.notification);
@@ -104,7 +107,10 @@ ui::Node render_notification_row(NotificationEntry const& entry,
     auto key = entry.message_id.to_string();
     return row_button(is_selected, entry.is_read)
         .key(std::move(key))
-        .on_single_click([selected, actions, id = entry.message_id, unread = !entry.is_read] {
+        .on_single_click([notifications, selected, actions, id = entry.message_id, unread = !entry.is_read] {
+            // The count drops in the render of the selection, not in one
+            // after the read action has been taken.
+            if (unread) show_read(notifications, id);
             selected.set(id);
             if (unread) actions.send(notification_action::MarkRead{id});
         })(
@@ -137,7 +143,8 @@ ui::Node NotificationsPage(NotificationsPageProps const& props) {
     NotificationEntry const* shown = chosen && found != entries.end() ? &*found : nullptr;
     return ui::el("section").cls("grid h-full min-h-0 grid-cols-[22rem_minmax(0,1fr)] bg-white")(
         ui::el("aside").cls("min-h-0 overflow-y-auto border-r border-stone-200 bg-stone-50/50")(
-            notification_list(visible, context.loading.get(), unread_only, selected, actions)),
+            notification_list(visible, context.loading.get(), unread_only, context.notifications, selected,
+                              actions)),
         ui::el("article").cls("min-h-0 overflow-y-auto px-10 py-10")(notification_detail(shown)));
 }
 

@@ -19,9 +19,11 @@ std::vector<NotificationEntry> next_visible_notification(std::span<NotificationE
 
 // One row of the notification list, keyed by the entry's message id: icon,
 // title, unread dot, summary and time. A click selects the entry and, when
-// it was unread, sends MarkRead for it. Reads `selected`, so the calling
-// component renders again when the selection changes.
+// it was unread, shows it read in `notifications` and sends MarkRead for
+// it. Reads `selected`, so the calling component renders again when the
+// selection changes.
 ui::Node render_notification_row(NotificationEntry const& entry,
+                                 ui::Signal<std::vector<NotificationEntry>> notifications,
                                  ui::Signal<std::optional<uuid::Uuid>> selected,
                                  ui::Coroutine<NotificationAction> actions);
 

@@ -3,9 +3,11 @@
 
 #include "workspace/Notifications.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "WorkspaceHost.h"
+#include "workspace/NotificationHeader.h"
 #include "workspace/NotificationsPage.h"
 
 using namespace storvane;
@@ -115,12 +117,17 @@ struct HarnessProps {
     friend bool operator==(HarnessProps const&, HarnessProps const&) = default;
 };
 
-// What a role shell does for its notifications page.
+// What a role shell does for its notifications page: the page, and its
+// header with the unread count.
 ui::Node NotificationsHarness(HarnessProps const& props) {
     auto const context = new_notifications_context();
     ui::use_context_provider<NotificationsContext>([&] { return context; });
-    use_notification_actions(context);
-    return ui::component<NotificationsPage>({props.unread_only});
+    auto const actions = use_notification_actions(context);
+    auto const& entries = context.notifications.get();
+    auto const unread = static_cast<std::size_t>(
+        std::ranges::count_if(entries, [](auto const& entry) { return !entry.is_read; }));
+    return ui::el("div")(notification_header_controls(props.unread_only, unread, actions, {}),
+                         ui::component<NotificationsPage>({props.unread_only}));
 }
 
 // The page before any load has ended: the context as a shell makes it, and
@@ -182,6 +189,50 @@ TEST_F(NotificationsPageTest, ClickingAnUnreadRowSelectsItAndMarksItRead) {
     fixture.host.click(*row("Conversation access removed"));
     EXPECT_NE(fixture.host.find_by_text("You can no longer access the related conversation."), nullptr);
     EXPECT_TRUE(fixture.stays_false([&] { return !fixture.toasts->messages().empty(); }));
+}
+
+TEST_F(NotificationsPageTest, AMarkShowsReadBeforeItsWriteEnds) {
+    add_notification(fixture.store, 10, 1, welcome_json);
+    add_notification(fixture.store, 11, 2, access_lost_json, "2026-03-05T23:30:00Z");
+    render();
+    ASSERT_TRUE(fixture.wait_for_text("Welcome to Storvane"));
+    ASSERT_EQ(fixture.host.find_all("span.bg-emerald-600").size(), 2u);
+    {
+        // The write cannot start while the workers are held: what the page
+        // shows meanwhile comes from the click alone.
+        auto const hold = fixture.hold_database();
+        fixture.host.click(*row("Welcome to Storvane"));
+        fixture.host.settle();
+        EXPECT_NE(fixture.host.find_by_text("Unread (1)"), nullptr);
+        EXPECT_EQ(fixture.host.find_all("span.bg-emerald-600").size(), 1u);
+        EXPECT_FALSE(read_look("Conversation access removed"));
+        EXPECT_EQ(fixture.store.rows(Table::notifications)[0].back(), '0');
+    }
+    ASSERT_TRUE(fixture.wait([&] { return fixture.store.rows(Table::notifications)[0].back() == '1'; }));
+    EXPECT_TRUE(fixture.toasts->messages().empty());
+
+    {
+        auto const hold = fixture.hold_database();
+        fixture.click("Mark all as read");
+        fixture.host.settle();
+        EXPECT_NE(fixture.host.find_by_text("Unread (0)"), nullptr);
+        EXPECT_TRUE(fixture.host.find_all("span.bg-emerald-600").empty());
+    }
+    ASSERT_TRUE(fixture.wait([&] { return fixture.store.rows(Table::notifications)[1].back() == '1'; }));
+}
+
+TEST_F(NotificationsPageTest, AMarkThatCannotBeWrittenShowsUnreadAgain) {
+    add_notification(fixture.store, 10, 1, welcome_json);
+    ok(fixture.store.connection().execute(
+        "CREATE TRIGGER refuse_marks BEFORE UPDATE ON notification_projection "
+        "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"));
+    render();
+    ASSERT_TRUE(fixture.wait_for_text("Welcome to Storvane"));
+    fixture.host.click(*row("Welcome to Storvane"));
+    ASSERT_TRUE(fixture.wait_for_toast("Unable to mark the notification as read: "));
+    ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_all("span.bg-emerald-600").size() == 1u; }));
+    EXPECT_NE(fixture.host.find_by_text("Unread (1)"), nullptr);
+    EXPECT_EQ(fixture.store.rows(Table::notifications)[0].back(), '0');
 }
 
 TEST_F(NotificationsPageTest, TheUnreadFilterKeepsTheSelectedNotificationInTheDetail) {
