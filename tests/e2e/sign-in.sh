@@ -3,9 +3,10 @@
 # directory and handed the loopback test service's URL: the sign-in card
 # appears, the user signs in through the form with the keyboard, and the
 # merchant workspace replaces the card; the session is stored with its
-# token protected. Then both end, and the program starts again with no
-# service to reach: the stored session stands and the workspace opens from
-# the local copy. Screenshots and both processes' output stay in
+# token protected. Asked to end, the program closes as at a close of its
+# window, with nothing left in its write-ahead log. Then the service ends
+# too, and the program starts again with no service to reach: the stored
+# session stands and the workspace opens from the local copy. Screenshots and both processes' output stay in
 # <output directory>. The script starts its own virtual display.
 #
 #   sign-in.sh <storvane_for_tests> <storvane_test_service_main> <output directory>
@@ -68,6 +69,18 @@ stored=$(sqlite3 "$work/stov-local.db" "SELECT role || ' ' || token FROM local_s
 [[ $stored == merchant\ v1:* ]] || fail "the stored session is \"$stored\", not merchant with a protected token"
 [[ $stored != *"$token"* ]] || fail "the token is stored in the clear"
 [[ -f $work/data/storvane/session.key ]] || fail "no per-user key"
+
+# Asked to end (a logout, a shutdown), the program closes as its window's
+# close does: it ends with status 0 and its write-ahead log is emptied, not
+# left for the next start to read through. However long a loaded machine
+# takes to close, the test's own time-out bounds the wait.
+kill -TERM "$program_pid"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+((status == 0)) || fail "asked to end, the program ended with status $status"
+log_left=$(stat -c %s "$work/stov-local.db-wal" 2>/dev/null || echo 0)
+((log_left == 0)) || fail "the program left a write-ahead log of $log_left bytes"
 
 # A start without the service (a laptop on a train): nobody listens at its
 # address any more.

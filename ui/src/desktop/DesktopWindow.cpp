@@ -1,12 +1,14 @@
 #include "desktop/DesktopWindow.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -401,7 +403,23 @@ int DesktopWindow::run(ui::Node root) {
     state_->runtime->mount(std::move(root));
     webkit_web_view_load_uri(state_->view, std::string(app_page_uri).c_str());
     gtk_widget_show_all(state_->window);
+    // A request to end (a logout, a shutdown, a terminal's ^C) closes the
+    // window as its close button does, so that everything the tree runs
+    // stops and the database is closed: killed, the program would leave
+    // its write-ahead log for the next start to read through.
+    std::array<guint, 3> ending_sources{};
+    std::array<int, 3> const ending_signals{SIGTERM, SIGINT, SIGHUP};
+    for (std::size_t i = 0; i < ending_signals.size(); ++i)
+        ending_sources[i] = g_unix_signal_add(
+            ending_signals[i],
+            [](gpointer data) -> gboolean {
+                static_cast<State*>(data)->close();
+                return G_SOURCE_CONTINUE;
+            },
+            state_.get());
     g_main_loop_run(state_->loop);
+    for (auto const source : ending_sources)
+        g_source_remove(source);
     return state_->status;
 }
 

@@ -49,7 +49,8 @@ class DesktopWindow {
     // page starts again and gets the tree as it stands; when it ends three
     // times within a minute, the window says so in words instead, and the
     // tree is unmounted then as at a close. The exit status: 0, or 1 when
-    // the window gave up its page.
+    // the window gave up its page. SIGTERM, SIGINT and SIGHUP close the
+    // window meanwhile, as close() does.
     int run(ui::Node root);
 
     // Closes the window as its close button does; run then returns.

@@ -4,11 +4,10 @@
 // test that drives it under Xvfb: prints "first render" once the page shows
 // the tree, "count N" for each counter click, "navigation refused" for
 // each address the view would not load and "tree unmounted" when the tree
-// goes, and closes the window on SIGTERM as its close button would.
+// goes; SIGTERM closes the window as its close button would.
 #include <csignal>
 #include <cstdio>
 
-#include <glib-unix.h>
 #include <sys/prctl.h>
 
 #include "DemoTree.h"
@@ -49,13 +48,6 @@ int main(int argc, char** argv) {
         std::printf("navigation refused\n");
         std::fflush(stdout);
     });
-    g_unix_signal_add(
-        SIGTERM,
-        [](gpointer data) {
-            static_cast<desktop::DesktopWindow*>(data)->close();
-            return G_SOURCE_REMOVE;
-        },
-        window->get());
     int status = (*window)->run(ui::component<ReportedTree>());
     std::printf("window closed\n");
     return status;
