@@ -16,8 +16,9 @@
 #     the top, with the web process's memory after them,
 #   - a start signed in with the file out of the page cache, to the
 #     notifications' unread count in the sidebar (the median of three
-#     starts, and the first of them, which alone reads the write-ahead log
-#     that the program, ended by a signal, left beside the file),
+#     starts, and the first of them, which alone reads whatever
+#     write-ahead log the program that ended before it left beside the
+#     file),
 #   - the first notification clicked, which marks it read, to the sidebar's
 #     count drawn one lower (goal 50 ms),
 #   - start to the sign-in card again, now with the file of N messages (the
@@ -34,27 +35,33 @@
 # beyond 1,000,000 messages). The web process's memory is to be set beside
 # the same figure of a run of about 200 conversations (20,000 messages).
 #
-#   busy-inbox-bench.sh [--smoke] [--messages=N] <release build directory>
+#   busy-inbox-bench.sh [--smoke] [--window-only] [--messages=N] <release build directory>
 #
 # --smoke: 2,000 messages, which proves that the benchmark works (as ctest
 # runs it); it judges no goal.
+# --window-only: the window's figures alone, without database_bench and
+# sync_bench, which each build and synchronise an inbox of their own (at
+# 3,000,000 messages the window's part takes minutes, those two most of an
+# hour).
 set -euo pipefail
 source "$(dirname "$0")/../../tests/e2e/screen.sh"
 source "$(dirname "$0")/../../tests/e2e/program.sh"
 source "$(dirname "$0")/window-points.sh"
 
 smoke=false
+window_only=false
 messages=200000
 positional=()
 for argument in "$@"; do
   case $argument in
     --smoke) smoke=true ;;
+    --window-only) window_only=true ;;
     --messages=*) messages=${argument#--messages=} ;;
     *) positional+=("$argument") ;;
   esac
 done
 ((${#positional[@]} == 1)) || {
-  echo "usage: busy-inbox-bench.sh [--smoke] [--messages=N] <release build directory>" >&2
+  echo "usage: busy-inbox-bench.sh [--smoke] [--window-only] [--messages=N] <release build directory>" >&2
   exit 2
 }
 $smoke && messages=2000
@@ -185,9 +192,9 @@ kill -TERM "$program_pid" 2>/dev/null || true
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
 
-# Signed in still, the file out of the page cache: to the unread count. The
-# program ended without closing its file, as at a logout or a crash, and
-# what it left in the write-ahead log is read at the start.
+# Signed in still, the file out of the page cache: to the unread count.
+# Asked to end, the program closed its file; what it still left in the
+# write-ahead log would be read at the next start.
 # One start varies by a tenth of a second on a busy machine: three are
 # made, and their median is the figure. The first is printed beside it: it
 # alone reads what the ended program left in the log.
@@ -231,9 +238,11 @@ card_with_file=$("$pixel_wait" "${card_point[@]}" "$moss" 60) || fail "no sign-i
 stop_processes
 
 # What the benchmarks measure at the same size.
-open_line=$("$database_bench" --messages="$messages" --benchmark_filter=OpenConversation 2>/dev/null |
-  grep '^BM_OpenConversation') || fail "database_bench failed"
-sync_line=$("$sync_bench" --messages="$messages" 2>/dev/null | grep '^BM_SyncInbox') || fail "sync_bench failed"
+if ! $window_only; then
+  open_line=$("$database_bench" --messages="$messages" --benchmark_filter=OpenConversation 2>/dev/null |
+    grep '^BM_OpenConversation') || fail "database_bench failed"
+  sync_line=$("$sync_bench" --messages="$messages" 2>/dev/null | grep '^BM_SyncInbox') || fail "sync_bench failed"
+fi
 counter() { printf '%s' "$1" | tr ' ' '\n' | awk -F= -v name="$2" '$1 == name { print $2 }'; }
 
 card_empty_ms=$(ms "$started" "$card")
@@ -255,19 +264,23 @@ printf "  a notification marked read to the count %6d ms\n" "$(ms "$marking" "$m
 printf "  first synchronisation, dashboard open %8d ms   (%s msg/s)\n" "$pass_ms" \
   "$(awk -v n="$messages" -v t="$pass_ms" 'BEGIN { printf "%.0f", n * 1000 / t }')"
 printf "  longest log during that pass         %8s MB\n" "$longest_log_mb"
-printf "  opening the largest conversation      %8s ms   (indexed read %s ms, ratio %s)\n" \
-  "$(counter "$open_line" open_ms)" "$(counter "$open_line" indexed_ms)" "$(counter "$open_line" open_to_indexed)"
-printf "  pass without a page open              %8s msg/s\n" "$(counter "$sync_line" sync_per_s)"
-printf "  pass with a chat open                 %8s msg/s   (time ratio %s)\n" \
-  "$(counter "$sync_line" chat_sync_per_s)" "$(counter "$sync_line" chat_to_plain)"
+if ! $window_only; then
+  printf "  opening the largest conversation      %8s ms   (indexed read %s ms, ratio %s)\n" \
+    "$(counter "$open_line" open_ms)" "$(counter "$open_line" indexed_ms)" "$(counter "$open_line" open_to_indexed)"
+  printf "  pass without a page open              %8s msg/s\n" "$(counter "$sync_line" sync_per_s)"
+  printf "  pass with a chat open                 %8s msg/s   (time ratio %s)\n" \
+    "$(counter "$sync_line" chat_sync_per_s)" "$(counter "$sync_line" chat_to_plain)"
+fi
 $smoke && exit 0
 missed=()
 awk -v a="$card_file_ms" -v b="$card_empty_ms" 'BEGIN { exit !(a <= 1.1 * b) }' ||
   missed+=("the card with the file after $card_file_ms ms, $card_empty_ms ms without")
-awk -v r="$(counter "$open_line" open_to_indexed)" 'BEGIN { exit !(r <= 2) }' ||
-  missed+=("the conversation at $(counter "$open_line" open_to_indexed) times its indexed read")
-awk -v r="$(counter "$sync_line" chat_to_plain)" 'BEGIN { exit !(r <= 1.1) }' ||
-  missed+=("the pass with a chat open at $(counter "$sync_line" chat_to_plain) times the pass without")
+if ! $window_only; then
+  awk -v r="$(counter "$open_line" open_to_indexed)" 'BEGIN { exit !(r <= 2) }' ||
+    missed+=("the conversation at $(counter "$open_line" open_to_indexed) times its indexed read")
+  awk -v r="$(counter "$sync_line" chat_to_plain)" 'BEGIN { exit !(r <= 1.1) }' ||
+    missed+=("the pass with a chat open at $(counter "$sync_line" chat_to_plain) times the pass without")
+fi
 ((messages >= 1000000)) && ! awk -v mb="$longest_log_mb" 'BEGIN { exit !(mb < 128) }' &&
   missed+=("the log grew to $longest_log_mb MB during the first synchronisation")
 # The list's goals hold up to 1,000,000 messages; beyond, 1.5 times them.
