@@ -1,6 +1,7 @@
 #include "workspace/SharedRows.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "ui/Icon.h"
 #include "ui/WindowedList.h"
@@ -134,16 +135,18 @@ conversation_unread_pairs(std::span<database::ConversationSummary const> summari
     return pairs;
 }
 
-std::string conversation_display_title(database::ConversationSummary const& conversation,
-                                       std::span<database::ConversationContact const> contacts) {
+namespace {
+
+// The title, with the contact's name asked of `contact_name` (a pointer to
+// it, or null) only for a contact conversation.
+template <class ContactName>
+std::string display_title(database::ConversationSummary const& conversation,
+                          ContactName const& contact_name) {
     return std::visit(
         [&](auto const& kind) -> std::string {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, subject::ProviderContact>) {
-                for (auto const& contact : contacts)
-                    if (std::ranges::find(contact.conversation_ids, conversation.conversation_id) !=
-                        contact.conversation_ids.end())
-                        return contact.profile.display_name;
+                if (std::string const* name = contact_name()) return *name;
                 return "Contact conversation";
             } else if constexpr (std::is_same_v<K, subject::BuildStore>) {
                 return "Store setup conversation #" + std::to_string(kind.store_id);
@@ -164,6 +167,19 @@ std::string conversation_display_title(database::ConversationSummary const& conv
             }
         },
         static_cast<domain::ConversationSubject::variant const&>(conversation.subject));
+}
+
+} // namespace
+
+std::string conversation_display_title(database::ConversationSummary const& conversation,
+                                       std::span<database::ConversationContact const> contacts) {
+    return display_title(conversation, [&]() -> std::string const* {
+        for (auto const& contact : contacts)
+            if (std::ranges::find(contact.conversation_ids, conversation.conversation_id) !=
+                contact.conversation_ids.end())
+                return &contact.profile.display_name;
+        return nullptr;
+    });
 }
 
 std::vector<ui::Node> render_sub_order_lines(std::span<domain::SubOrderLine const> lines) {
@@ -215,13 +231,24 @@ ui::Node conversation_list(std::span<database::ConversationSummary const> conver
                            std::string_view (*kind_label)(domain::ConversationSubject const&),
                            database::ConversationSummary const* selected, ConversationRowIcon icon,
                            ui::Signal<std::optional<std::int64_t>> select) {
+    // Each conversation's contact found once for the list, not by a walk of
+    // the contacts per row: a provider's contacts grow with the list. The
+    // first contact that names a conversation is its contact, as above.
+    std::unordered_map<std::int64_t, std::string const*> contact_names;
+    for (auto const& contact : contacts)
+        for (auto const conversation_id : contact.conversation_ids)
+            contact_names.emplace(conversation_id, &contact.profile.display_name);
     std::vector<ConversationListRowProps> rows;
     rows.reserve(conversations.size());
     std::optional<std::size_t> selected_index;
     for (auto const& summary : conversations) {
         if (&summary == selected) selected_index = rows.size();
+        auto const contact_name = [&]() -> std::string const* {
+            auto const found = contact_names.find(summary.conversation_id);
+            return found == contact_names.end() ? nullptr : found->second;
+        };
         rows.push_back({.conversation_id = summary.conversation_id,
-                        .title = conversation_display_title(summary, contacts),
+                        .title = display_title(summary, contact_name),
                         .kind = std::string(kind_label(summary.subject)),
                         .unread_count = summary.unread_count,
                         .closed = summary.is_closed,
