@@ -172,6 +172,22 @@ end_web_process() {
   wait_for "the page to start again" 60 grep -qF -- "$page_started_again" "$1"
 }
 
+# end_program_asked <working folder>: asks the program to end (SIGTERM, as a
+# logout or a shutdown does), which it does as at its window's close: with
+# status 0 and its write-ahead log emptied, not left for the next start to
+# read through.
+end_program_asked() {
+  kill -TERM "$program_pid"
+  local status=0 left
+  # However long a loaded machine takes to close: the test's own time-out
+  # bounds the wait.
+  wait "$program_pid" || status=$?
+  program_pid=""
+  ((status == 0)) || fail "asked to end, the program ended with status $status"
+  left=$(stat -c %s "$1/stov-local.db-wal" 2>/dev/null || echo 0)
+  ((left == 0)) || fail "the program left a write-ahead log of $left bytes"
+}
+
 # begin_run <output directory> <name>: the output directory, rid of an
 # earlier run's screenshots and logs (<name>-*), and a fresh working folder
 # in work, which the EXIT trap (clean_up) removes.

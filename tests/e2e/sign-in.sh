@@ -70,17 +70,7 @@ stored=$(sqlite3 "$work/stov-local.db" "SELECT role || ' ' || token FROM local_s
 [[ $stored != *"$token"* ]] || fail "the token is stored in the clear"
 [[ -f $work/data/storvane/session.key ]] || fail "no per-user key"
 
-# Asked to end (a logout, a shutdown), the program closes as its window's
-# close does: it ends with status 0 and its write-ahead log is emptied, not
-# left for the next start to read through. However long a loaded machine
-# takes to close, the test's own time-out bounds the wait.
-kill -TERM "$program_pid"
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
-((status == 0)) || fail "asked to end, the program ended with status $status"
-log_left=$(stat -c %s "$work/stov-local.db-wal" 2>/dev/null || echo 0)
-((log_left == 0)) || fail "the program left a write-ahead log of $log_left bytes"
+end_program_asked "$work"
 
 # A start without the service (a laptop on a train): nobody listens at its
 # address any more.

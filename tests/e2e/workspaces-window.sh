@@ -9,8 +9,9 @@
 # administrator opens a review and clicks the sidebar's active entry, which
 # must return to the list. The merchant's web view process is ended: the
 # window starts its page again and the workspace comes back, still signed
-# in. One screenshot per role, and the processes' output, stay in
-# <output directory>.
+# in. Then each role's program is asked to end (SIGTERM), and ends as at a
+# close of its window, its write-ahead log emptied. One screenshot per role,
+# and the processes' output, stay in <output directory>.
 #
 #   workspaces-window.sh <storvane_for_tests> <storvane_test_service_main> <output directory>
 set -euo pipefail
@@ -135,6 +136,8 @@ for role in merchant provider supplier admin; do
   shot workspace
   [[ $role == admin ]] && check_active_entry
   [[ $role == merchant ]] && check_web_process_restart
+  # Its inbox synchronised, the program is asked to end.
+  end_program_asked "$work/$role"
 
   stop_processes
 done

@@ -12,7 +12,10 @@ namespace storvane::main {
 // the root contexts in this order: the database, a new empty
 // ProjectionEvents registry, the environment. Runs the window's event loop
 // and ends the process when the window is closed; never returns.
-[[noreturn]] void launch_desktop_ui(database::Database database, AppEnvironment environment);
+// Before the process ends, the database's write-ahead log is emptied, in a
+// bounded wait on `io`.
+[[noreturn]] void launch_desktop_ui(database::Database database, AppEnvironment environment,
+                                    boost::asio::any_io_executor io);
 
 // The whole start-up task: prepare_startup (its update-check line on the
 // error stream), then the window. Returns only when an update was installed

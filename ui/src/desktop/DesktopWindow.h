@@ -19,6 +19,9 @@ struct DesktopConfig {
     int height = 800;
     // Where the stylesheet lies; empty: the program's own directory.
     std::filesystem::path asset_directory;
+    // Run by launch_desktop on the main thread once the tree is unmounted,
+    // just before the process ends: what that end would otherwise cut off.
+    std::function<void()> before_end;
 };
 
 // The program's window on the GTK main thread: a web view showing the app's

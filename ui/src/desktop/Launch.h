@@ -24,12 +24,14 @@ namespace storvane::desktop {
 //   desktop::launch_desktop({}, ui::component<App>(), database, std::make_shared<ProjectionEvents>());
 template <class... Contexts>
 [[noreturn]] void launch_desktop(DesktopConfig config, ui::Node root, Contexts... contexts) {
+    auto before_end = std::move(config.before_end);
     auto window = DesktopWindow::open(std::move(config));
     if (!window) fail_launch(window.error());
     ((*window)->provide_root(std::move(contexts)), ...);
     int status = (*window)->run(std::move(root));
     // The tree is unmounted here, on the main thread, before the end.
     window->reset();
+    if (before_end) before_end();
     end_process(status);
 }
 
