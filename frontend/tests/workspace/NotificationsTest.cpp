@@ -182,7 +182,8 @@ TEST_F(NotificationsPageTest, ClickingAnUnreadRowSelectsItAndMarksItRead) {
     EXPECT_NE(fixture.html().find("Your account, private conversations, and local workspace are ready.\n\n"),
               std::string::npos);
     EXPECT_NE(fixture.host.find_by_text("March 5, 2026 at 09:07"), nullptr);
-    EXPECT_EQ(fixture.store.rows(Table::notifications)[0].back(), '1');
+    // The page shows the row read before its write ends.
+    ASSERT_TRUE(fixture.wait([&] { return fixture.store.rows(Table::notifications)[0].back() == '1'; }));
     EXPECT_TRUE(fixture.toasts->messages().empty());
 
     // A read row only selects.
