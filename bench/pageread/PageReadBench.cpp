@@ -20,7 +20,9 @@
 // reads the conversation list and the contacts beside it, as the store's
 // workspace does at every change of the conversations; pass_ms is its
 // median, which should follow the conversations and members, not the
-// messages.
+// messages. Beside it, the same pass as the loader makes it after one
+// message arrived (arrival_pass_ms): it keeps the subjects and members it
+// read the pass before, and reads the activity and unread counts again.
 //
 // And the notifications read on a file of --messages=N messages taken out
 // of the page cache, as at a start: open to the list read (cold_read_ms),
@@ -44,6 +46,7 @@
 #include "common/ServedInbox.h"
 #include "common/Sizes.h"
 #include "common/TempDatabase.h"
+#include "database/ConversationList.h"
 #include "database/ConversationQueries.h"
 #include "database/MemberQueries.h"
 #include "database/SyncedMessages.h"
@@ -323,6 +326,7 @@ struct MerchantInbox {
     bench::TempDatabase file;
     std::int64_t conversations = 0;
     std::int64_t member_rows = 0;
+    std::int64_t messages = 0;
 };
 
 uuid::Uuid numbered_user(std::uint8_t kind, std::int64_t n) {
@@ -378,6 +382,7 @@ void add_merchant_inbox(MerchantInbox& made, std::int64_t message_count) {
         check(database::insert_synced_message(
             *connection, database::synced_message_row(text_message(inbox_id, first + k, author, text))));
     }
+    made.messages = message_count;
     auto const per_conversation = message_count / made.conversations;
     for (std::int64_t k = 0; k < made.conversations; k += 2)
         check(connection->execute(
@@ -422,6 +427,42 @@ void BM_StoreConversationsPass(benchmark::State& state) {
     state.counters["pass_ms"] = passes[passes.size() / 2];
 }
 BENCHMARK(BM_StoreConversationsPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StoreConversationsPassAfterArrival(benchmark::State& state) {
+    std::vector<double> passes;
+    try {
+        auto& made = merchant_inbox();
+        auto connection = sqlite::Connection::open(made.file.file());
+        check(connection);
+        database::ConversationListMemo memo;
+        check(database::load_conversation_list(*connection, memo));
+        auto const first = std::int64_t{5'000'000};
+        auto const customer = numbered_user(2, 0);
+        for (auto _ : state) {
+            auto const inbox_id = ++made.messages;
+            check(database::insert_synced_message(
+                *connection, database::synced_message_row(text_message(inbox_id, first, customer, "hello"))));
+            auto const start = std::chrono::steady_clock::now();
+            auto list = database::load_conversation_list(*connection, memo);
+            check(list);
+            passes.push_back(milliseconds_since(start));
+            if (list->summaries.size() != static_cast<std::size_t>(made.conversations + 1) ||
+                list->summaries.front().conversation_id != first)
+                throw std::runtime_error("the pass does not show the arrival on top");
+        }
+        auto full = database::load_conversation_summaries(*connection);
+        check(full);
+        auto kept = database::load_conversation_list(*connection, memo);
+        check(kept);
+        if (kept->summaries != *full) throw std::runtime_error("the pass differs from a full read");
+    } catch (std::exception const& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    std::ranges::sort(passes);
+    state.counters["arrival_pass_ms"] = passes[passes.size() / 2];
+}
+BENCHMARK(BM_StoreConversationsPassAfterArrival)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -136,11 +136,13 @@ bool is_user_config(domain::ConversationSubject const& subject) {
     return std::holds_alternative<domain::conversation_subject::UserConfig>(subject);
 }
 
+} // namespace
+
 // Tells the user's own messages from everybody else's: a member of the first
 // configuration conversation in table order. Of several members the lowest
 // id is taken, so that the counts do not depend on how the engine reads.
 StoreResult<std::optional<uuid::Uuid>>
-find_summary_viewer(sqlite::Connection& connection, std::vector<ConversationSummary> const& summaries) {
+find_conversation_viewer(sqlite::Connection& connection, std::span<ConversationSummary const> summaries) {
     auto own =
         std::ranges::find_if(summaries, [](auto const& summary) { return is_user_config(summary.subject); });
     if (own == summaries.end()) return std::nullopt;
@@ -150,8 +152,6 @@ find_summary_viewer(sqlite::Connection& connection, std::vector<ConversationSumm
     if (!SV_TRY(query.step())) return std::nullopt;
     return SV_TRY(parse_user_id_column(SV_TRY(query.column_text_view(0))));
 }
-
-} // namespace
 
 bool is_displayed_message_kind(domain::MessageContent const& content) {
     return DisplayedKinds::contains(content);
@@ -165,27 +165,27 @@ StoreResult<std::vector<domain::VisibleMessage>> load_synced_messages(sqlite::Co
     return messages;
 }
 
-StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite::Connection& connection) {
+StoreResult<std::vector<ConversationSummary>> load_conversation_rows(sqlite::Connection& connection) {
     std::vector<ConversationSummary> summaries;
-    {
-        auto query = SV_TRY(connection.prepare(
-            "SELECT conversation_id, subject_json, context_json, is_closed FROM conversation_projection"));
-        while (SV_TRY(query.step())) {
-            ConversationSummary summary;
-            summary.conversation_id = SV_TRY(query.column_int64(0));
-            summary.subject =
-                SV_TRY(domain::parse_conversation_subject_column(SV_TRY(query.column_text_view(1))));
-            summary.context =
-                SV_TRY(domain::parse_conversation_context_column(SV_TRY(query.column_text_view(2))));
-            summary.is_closed = SV_TRY(query.column_int64(3)) != 0;
-            summaries.push_back(std::move(summary));
-        }
+    auto query = SV_TRY(connection.prepare(
+        "SELECT conversation_id, subject_json, context_json, is_closed FROM conversation_projection"));
+    while (SV_TRY(query.step())) {
+        ConversationSummary summary;
+        summary.conversation_id = SV_TRY(query.column_int64(0));
+        summary.subject =
+            SV_TRY(domain::parse_conversation_subject_column(SV_TRY(query.column_text_view(1))));
+        summary.context =
+            SV_TRY(domain::parse_conversation_context_column(SV_TRY(query.column_text_view(2))));
+        summary.is_closed = SV_TRY(query.column_int64(3)) != 0;
+        summaries.push_back(std::move(summary));
     }
+    return summaries;
+}
 
-    auto viewer = SV_TRY(find_summary_viewer(connection, summaries));
-
+StoreStatus add_conversation_activity(sqlite::Connection& connection, std::vector<ConversationSummary>& rows,
+                                      std::optional<uuid::Uuid> const& viewer) {
     std::unordered_map<std::int64_t, ConversationSummary*> by_id;
-    for (auto& summary : summaries)
+    for (auto& summary : rows)
         by_id.emplace(summary.conversation_id, &summary);
     for (auto const& activity : SV_TRY(load_conversation_activity(connection, viewer))) {
         auto entry = by_id.find(activity.conversation_id);
@@ -194,8 +194,14 @@ StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite
         summary.last_message_at = activity.latest;
         summary.unread_count = activity.unread;
     }
+    sort_conversation_summaries(rows);
+    return {};
+}
 
-    sort_conversation_summaries(summaries);
+StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite::Connection& connection) {
+    auto summaries = SV_TRY(load_conversation_rows(connection));
+    auto viewer = SV_TRY(find_conversation_viewer(connection, summaries));
+    SV_CHECK(add_conversation_activity(connection, summaries, viewer));
     return summaries;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "database/ProjectionEvents.h"
@@ -11,6 +12,7 @@
 #include "domain/VisibleMessage.h"
 #include "sqlite/Connection.h"
 #include "time/Timestamp.h"
+#include "uuid/Uuid.h"
 
 // The read side over conversations and stored messages, and the read marker.
 // Each function runs its statements on the given connection outside any
@@ -39,6 +41,19 @@ bool is_displayed_message_kind(domain::MessageContent const& content);
 
 // Every stored message in inbox order.
 StoreResult<std::vector<domain::VisibleMessage>> load_synced_messages(sqlite::Connection& connection);
+
+// The projected conversations in table order, without their activity.
+StoreResult<std::vector<ConversationSummary>> load_conversation_rows(sqlite::Connection& connection);
+
+// The user as their messages name them, found through the configuration
+// conversation among `rows` and its members; none without one.
+StoreResult<std::optional<uuid::Uuid>> find_conversation_viewer(sqlite::Connection& connection,
+                                                                std::span<ConversationSummary const> rows);
+
+// Gives `rows` their latest time and unread count (others' than `viewer`)
+// and puts them in the order of sort_conversation_summaries.
+StoreStatus add_conversation_activity(sqlite::Connection& connection, std::vector<ConversationSummary>& rows,
+                                      std::optional<uuid::Uuid> const& viewer);
 
 // Every projected conversation, in the order of sort_conversation_summaries.
 StoreResult<std::vector<ConversationSummary>> load_conversation_summaries(sqlite::Connection& connection);

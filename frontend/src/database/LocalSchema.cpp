@@ -1,5 +1,8 @@
 #include "database/LocalSchema.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +37,7 @@ DROP TABLE IF EXISTS projection_meta;
 DROP TABLE IF EXISTS message_sync_progress;
 DROP TABLE IF EXISTS conversation_activity;
 DROP TABLE IF EXISTS conversation_unread_by_author;
+DROP TABLE IF EXISTS projection_change_count;
 DROP TABLE IF EXISTS synced_messages;
 DROP TABLE IF EXISTS sync_cursor;
 DROP TABLE IF EXISTS local_session;
@@ -318,6 +322,53 @@ constexpr std::string_view fill_unread_sql =
     "AND m.inbox_id > coalesce(r.last_read_inbox_id, 0) "
     "GROUP BY m.conversation_id, coalesce(m.author_user_id, '')";
 
+// How often the rows that the conversation list keeps between its reads
+// have changed: a reader that finds the count it read last can keep what it
+// parsed. A count starts at a random value, so that a file made anew does
+// not come back to a count read in the one it replaced.
+constexpr std::string_view change_count_table_sql = R"sql(CREATE TABLE IF NOT EXISTS projection_change_count (
+    name TEXT PRIMARY KEY,
+    count INTEGER NOT NULL
+) WITHOUT ROWID)sql";
+
+struct CountedTable {
+    std::string_view name;
+    std::string_view table;
+};
+
+constexpr std::array<CountedTable, 2> counted_tables{{
+    {"conversations", "conversation_projection"},
+    {"members", "conversation_member_projection"},
+}};
+constexpr std::array<std::string_view, 3> counted_events{"INSERT", "UPDATE", "DELETE"};
+// The layout check below counts these triggers.
+static_assert(counted_tables.size() * counted_events.size() == 6);
+
+std::string change_count_trigger_name(CountedTable const& counted, std::string_view event) {
+    auto name = std::string(counted.name) + "_counted_on_" + std::string(event);
+    std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name;
+}
+
+sqlite::Status add_change_counts(sqlite::Connection& connection) {
+    SV_CHECK(connection.execute(change_count_table_sql));
+    for (auto const& counted : counted_tables) {
+        // Half of a random value: no count of changes reaches the largest
+        // integer from there.
+        SV_CHECK(connection.execute(
+            "INSERT OR IGNORE INTO projection_change_count (name, count) VALUES (?1, random() / 2)",
+            counted.name));
+        for (auto const event : counted_events)
+            SV_CHECK(connection.execute("CREATE TRIGGER IF NOT EXISTS " +
+                                        change_count_trigger_name(counted, event) + " AFTER " +
+                                        std::string(event) + " ON " + std::string(counted.table) +
+                                        " BEGIN UPDATE projection_change_count SET count = count + 1 "
+                                        "WHERE name = '" +
+                                        std::string(counted.name) + "'; END"));
+    }
+    return {};
+}
+
 // What the version query reads: the version and whether everything above is
 // in place. It names the columns, so it does not prepare on a file without
 // them, which then needs the upgrade anyway.
@@ -326,7 +377,8 @@ constexpr std::string_view version_and_layout_sql =
     "'conversation_activity_of_inserted_message') AND (SELECT count(*) FROM sqlite_schema WHERE type = "
     "'trigger' AND name IN ('conversation_unread_of_inserted_message', "
     "'conversation_unread_of_inserted_read_mark', 'conversation_unread_of_moved_read_mark', "
-    "'conversation_unread_of_deleted_read_mark')) = 4 AND NOT EXISTS (SELECT 1 FROM synced_messages WHERE "
+    "'conversation_unread_of_deleted_read_mark')) = 4 AND (SELECT count(*) FROM sqlite_schema WHERE type = "
+    "'trigger' AND name GLOB '*_counted_on_*') = 6 AND NOT EXISTS (SELECT 1 FROM synced_messages WHERE "
     "conversation_id IS NULL AND displayed IS NULL) FROM pragma_user_version";
 constexpr std::string_view version_sql = "PRAGMA user_version";
 
@@ -398,6 +450,7 @@ sqlite::Status add_to_layout(sqlite::Connection& connection) {
     SV_CHECK(connection.execute(fill_unread_sql));
     SV_CHECK(connection.execute(drop_own_messages_index_sql));
     SV_CHECK(connection.execute(index_members_sql));
+    SV_CHECK(add_change_counts(connection));
     return transaction.commit();
 }
 

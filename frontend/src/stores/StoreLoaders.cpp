@@ -1,6 +1,7 @@
 #include "stores/StoreLoaders.h"
 
 #include "base/Try.h"
+#include "database/ConversationList.h"
 #include "database/StoreQueries.h"
 #include "domain/Payloads.h"
 #include "workspace/PageLoader.h"
@@ -8,23 +9,6 @@
 namespace storvane::stores {
 
 using workspace::follow_projection_changes;
-
-namespace {
-
-// The conversations, and the contacts found through the same summaries:
-// contacts that do not read leave the conversations shown.
-struct ConversationList {
-    std::vector<database::ConversationSummary> summaries;
-    database::StoreResult<std::vector<database::ConversationContact>> contacts;
-};
-
-database::StoreResult<ConversationList> read_conversation_list(sqlite::Connection& connection) {
-    auto summaries = SV_TRY(database::load_conversation_summaries(connection));
-    auto contacts = database::load_conversation_contacts(connection, summaries);
-    return ConversationList{std::move(summaries), std::move(contacts)};
-}
-
-} // namespace
 
 database::StoreResult<std::vector<domain::StoreGroup>> load_store_groups(sqlite::Connection& connection,
                                                                          std::int64_t store_id) {
@@ -71,8 +55,13 @@ boost::asio::awaitable<void> load_store_overview(StoreOverviewData data, databas
 
 boost::asio::awaitable<void> load_store_workspace(StoreWorkspaceData data, database::Database database,
                                                   database::ProjectionChangeReceiver changes) {
-    auto pass = [data, database]() -> boost::asio::awaitable<void> {
-        if (auto list = co_await database.run(&read_conversation_list)) {
+    // Passes run one after another, each on one worker at a time.
+    auto memo = std::make_shared<database::ConversationListMemo>();
+    auto pass = [data, database, memo]() -> boost::asio::awaitable<void> {
+        auto read = [memo](sqlite::Connection& connection) {
+            return database::load_conversation_list(connection, *memo);
+        };
+        if (auto list = co_await database.run(read)) {
             data.conversations.set(std::move(list->summaries));
             if (list->contacts) data.contacts.set(std::move(*list->contacts));
         }

@@ -64,8 +64,10 @@ inline std::int64_t sql_count(std::filesystem::path const& file, std::string_vie
 // same content give the same text whatever order the rows were written in.
 inline std::string dump_tables(std::filesystem::path const& file) {
     std::string dump;
-    for (auto const& table :
-         sql_rows(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+    // The change counts tell how often rows changed, not what they hold:
+    // files with the same rows, written by different histories, count apart.
+    for (auto const& table : sql_rows(file, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> "
+                                            "'projection_change_count' ORDER BY name")) {
         dump += "== " + *table[0] + '\n';
         std::vector<std::string> lines;
         for (auto const& row : sql_rows(file, "SELECT * FROM \"" + *table[0] + "\"")) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "database/BillingSummary.h"
+#include "database/ConversationList.h"
 #include "database/ConversationQueries.h"
 #include "database/MemberQueries.h"
 #include "database/ProjectionStore.h"
@@ -127,6 +128,12 @@ std::vector<PageRead> page_reads() {
     return {
         {"conversation summaries", [](auto& c) { ok(database::load_conversation_summaries(c)); }},
         {"contacts", [](auto& c) { ok(database::load_all_conversation_members(c)); }},
+        {"conversation list, read again",
+         [](auto& c) {
+             database::ConversationListMemo memo;
+             ok(database::load_conversation_list(c, memo));
+             ok(database::load_conversation_list(c, memo));
+         }},
         {"conversation members", [=](auto& c) { ok(database::load_conversation_members(c, conversation)); }},
         {"conversation messages",
          [=](auto& c) { ok(database::load_conversation_messages(c, conversation)); }},
@@ -250,6 +257,18 @@ TEST(ListReads, RunAFewStatementsWhateverTheConversationsAndReadMarks) {
          5},
         {"contacts", [](auto& c) { EXPECT_FALSE(ok(database::load_all_conversation_members(c)).empty()); },
          2},
+        // Read twice with nothing changed in between: the first read is
+        // the summaries' and the contacts' with the change counts, in a
+        // read of its own (9); the second the counts, the unread counts and
+        // the activity alone (6).
+        {"conversation list, read again",
+         [](auto& c) {
+             database::ConversationListMemo memo;
+             ok(database::load_conversation_list(c, memo));
+             EXPECT_EQ(ok(database::load_conversation_list(c, memo)).summaries.size(),
+                       conversation_count + 4u);
+         },
+         15},
     };
     ProjectionStore store;
     fill(store);
