@@ -50,12 +50,14 @@ std::vector<Step> const& steps() {
     static std::vector<Step> const all{
         {"nothing changed", [](ProjectionStore&) {}},
         {"a message arrives", [](ProjectionStore& store) { store.add_message(text(13, 4, 3, 9)); }},
-        {"the user's own message arrives", [](ProjectionStore& store) { store.add_message(text(7, 5, 1, 10)); }},
+        {"the user's own message arrives",
+         [](ProjectionStore& store) { store.add_message(text(7, 5, 1, 10)); }},
         {"a read mark comes", [](ProjectionStore& store) { store.add_read_state(13, 4); }},
         {"a read mark moves",
          [](ProjectionStore& store) {
              store.add_message(text(7, 6, 2, 11));
-             execute(store, "UPDATE conversation_read_state SET last_read_inbox_id = 6 WHERE conversation_id = 13");
+             execute(store,
+                     "UPDATE conversation_read_state SET last_read_inbox_id = 6 WHERE conversation_id = 13");
              store.add_read_state(7, 5);
          }},
         {"a conversation is added",
@@ -98,9 +100,9 @@ std::vector<Step> const& steps() {
          }},
         {"another user signs in",
          [](ProjectionStore& store) {
-             for (auto const* table : {"synced_messages", "conversation_activity", "conversation_unread_by_author",
-                                       "conversation_projection", "conversation_member_projection",
-                                       "conversation_read_state"})
+             for (auto const* table :
+                  {"synced_messages", "conversation_activity", "conversation_unread_by_author",
+                   "conversation_projection", "conversation_member_projection", "conversation_read_state"})
                  execute(store, std::string("DELETE FROM ") + table);
          }},
         {"their conversations come",
