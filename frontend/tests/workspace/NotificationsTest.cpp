@@ -203,8 +203,7 @@ TEST_F(NotificationsPageTest, AMarkShowsReadBeforeItsWriteEnds) {
         // shows meanwhile comes from the click alone.
         auto const hold = fixture.hold_database();
         fixture.host.click(*row("Welcome to Storvane"));
-        fixture.host.settle();
-        EXPECT_NE(fixture.host.find_by_text("Unread (1)"), nullptr);
+        ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_text("Unread (1)") != nullptr; }));
         EXPECT_EQ(fixture.host.find_all("span.bg-emerald-600").size(), 1u);
         EXPECT_FALSE(read_look("Conversation access removed"));
         EXPECT_EQ(fixture.store.rows(Table::notifications)[0].back(), '0');
@@ -214,9 +213,10 @@ TEST_F(NotificationsPageTest, AMarkShowsReadBeforeItsWriteEnds) {
 
     {
         auto const hold = fixture.hold_database();
+        // "Mark all as read" shows its look from a task of its own, which a
+        // loaded machine may start after the click's render.
         fixture.click("Mark all as read");
-        fixture.host.settle();
-        EXPECT_NE(fixture.host.find_by_text("Unread (0)"), nullptr);
+        ASSERT_TRUE(fixture.wait([&] { return fixture.host.find_by_text("Unread (0)") != nullptr; }));
         EXPECT_TRUE(fixture.host.find_all("span.bg-emerald-600").empty());
     }
     ASSERT_TRUE(fixture.wait([&] { return fixture.store.rows(Table::notifications)[1].back() == '1'; }));
