@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/Try.h"
+#include "sqlite/Transaction.h"
 
 namespace storvane::database {
 
@@ -34,28 +35,20 @@ StoreResult<ConversationList> read_list(sqlite::Connection& connection, Conversa
     return ConversationList{std::move(summaries), memo.contacts};
 }
 
-StoreStatus end_read(sqlite::Connection& connection) {
-    SV_TRY(connection.execute("COMMIT"));
-    return {};
-}
-
 } // namespace
 
 StoreResult<ConversationList> load_conversation_list(sqlite::Connection& connection,
                                                      ConversationListMemo& memo) {
     // The counts and the rows are one state of the file only inside one
-    // read.
-    SV_TRY(connection.execute("BEGIN"));
-    auto list = read_list(connection, memo);
-    if (list) {
-        if (auto ended = end_read(connection); !ended) list = std::unexpected(std::move(ended).error());
-    }
-    if (!list) {
-        // Interrupted or failed half-way: the next read is a full one, and
-        // the connection is left outside any transaction.
-        memo.counts.reset();
-        (void)connection.rollback_if_active();
-    }
+    // read. Interrupted or failed half-way, the next read is a full one; the
+    // transaction rolls back as it goes.
+    auto list = [&]() -> StoreResult<ConversationList> {
+        auto read = SV_TRY(sqlite::Transaction::begin_read(connection));
+        auto listed = SV_TRY(read_list(connection, memo));
+        SV_CHECK(read.commit());
+        return listed;
+    }();
+    if (!list) memo.counts.reset();
     return list;
 }
 

@@ -6,12 +6,19 @@
 
 namespace storvane::sqlite {
 
-Result<Transaction> Transaction::begin_immediate(Connection& connection) {
-    if (auto begun = connection.execute("BEGIN IMMEDIATE"); !begun)
-        return std::unexpected(std::move(begun).error());
+Result<Transaction> Transaction::begin(Connection& connection, char const* statement) {
+    if (auto begun = connection.execute(statement); !begun) return std::unexpected(std::move(begun).error());
     Transaction transaction(connection);
     transaction.open_ = true;
     return transaction;
+}
+
+Result<Transaction> Transaction::begin_immediate(Connection& connection) {
+    return begin(connection, "BEGIN IMMEDIATE");
+}
+
+Result<Transaction> Transaction::begin_read(Connection& connection) {
+    return begin(connection, "BEGIN");
 }
 
 Transaction::Transaction(Transaction&& other) noexcept

@@ -12,6 +12,9 @@ namespace storvane::sqlite {
 class Transaction {
   public:
     static Result<Transaction> begin_immediate(Connection& connection);
+    // A read of one state of the file, whatever other connections commit
+    // meanwhile; it takes no write lock.
+    static Result<Transaction> begin_read(Connection& connection);
 
     Transaction(Transaction&& other) noexcept;
     Transaction& operator=(Transaction&&) = delete;
@@ -23,6 +26,7 @@ class Transaction {
 
   private:
     explicit Transaction(Connection& connection) : connection_(&connection) {}
+    static Result<Transaction> begin(Connection& connection, char const* statement);
 
     Connection* connection_ = nullptr;
     bool open_ = false;
